@@ -1,0 +1,81 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace haul {
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->owner_ = this;
+    t->awoken_ = true;
+    t->started_ = true;
+    components_.push_back(std::move(t));
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) throw ArgumentOutOfRangeError("layer must be 0..31");
+    layer_ = layer;
+}
+
+std::string GameObject::Path() const {
+    std::string path = name_;
+    for (Transform* p = transform_->parent(); p; p = p->parent())
+        path = p->gameObject().name() + "/" + path;
+    return path;
+}
+
+Component* GameObject::AttachUnawoken(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(component));
+    scene_->Register(raw);
+    return raw;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = AttachUnawoken(std::move(component));
+    if (activeInHierarchy_ && raw->enabled_) {
+        raw->awoken_ = true;
+        if (Engine* e = Engine::CurrentOrNull())
+            e->Guard(*raw, "Awake", [raw] { raw->Awake(); });
+        else
+            raw->Awake();
+    }
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    Transform* p = transform_->parent();
+    RefreshActiveInHierarchy(p ? p->gameObject().activeInHierarchy() : true);
+}
+
+void GameObject::RefreshActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    bool was = activeInHierarchy_;
+    activeInHierarchy_ = now;
+    if (now != was && !destroyed_) {
+        Engine* engine = Engine::CurrentOrNull();
+        for (auto& c : components_) {
+            if (c->destroyed_ || !c->enabled_ || c.get() == transform_) continue;
+            Component* raw = c.get();
+            if (!engine) continue;
+            // Objects still being built get their hooks when the builder wakes them.
+            if (!raw->awoken_ && !scene_->building_) {
+                if (!now) continue;
+                raw->awoken_ = true;
+                engine->Guard(*raw, "Awake", [raw] { raw->Awake(); });
+            }
+            if (!raw->awoken_) continue;
+            if (now)
+                engine->Guard(*raw, "OnEnable", [raw] { raw->OnEnable(); });
+            else
+                engine->Guard(*raw, "OnDisable", [raw] { raw->OnDisable(); });
+        }
+    }
+    for (Transform* child : transform_->children()) child->gameObject().RefreshActiveInHierarchy(now);
+}
+
+}  // namespace haul

@@ -1,0 +1,68 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+
+namespace haul {
+
+namespace {
+struct LogState {
+    bool toStderr = true;
+    std::FILE* file = nullptr;
+    int errors = 0;
+    Log::Capture* capture = nullptr;
+};
+LogState& State() {
+    static LogState state;
+    return state;
+}
+}  // namespace
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::Write(LogLevel level, std::string_view text) {
+    LogState& s = State();
+    const char* prefix = level == LogLevel::Error ? "[error] " : "[info] ";
+    if (level == LogLevel::Error) ++s.errors;
+    if (s.toStderr) {
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+    }
+    if (s.file) {
+        std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::fflush(s.file);
+    }
+    if (s.capture) s.capture->lines_.push_back({level, std::string(text)});
+}
+
+void Log::SetFile(const std::string& path) {
+    LogState& s = State();
+    if (s.file) std::fclose(s.file);
+    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void Log::SetStderr(bool on) { State().toStderr = on; }
+int Log::ErrorCount() { return State().errors; }
+void Log::ResetCounts() { State().errors = 0; }
+
+Log::Capture::Capture() { State().capture = this; }
+Log::Capture::~Capture() {
+    if (State().capture == this) State().capture = nullptr;
+}
+
+bool Log::Capture::Contains(std::string_view text) const { return Count(text) > 0; }
+
+int Log::Capture::Count(std::string_view text) const {
+    int n = 0;
+    for (const LogLine& l : lines_)
+        if (l.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+int Log::Capture::ErrorCount() const {
+    int n = 0;
+    for (const LogLine& l : lines_)
+        if (l.level == LogLevel::Error) ++n;
+    return n;
+}
+
+}  // namespace haul

@@ -1,0 +1,141 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+
+namespace haul {
+
+Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
+    objects_.reserve(256);
+    components_.reserve(1024);
+}
+
+Scene::~Scene() { DestroyAll(); }
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+    GameObject* obj = objects_.back().get();
+    components_.push_back(&obj->transform());
+    if (parent) {
+        obj->transform_->parent_ = parent;
+        parent->children_.push_back(obj->transform_);
+        obj->activeInHierarchy_ = parent->gameObject().activeInHierarchy();
+    }
+    return obj;
+}
+
+void Scene::AwakeObjects(const std::vector<GameObject*>& objects) {
+    Engine* engine = Engine::CurrentOrNull();
+    for (GameObject* obj : objects) {
+        if (!obj->activeInHierarchy() || obj->destroyed()) continue;
+        for (size_t i = 0; i < obj->components_.size(); ++i) {
+            Component* c = obj->components_[i].get();
+            if (c->awoken_ || !c->enabled_ || c->destroyed_) continue;
+            c->awoken_ = true;
+            if (engine)
+                engine->Guard(*c, "Awake", [c] { c->Awake(); });
+            else
+                c->Awake();
+        }
+    }
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (!o->destroyed_ && !o->transform().parent()) roots.push_back(o.get());
+    return roots;
+}
+
+namespace {
+GameObject* FindChild(const Transform& t, std::string_view name) {
+    for (Transform* c : t.children())
+        if (!c->gameObject().destroyed() && c->gameObject().name() == name) return &c->gameObject();
+    return nullptr;
+}
+}  // namespace
+
+GameObject* Scene::Find(std::string_view pathOrName) const {
+    if (pathOrName.find('/') == std::string_view::npos) {
+        for (auto& o : objects_)
+            if (!o->destroyed_ && o->name() == pathOrName) return o.get();
+        return nullptr;
+    }
+    size_t slash = pathOrName.find('/');
+    std::string_view rootName = pathOrName.substr(0, slash);
+    for (auto& o : objects_) {
+        if (o->destroyed_ || o->transform().parent() || o->name() != rootName) continue;
+        GameObject* cur = o.get();
+        std::string_view rest = pathOrName.substr(slash + 1);
+        while (cur && !rest.empty()) {
+            size_t next = rest.find('/');
+            cur = FindChild(cur->transform(), rest.substr(0, next));
+            rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+        }
+        if (cur) return cur;
+    }
+    return nullptr;
+}
+
+void Scene::MoveRootTo(GameObject& root, Scene& target) {
+    if (&target == this || root.transform().parent()) return;
+    std::vector<GameObject*> subtree;
+    std::vector<Transform*> stack{&root.transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        subtree.push_back(&t->gameObject());
+        for (Transform* c : t->children()) stack.push_back(c);
+    }
+    for (GameObject* obj : subtree) {
+        auto it = std::find_if(objects_.begin(), objects_.end(),
+                               [obj](auto& p) { return p.get() == obj; });
+        if (it == objects_.end()) continue;
+        target.objects_.push_back(std::move(*it));
+        objects_.erase(it);
+        obj->scene_ = &target;
+        obj->persistent_ = true;
+        for (auto& c : obj->components_) {
+            components_.erase(std::remove(components_.begin(), components_.end(), c.get()),
+                              components_.end());
+            target.components_.push_back(c.get());
+        }
+    }
+}
+
+void Scene::Sweep() {
+    if (!needsSweep_) return;
+    needsSweep_ = false;
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](Component* c) { return c->destroyed_; }),
+                      components_.end());
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }),
+                 cs.end());
+    }
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](auto& o) { return o->destroyed_; }),
+                   objects_.end());
+}
+
+void Scene::DestroyAll() {
+    Engine* engine = Engine::CurrentOrNull();
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        for (auto& c : o->components_) {
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            Component* raw = c.get();
+            if (engine && raw->awoken_) engine->Guard(*raw, "OnDestroy", [raw] { raw->OnDestroy(); });
+        }
+        o->destroyed_ = true;
+    }
+    components_.clear();
+    // Children before parents is not needed: no destructor walks the tree.
+    objects_.clear();
+}
+
+}  // namespace haul

@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace haul {
+
+// The objects of one loaded scene (or of the persistent set that survives
+// loads). Objects are kept in creation order; so are the components that the
+// frame loop walks.
+class Scene {
+public:
+    Scene(int buildIndex, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    int buildIndex() const { return buildIndex_; }
+    const std::string& name() const { return name_; }
+
+    // A new empty object (with its Transform), active, under `parent` if given.
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+
+    // Runs Awake on every not yet awoken component of these objects that is
+    // active in the hierarchy, in order. Used after a whole tree is built.
+    static void AwakeObjects(const std::vector<GameObject*>& objects);
+
+    std::vector<GameObject*> RootObjects() const;
+    // By path "A/B/C" from a root, or by plain name anywhere (first in order).
+    GameObject* Find(std::string_view pathOrName) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    const std::vector<Component*>& components() const { return components_; }
+    int objectCount() const { return static_cast<int>(objects_.size()); }
+
+    // Moves a root object and its subtree into `target` (DontDestroyOnLoad).
+    void MoveRootTo(GameObject& root, Scene& target);
+
+    // Frees objects and components marked destroyed. Called once a frame by
+    // the engine, and before the scene goes.
+    void Sweep();
+    void DestroyAll();
+
+    // While set, activation changes do not wake components (the loader
+    // wakes the whole tree once every reference is resolved).
+    void SetBuilding(bool building) { building_ = building; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void Register(Component* c) { components_.push_back(c); }
+
+    int buildIndex_;
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;
+    bool needsSweep_ = false;
+    bool building_ = false;
+};
+
+}  // namespace haul

@@ -1,0 +1,342 @@
+#include "engine/data/Prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+
+namespace haul {
+
+namespace {
+
+// Far more than any real prefs file; a bigger one is garbage, not settings.
+constexpr size_t kMaxFileBytes = 1 << 20;
+
+std::string ErrorText(int err) {
+    return std::strerror(err);
+}
+
+// Same type as PrefsStore's own map.
+using Values = std::map<std::string, int, std::less<>>;
+
+enum class ReadStatus { Missing, Valid, Unusable };
+
+struct Generation {
+    ReadStatus status = ReadStatus::Missing;
+    Values values;
+    std::string problem;  // why an unusable file is unusable
+};
+
+// Reads a whole file; 0 or an errno value.
+int ReadWholeFile(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out.clear();
+    char buffer[4096];
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > kMaxFileBytes) {
+            err = EFBIG;
+            break;
+        }
+    }
+    ::close(fd);
+    return err;
+}
+
+// Parses {"Key": int, ...}; every value must be an integer that fits 32 bits.
+std::optional<Values> ParseValues(const std::string& text, std::string& problem) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) {
+        problem = "not valid JSON";
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        problem = "not a JSON object";
+        return std::nullopt;
+    }
+    Values values;
+    for (const auto& [key, value] : doc.items()) {
+        bool fits = false;
+        int64_t number = 0;
+        if (value.is_number_unsigned()) {
+            const uint64_t u = value.get<uint64_t>();
+            fits = u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+            number = static_cast<int64_t>(u);
+        } else if (value.is_number_integer()) {
+            number = value.get<int64_t>();
+            fits = number >= std::numeric_limits<int32_t>::min() &&
+                   number <= std::numeric_limits<int32_t>::max();
+        }
+        if (!fits) {
+            problem = "value of \"" + key + "\" is not a 32-bit integer";
+            return std::nullopt;
+        }
+        values.insert_or_assign(key, static_cast<int>(number));
+    }
+    return values;
+}
+
+Generation ReadGeneration(const std::string& path) {
+    Generation gen;
+    std::string text;
+    const int err = ReadWholeFile(path, text);
+    if (err == ENOENT || err == ENOTDIR) return gen;
+    gen.status = ReadStatus::Unusable;
+    if (err != 0) {
+        gen.problem = "cannot be read: " + ErrorText(err);
+        return gen;
+    }
+    if (auto values = ParseValues(text, gen.problem)) {
+        gen.status = ReadStatus::Valid;
+        gen.values = std::move(*values);
+    }
+    return gen;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Writes a fresh file and flushes it to the disk; 0 or an errno value.
+int WriteDurably(const std::string& path, const std::string& bytes) {
+    // Unlink first so a stale hard link to a live generation is never truncated.
+    ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+// Makes renames in `dir` durable; 0 or an errno value.
+int SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    // Some filesystems can't sync a directory at all; that is not a failed save.
+    if (::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    ::close(fd);
+    return err;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+std::unique_ptr<PrefsStore>& CurrentStore() {
+    static std::unique_ptr<PrefsStore> store;
+    return store;
+}
+
+PrefsStore& RequireStore() {
+    PrefsStore* store = CurrentStore().get();
+    if (!store) throw std::logic_error("Prefs used before Prefs::Open(path) chose a file");
+    return *store;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(std::string path) : path_(std::move(path)) {
+    Load();
+}
+
+void PrefsStore::Load() {
+    Generation current = ReadGeneration(path_);
+    if (current.status == ReadStatus::Valid) {
+        values_ = std::move(current.values);
+        return;
+    }
+    if (current.status == ReadStatus::Unusable) {
+        canSave_ = MoveAside(path_, current.problem) && canSave_;
+    }
+
+    const std::string backup = backupPath();
+    Generation previous = ReadGeneration(backup);
+    if (previous.status == ReadStatus::Valid) {
+        values_ = std::move(previous.values);
+        Log::Info("prefs: using the backup " + backup + " for " + path_);
+        return;
+    }
+    if (previous.status == ReadStatus::Unusable) {
+        canSave_ = MoveAside(backup, previous.problem) && canSave_;
+    }
+    values_.clear();
+}
+
+bool PrefsStore::MoveAside(const std::string& file, const std::string& problem) {
+    const std::string stem = file + ".corrupt-" + std::to_string(std::time(nullptr));
+    std::string aside = stem;
+    for (int n = 1; Exists(aside); ++n) aside = stem + "-" + std::to_string(n);
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        const int err = errno;
+        Log::Error("prefs: " + file + " is " + problem + " and cannot be moved to " + aside + ": " +
+                   ErrorText(err) + "; changes will not be saved");
+        return false;
+    }
+    Log::Error("prefs: " + file + " is " + problem + "; moved it to " + aside);
+    return true;
+}
+
+int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : it->second;
+}
+
+bool PrefsStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void PrefsStore::Assign(std::string_view key, int value) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        it->second = value;
+    } else {
+        values_.emplace(std::string(key), value);
+    }
+}
+
+void PrefsStore::SetInt(std::string_view key, int value) {
+    Assign(key, value);
+    Commit();
+}
+
+void PrefsStore::SetInts(std::initializer_list<std::pair<std::string_view, int>> entries) {
+    for (const auto& [key, value] : entries) Assign(key, value);
+    Commit();
+}
+
+// Keeps the file about to be replaced as the backup. The backup is swapped in
+// by rename, so at every instant it is either the older or the newer generation.
+bool PrefsStore::KeepBackup() {
+    if (!Exists(path_)) return true;  // first save: nothing to keep
+    const std::string backup = backupPath();
+    const std::string staging = backup + ".tmp";
+    ::unlink(staging.c_str());
+    if (::link(path_.c_str(), staging.c_str()) != 0) {
+        // No hard links on this filesystem: copy the bytes instead.
+        std::string bytes;
+        int err = ReadWholeFile(path_, bytes);
+        if (err == 0) err = WriteDurably(staging, bytes);
+        if (err != 0) {
+            ::unlink(staging.c_str());
+            Log::Error("prefs: cannot keep a backup of " + path_ + " in " + staging + ": " +
+                       ErrorText(err));
+            return false;
+        }
+    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(staging.c_str());
+        Log::Error("prefs: cannot keep a backup of " + path_ + " as " + backup + ": " +
+                   ErrorText(err));
+        return false;
+    }
+    return true;
+}
+
+bool PrefsStore::Commit() {
+    if (!canSave_) {
+        Log::Error("prefs: not saving " + path_ +
+                   ": an unusable file there could not be moved aside");
+        return false;
+    }
+    const std::string dir = DirectoryOf(path_);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        Log::Error("prefs: cannot save " + path_ + ": cannot create " + dir + ": " + ec.message());
+        return false;
+    }
+
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : values_) doc[key] = value;
+    // A key that isn't UTF-8 is stored mangled rather than blocking every later save.
+    const std::string text =
+        doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    const std::string temp = path_ + ".tmp";
+    if (const int err = WriteDurably(temp, text); err != 0) {
+        ::unlink(temp.c_str());
+        Log::Error("prefs: cannot save " + path_ + ": writing " + temp + ": " + ErrorText(err));
+        return false;
+    }
+    // A missing backup only costs the older generation; the save itself still goes on.
+    KeepBackup();
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        Log::Error("prefs: cannot save " + path_ + ": renaming " + temp + ": " + ErrorText(err));
+        return false;
+    }
+    if (const int err = SyncDirectory(dir); err != 0) {
+        Log::Error("prefs: saved " + path_ + " but cannot flush " + dir + ": " + ErrorText(err));
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultPrefsPath() {
+    // Relative values are ignored, as the XDG base directory rules ask.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/haul/prefs.json";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share/haul/prefs.json";
+    return "haul/prefs.json";
+}
+
+void Prefs::Open(const std::string& path) {
+    CurrentStore() = std::make_unique<PrefsStore>(path);
+}
+
+PrefsStore* Prefs::Current() {
+    return CurrentStore().get();
+}
+
+int Prefs::GetInt(std::string_view key, int def) {
+    return RequireStore().GetInt(key, def);
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    RequireStore().SetInt(key, value);
+}
+
+void Prefs::SetInts(std::initializer_list<std::pair<std::string_view, int>> entries) {
+    RequireStore().SetInts(entries);
+}
+
+}  // namespace haul

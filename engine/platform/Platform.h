@@ -1,0 +1,47 @@
+#pragma once
+// The one interface between the engine and the machine it runs on. Backends:
+// headless/ (scripted input, no window) and sdl/ (window, touch, mouse, app
+// lifecycle, GL context; also offscreen with no display).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace haul {
+
+// Screen pixels, origin at the top-left corner, y growing downwards.
+struct TouchState {
+    bool held = false;              // primary touch is down this frame (includes the down frame)
+    bool pressedThisFrame = false;  // went down this frame
+    bool releasedThisFrame = false; // went up this frame
+    Vec2 position{0, 0};            // latest position of the primary touch
+};
+
+struct PlatformEvents {
+    bool quit = false;
+    // App pause (true) and resume (false) notifications, in arrival order.
+    std::vector<bool> pauseChanges;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Called once at the start of each frame with the frame number (0-based):
+    // updates `touch` for this frame and reports app events.
+    virtual void BeginFrame(int frame, TouchState& touch, PlatformEvents& events) = 0;
+    // Shows the rendered frame (a no-op without graphics).
+    virtual void EndFrame() = 0;
+
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+    // Monotonic seconds, for the frame delta when it is not fixed.
+    virtual double Now() const = 0;
+    // True when a GL context is current and the renderer may draw.
+    virtual bool HasGraphics() const = 0;
+    // Reads the current back buffer as RGBA rows, top row first. Empty without graphics.
+    virtual std::vector<unsigned char> ReadPixels() const { return {}; }
+};
+
+}  // namespace haul

@@ -1,0 +1,194 @@
+#include "engine/platform/headless/HeadlessPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/DataError.h"
+#include "engine/core/Log.h"
+
+namespace haul {
+
+namespace {
+Vec2 ReadPoint(const nlohmann::json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw DataError(where + ": expected a point [x, y] in pixels");
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+}  // namespace
+
+std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw DataError(path + ": cannot open the input script");
+    std::vector<ScriptEvent> events;
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string where = path + ":" + std::to_string(lineNo);
+        nlohmann::json j;
+        try {
+            j = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            throw DataError(where + ": malformed JSON (" + e.what() + ")");
+        }
+        if (!j.is_object()) throw DataError(where + ": expected an object per line");
+        ScriptEvent e;
+        e.line = lineNo;
+        if (j.contains("frame")) {
+            if (!j["frame"].is_number_integer() || j["frame"].get<int>() < 0)
+                throw DataError(where + ": \"frame\" must be a non-negative integer");
+            e.frame = j["frame"].get<int>();
+        } else if (j.contains("time")) {
+            if (!j["time"].is_number() || j["time"].get<double>() < 0)
+                throw DataError(where + ": \"time\" must be a non-negative number");
+            e.time = j["time"].get<double>();
+        } else {
+            throw DataError(where + ": each event needs a \"frame\" or a \"time\"");
+        }
+        int actions = 0;
+        if (j.contains("down")) {
+            e.kind = ScriptEvent::Kind::Down;
+            e.position = ReadPoint(j["down"], where + " \"down\"");
+            ++actions;
+        }
+        if (j.contains("move")) {
+            e.kind = ScriptEvent::Kind::Move;
+            e.position = ReadPoint(j["move"], where + " \"move\"");
+            ++actions;
+        }
+        if (j.contains("up")) {
+            e.kind = ScriptEvent::Kind::Up;
+            ++actions;
+        }
+        if (j.contains("tap")) {
+            if (!j["tap"].is_string() || j["tap"].get<std::string>().empty())
+                throw DataError(where + ": \"tap\" must name a UI object");
+            e.kind = ScriptEvent::Kind::Tap;
+            e.target = j["tap"].get<std::string>();
+            ++actions;
+        }
+        if (j.contains("pause")) {
+            if (!j["pause"].is_boolean()) throw DataError(where + ": \"pause\" must be true or false");
+            e.kind = ScriptEvent::Kind::Pause;
+            e.paused = j["pause"].get<bool>();
+            ++actions;
+        }
+        if (actions != 1)
+            throw DataError(where + ": each event needs exactly one of down, move, up, tap, pause");
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+double HeadlessPlatform::Now() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void HeadlessPlatform::SetScript(std::vector<ScriptEvent> events) {
+    // Frame-stamped events keep their file order within a frame.
+    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
+        bool aFrame = a.frame >= 0, bFrame = b.frame >= 0;
+        if (aFrame && bFrame) return a.frame < b.frame;
+        if (!aFrame && !bFrame) return a.time < b.time;
+        return false;
+    });
+    events_ = std::move(events);
+    next_ = 0;
+}
+
+void HeadlessPlatform::QueueDown(int frame, Vec2 p) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Down;
+    e.position = p;
+    events_.push_back(e);
+}
+void HeadlessPlatform::QueueMove(int frame, Vec2 p) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Move;
+    e.position = p;
+    events_.push_back(e);
+}
+void HeadlessPlatform::QueueUp(int frame) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Up;
+    events_.push_back(e);
+}
+void HeadlessPlatform::QueueTap(int frame, std::string target) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Tap;
+    e.target = std::move(target);
+    events_.push_back(e);
+}
+void HeadlessPlatform::QueuePause(int frame, bool paused) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Pause;
+    e.paused = paused;
+    events_.push_back(e);
+}
+
+void HeadlessPlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& events) {
+    touch.pressedThisFrame = false;
+    touch.releasedThisFrame = false;
+    double now = clock_ ? clock_() : 0.0;
+
+    // The release half of a tap lands one frame after its press.
+    for (auto& up : deferredUps_) Apply(up, frame, touch, events);
+    deferredUps_.clear();
+
+    // Events are applied in order; queued ones may be unsorted, so scan all.
+    for (size_t i = 0; i < events_.size(); ++i) {
+        ScriptEvent& e = events_[i];
+        if (e.line < 0) continue;  // already applied
+        bool due = e.frame >= 0 ? e.frame <= frame : (clock_ && now + 1e-9 >= e.time);
+        if (!due) continue;
+        Apply(e, frame, touch, events);
+        e.line = -1;
+    }
+}
+
+void HeadlessPlatform::Apply(const ScriptEvent& e, int frame, TouchState& touch,
+                             PlatformEvents& events) {
+    switch (e.kind) {
+        case ScriptEvent::Kind::Down:
+            touch.held = true;
+            touch.pressedThisFrame = true;
+            touch.position = e.position;
+            break;
+        case ScriptEvent::Kind::Move:
+            touch.position = e.position;
+            break;
+        case ScriptEvent::Kind::Up:
+            if (touch.held) touch.releasedThisFrame = true;
+            touch.held = false;
+            break;
+        case ScriptEvent::Kind::Tap: {
+            std::optional<Vec2> at = tapResolver_ ? tapResolver_(e.target) : std::nullopt;
+            if (!at) {
+                Log::Error("scripted tap at frame " + std::to_string(frame) + ": no active UI object '" +
+                           e.target + "'");
+                break;
+            }
+            touch.held = true;
+            touch.pressedThisFrame = true;
+            touch.position = *at;
+            ScriptEvent up;
+            up.kind = ScriptEvent::Kind::Up;
+            deferredUps_.push_back(up);
+            break;
+        }
+        case ScriptEvent::Kind::Pause:
+            events.pauseChanges.push_back(e.paused);
+            break;
+    }
+}
+
+}  // namespace haul

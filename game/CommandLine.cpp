@@ -1,0 +1,109 @@
+#include "game/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace haul {
+
+namespace {
+bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && out >= min && out <= max;
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
+const char* UsageText() {
+    return "usage: haul [--headless] [--frames N] [--dt SECONDS] [--seed N] [--scene INDEX]\n"
+           "            [--assets DIR] [--prefs PATH] [--script FILE] [--autoplay]\n"
+           "            [--record FILE | --replay FILE] [--screenshot DIR] [--size W H]\n"
+           "            [--dump FILE [--dump-at FRAME]] [--summary]\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            CommandLineError& error) {
+    CommandLine cl;
+    auto fail = [&](std::string msg) -> std::optional<CommandLine> {
+        error.message = std::move(msg);
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        long long n = 0;
+        if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--autoplay") {
+            cl.autoplay = true;
+        } else if (a == "--summary") {
+            cl.summary = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 1, 100000000, n)) return fail("--frames needs a positive integer");
+            cl.frames = static_cast<int>(n);
+        } else if (a == "--dt") {
+            const std::string* v = value("S");
+            float f = 0;
+            if (!v || !ParseFloat(*v, f) || f <= 0 || f > 1)
+                return fail("--dt needs seconds between 0 and 1, for example 0.02");
+            cl.dt = f;
+        } else if (a == "--seed") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 0, 4294967295LL, n)) return fail("--seed needs a non-negative integer");
+            cl.seed = static_cast<uint32_t>(n);
+        } else if (a == "--scene") {
+            const std::string* v = value("I");
+            if (!v || !ParseInt(*v, 0, 1000, n)) return fail("--scene needs a scene index");
+            cl.scene = static_cast<int>(n);
+        } else if (a == "--dump-at") {
+            const std::string* v = value("FRAME");
+            if (!v || !ParseInt(*v, 0, 100000000, n)) return fail("--dump-at needs a frame number");
+            cl.dumpAt = static_cast<int>(n);
+        } else if (a == "--size") {
+            long long w = 0, h = 0;
+            if (i + 2 >= args.size() || !ParseInt(args[i + 1], 64, 8192, w) ||
+                !ParseInt(args[i + 2], 64, 8192, h))
+                return fail("--size needs a width and a height in pixels (64..8192)");
+            i += 2;
+            cl.width = static_cast<int>(w);
+            cl.height = static_cast<int>(h);
+            cl.sizeGiven = true;
+        } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--record" ||
+                   a == "--replay" || a == "--screenshot" || a == "--dump") {
+            const std::string* v = value("PATH");
+            if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
+            std::string* target = a == "--assets"       ? &cl.assets
+                                  : a == "--prefs"      ? &cl.prefs
+                                  : a == "--script"     ? &cl.script
+                                  : a == "--record"     ? &cl.record
+                                  : a == "--replay"     ? &cl.replay
+                                  : a == "--screenshot" ? &cl.screenshotDir
+                                                        : &cl.dumpPath;
+            *target = *v;
+        } else {
+            return fail("unknown argument '" + a + "'");
+        }
+    }
+    if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    if (!cl.record.empty() && !cl.replay.empty()) return fail("--record and --replay exclude each other");
+    if (!cl.script.empty() && !cl.replay.empty()) return fail("--script and --replay exclude each other");
+    return cl;
+}
+
+}  // namespace haul

@@ -1,0 +1,37 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace haul {
+
+struct CommandLine {
+    bool headless = false;
+    std::optional<int> frames;     // quit after this many frames
+    std::optional<float> dt;       // fixed delta time
+    std::optional<uint32_t> seed;
+    int scene = 0;
+    std::string assets;            // empty: the built-in assets folder
+    std::string prefs;             // empty: the default preference file
+    std::string script;
+    bool autoplay = false;
+    std::string record, replay;
+    std::string screenshotDir;
+    std::string dumpPath;
+    std::optional<int> dumpAt;
+    bool summary = false;
+    int width = 540, height = 960;
+    bool sizeGiven = false;
+    bool help = false;
+};
+
+struct CommandLineError {
+    std::string message;
+};
+
+// Parses argv; on a bad or unknown argument returns the error instead.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            CommandLineError& error);
+const char* UsageText();
+
+}  // namespace haul

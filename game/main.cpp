@@ -1,0 +1,21 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/CommandLine.h"
+#include "game/Game.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    haul::CommandLineError error;
+    auto cl = haul::ParseCommandLine(args, error);
+    if (!cl) {
+        std::fprintf(stderr, "haul: %s\n%s", error.message.c_str(), haul::UsageText());
+        return 2;
+    }
+    if (cl->help) {
+        std::printf("%s", haul::UsageText());
+        return 0;
+    }
+    return haul::RunGame(*cl);
+}

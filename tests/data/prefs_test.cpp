@@ -1,0 +1,429 @@
+#include "engine/data/Prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace haul {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PrefsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "haul-prefs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        path_ = dir_ + "/prefs.json";
+        Log::SetStderr(false);
+    }
+    void TearDown() override {
+        Log::SetStderr(true);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Backup() const { return path_ + ".bak"; }
+
+    // Files that an unusable `file` was moved to.
+    std::vector<std::string> MovedAside(const std::string& file) const {
+        const std::string prefix = fs::path(file).filename().string() + ".corrupt-";
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+
+    // Opens a copy of one generation file on its own, so only its bytes count.
+    std::unique_ptr<PrefsStore> OpenCopyOf(const std::string& file, const std::string& name) {
+        const std::string copyDir = dir_ + "/copy-" + name;
+        fs::create_directories(copyDir);
+        fs::copy_file(file, copyDir + "/prefs.json", fs::copy_options::overwrite_existing);
+        return std::make_unique<PrefsStore>(copyDir + "/prefs.json");
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(PrefsTest, MissingFileGivesDefaultsWithoutCreatingIt) {
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Money"), 0);
+    EXPECT_EQ(store.GetInt("Money", 7), 7);
+    EXPECT_FALSE(store.HasKey("Money"));
+    EXPECT_EQ(store.path(), path_);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(cap.ErrorCount(), 0);
+}
+
+TEST_F(PrefsTest, ReadsTheFileShapeAndRoundTripsThroughReopen) {
+    WriteText(path_, R"({"Money": 120, "Upg": 1})");
+    {
+        PrefsStore store(path_);
+        EXPECT_EQ(store.GetInt("Money"), 120);
+        EXPECT_EQ(store.GetInt("Upg", 5), 1);
+        EXPECT_TRUE(store.HasKey("Upg"));
+        store.SetInt("Money", 150);
+        store.SetInt("Lo", INT_MIN);
+        store.SetInt("Hi", INT_MAX);
+        store.SetInt("Neg", -3);
+    }
+    Log::Capture cap;
+    PrefsStore reopened(path_);
+    EXPECT_EQ(reopened.GetInt("Money"), 150);
+    EXPECT_EQ(reopened.GetInt("Upg"), 1);
+    EXPECT_EQ(reopened.GetInt("Lo"), INT_MIN);
+    EXPECT_EQ(reopened.GetInt("Hi"), INT_MAX);
+    EXPECT_EQ(reopened.GetInt("Neg"), -3);
+    EXPECT_EQ(cap.ErrorCount(), 0);
+}
+
+TEST_F(PrefsTest, CreatesMissingParentDirectories) {
+    const std::string nested = dir_ + "/a/b/prefs.json";
+    PrefsStore(nested).SetInt("Money", 9);
+    EXPECT_EQ(PrefsStore(nested).GetInt("Money"), 9);
+}
+
+TEST_F(PrefsTest, SetIntsCommitsAllKeysInOneGeneration) {
+    PrefsStore store(path_);
+    store.SetInt("X", 0);
+    store.SetInts({{"A", 1}, {"B", 2}, {"A", 3}});
+    EXPECT_EQ(store.GetInt("A"), 3);  // applied in the given order
+
+    auto current = OpenCopyOf(path_, "current");
+    EXPECT_EQ(current->GetInt("A"), 3);
+    EXPECT_EQ(current->GetInt("B"), 2);
+    // One commit: the generation before it holds neither key.
+    auto previous = OpenCopyOf(Backup(), "previous");
+    EXPECT_TRUE(previous->HasKey("X"));
+    EXPECT_FALSE(previous->HasKey("A"));
+    EXPECT_FALSE(previous->HasKey("B"));
+}
+
+TEST_F(PrefsTest, BackupHoldsThePreviousGeneration) {
+    PrefsStore store(path_);
+    store.SetInt("A", 1);
+    EXPECT_FALSE(fs::exists(Backup()));  // the first save has nothing before it
+    store.SetInt("A", 2);
+    store.SetInt("A", 3);
+    EXPECT_EQ(OpenCopyOf(path_, "current")->GetInt("A"), 3);
+    EXPECT_EQ(OpenCopyOf(Backup(), "previous")->GetInt("A"), 2);
+}
+
+TEST_F(PrefsTest, MissingMainFileFallsBackToTheBackup) {
+    WriteText(Backup(), R"({"Money": 40})");
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Money"), 40);
+    EXPECT_EQ(cap.ErrorCount(), 0);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+};
+
+const BadFile kBadFiles[] = {
+    {"malformed", R"({"Money": 12)"},
+    {"empty", ""},
+    {"trailing garbage", R"({"Money": 12} x)"},
+    {"array", "[1, 2]"},
+    {"bare number", "120"},
+    {"string", R"("Money")"},
+    {"fraction", R"({"Money": 1.5})"},
+    {"whole float", R"({"Money": 2.0})"},
+    {"string value", R"({"Money": "12"})"},
+    {"bool value", R"({"Money": true})"},
+    {"null value", R"({"Money": null})"},
+    {"object value", R"({"Money": {}})"},
+    {"above int32", R"({"Money": 2147483648})"},
+    {"below int32", R"({"Money": -2147483649})"},
+    {"above int64", R"({"Money": 99999999999999999999999})"},
+    {"one bad among good", R"({"Money": 5, "Upg": 4294967296})"},
+};
+
+TEST_F(PrefsTest, Int32LimitsAreValid) {
+    WriteText(path_, R"({"Lo": -2147483648, "Hi": 2147483647})");
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Lo"), INT_MIN);
+    EXPECT_EQ(store.GetInt("Hi"), INT_MAX);
+    EXPECT_EQ(cap.ErrorCount(), 0);
+    EXPECT_TRUE(MovedAside(path_).empty());
+}
+
+TEST_F(PrefsTest, BadMainFileIsMovedAsideAndTheBackupIsUsed) {
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteText(path_, bad.text);
+        WriteText(Backup(), R"({"Money": 50})");
+
+        Log::Capture cap;
+        PrefsStore store(path_);
+        EXPECT_EQ(store.GetInt("Money"), 50);
+        EXPECT_FALSE(fs::exists(path_));
+        const std::vector<std::string> aside = MovedAside(path_);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadText(aside[0]), bad.text);
+        EXPECT_EQ(cap.ErrorCount(), 1);
+        EXPECT_TRUE(cap.Contains(path_));
+        EXPECT_TRUE(cap.Contains(aside[0]));
+
+        // Saving afterwards leaves the bad file as it was.
+        store.SetInt("Money", 60);
+        EXPECT_EQ(ReadText(aside[0]), bad.text);
+        EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 60);
+    }
+}
+
+TEST_F(PrefsTest, BadMainWithoutAGoodBackupGivesDefaults) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> backup;  // none: no backup file
+    };
+    const Case cases[] = {{"no backup", std::nullopt},
+                          {"bad backup", std::string(R"({"Money": "lots"})")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteText(path_, "{not json");
+        if (c.backup) WriteText(Backup(), *c.backup);
+
+        Log::Capture cap;
+        PrefsStore store(path_);
+        EXPECT_FALSE(store.HasKey("Money"));
+        EXPECT_EQ(store.GetInt("Money", -1), -1);
+        ASSERT_EQ(MovedAside(path_).size(), 1u);
+        EXPECT_EQ(ReadText(MovedAside(path_)[0]), "{not json");
+        const int backupsAside = c.backup ? 1 : 0;
+        ASSERT_EQ(MovedAside(Backup()).size(), static_cast<size_t>(backupsAside));
+        if (c.backup) {
+            EXPECT_EQ(ReadText(MovedAside(Backup())[0]), *c.backup);
+            EXPECT_TRUE(cap.Contains(Backup()));
+        }
+        EXPECT_EQ(cap.ErrorCount(), 1 + backupsAside);
+        EXPECT_FALSE(fs::exists(Backup()));
+    }
+}
+
+TEST_F(PrefsTest, RepeatedBadFilesGetDistinctNamesAside) {
+    for (int i = 0; i < 3; ++i) {
+        WriteText(path_, "garbage " + std::to_string(i));
+        PrefsStore store(path_);
+    }
+    std::vector<std::string> texts;
+    for (const std::string& aside : MovedAside(path_)) texts.push_back(ReadText(aside));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"garbage 0", "garbage 1", "garbage 2"}));
+}
+
+TEST_F(PrefsTest, UnreadableMainFileIsMovedAside) {
+    fs::create_directories(path_);  // a directory where the file should be
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Money"), 0);
+    ASSERT_EQ(MovedAside(path_).size(), 1u);
+    EXPECT_TRUE(fs::is_directory(MovedAside(path_)[0]));
+    EXPECT_EQ(cap.ErrorCount(), 1);
+    store.SetInt("Money", 3);
+    EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 3);
+}
+
+TEST_F(PrefsTest, WriteFailureIsLoggedAndKeepsTheValue) {
+    WriteText(dir_ + "/blocker", "a file, not a directory");
+    const std::string unwritable = dir_ + "/blocker/prefs.json";
+    PrefsStore store(unwritable);
+    Log::Capture cap;
+    store.SetInt("Money", 120);
+    store.SetInts({{"Upg", 2}, {"Money", 130}});
+    EXPECT_EQ(store.GetInt("Money"), 130);
+    EXPECT_EQ(store.GetInt("Upg"), 2);
+    EXPECT_EQ(cap.ErrorCount(), 2);
+    EXPECT_TRUE(cap.Contains(unwritable));
+    EXPECT_TRUE(cap.Contains(std::strerror(ENOTDIR)));
+}
+
+TEST_F(PrefsTest, FacadeUsesTheStoreLastOpened) {
+    const std::string other = dir_ + "/other/prefs.json";
+    Prefs::Open(path_);
+    ASSERT_NE(Prefs::Current(), nullptr);
+    EXPECT_EQ(Prefs::Current()->path(), path_);
+    Prefs::SetInt("Money", 120);
+    Prefs::SetInts({{"Upg", 1}, {"Lvl", 4}});
+    EXPECT_EQ(Prefs::GetInt("Money"), 120);
+    EXPECT_EQ(PrefsStore(path_).GetInt("Lvl"), 4);
+
+    Prefs::Open(other);
+    EXPECT_EQ(Prefs::Current()->path(), other);
+    EXPECT_EQ(Prefs::GetInt("Money", -1), -1);
+    Prefs::Open(path_);
+    EXPECT_EQ(Prefs::GetInt("Upg"), 1);
+}
+
+TEST(PrefsFacadeTest, ThrowsBeforeOpen) {
+    // A fresh process, so no earlier test has opened a store.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto useBeforeOpen = [] {
+        if (Prefs::Current() != nullptr) std::_Exit(2);
+        int thrown = 0;
+        try {
+            Prefs::GetInt("Money");
+        } catch (const std::logic_error& e) {
+            std::cerr << e.what() << "\n";
+            ++thrown;
+        }
+        try {
+            Prefs::SetInt("Money", 1);
+        } catch (const std::logic_error&) {
+            ++thrown;
+        }
+        try {
+            Prefs::SetInts({{"Money", 1}});
+        } catch (const std::logic_error&) {
+            ++thrown;
+        }
+        std::_Exit(thrown == 3 ? 0 : 1);
+    };
+    EXPECT_EXIT(useBeforeOpen(), ::testing::ExitedWithCode(0), "before Prefs::Open");
+}
+
+TEST(DefaultPrefsPathTest, FollowsXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/xdg", "/data/xdg/haul/prefs.json"},
+        {nullptr, "/home/tester/.local/share/haul/prefs.json"},
+        {"", "/home/tester/.local/share/haul/prefs.json"},
+        {"relative/dir", "/home/tester/.local/share/haul/prefs.json"},
+    };
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::optional<std::string> savedXdg =
+        oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+    const std::optional<std::string> savedHome =
+        oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+
+    ::setenv("HOME", "/home/tester", 1);
+    for (const Case& c : cases) {
+        if (c.xdg) {
+            ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        EXPECT_EQ(DefaultPrefsPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+
+    if (savedXdg) {
+        ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    if (savedHome) {
+        ::setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
+// A child saves a counter in two keys as fast as it can and is killed at an
+// arbitrary moment; whatever it leaves must read back whole.
+TEST_F(PrefsTest, KilledMidCommitLeavesAWholeGeneration) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> pauseMs(20, 80);
+    int lastSeen = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            PrefsStore store(path_);
+            bool told = false;
+            for (int i = store.GetInt("A") + 1;; ++i) {
+                store.SetInts({{"A", i}, {"B", i}});
+                if (!told) {
+                    // The parent's timer starts once one commit is known to be on disk.
+                    told = ::write(ready[1], "x", 1) == 1;
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool committed = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (committed) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(rng)));
+        // Killed whatever happened, so a failing round never leaves it running.
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(committed) << "the child never committed";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        Log::Capture cap;
+        const std::string tag = std::to_string(round);
+        auto current = OpenCopyOf(path_, "main-" + tag);
+        EXPECT_EQ(current->GetInt("A"), current->GetInt("B"));
+        if (fs::exists(Backup())) {
+            auto previous = OpenCopyOf(Backup(), "bak-" + tag);
+            EXPECT_EQ(previous->GetInt("A"), previous->GetInt("B"));
+            EXPECT_LE(previous->GetInt("A"), current->GetInt("A"));
+        }
+        PrefsStore reopened(path_);
+        EXPECT_EQ(reopened.GetInt("A"), reopened.GetInt("B"));
+        // The round's first commit finished before the timer started.
+        EXPECT_GT(reopened.GetInt("A"), lastSeen);
+        lastSeen = reopened.GetInt("A");
+        EXPECT_EQ(cap.ErrorCount(), 0);
+        EXPECT_TRUE(MovedAside(path_).empty());
+    }
+}
+
+}  // namespace
+}  // namespace haul
