@@ -79,3 +79,12 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
 }
 
 }  // namespace haul
+
+#include "engine/core/Collision.h"
+
+namespace haul {
+const std::string& Collision::tag() const {
+    static const std::string none;
+    return gameObject ? gameObject->tag() : none;
+}
+}  // namespace haul
