@@ -32,7 +32,18 @@ Engine::~Engine() {
     scene_->DestroyAll();
     persistent_->DestroyAll();
     modules_.clear();
-    g_current = previous_;
+    // Engines need not go in reverse order of creation: unlink this one
+    // wherever it sits in the chain of live engines.
+    if (g_current == this) {
+        g_current = previous_;
+    } else {
+        for (Engine* e = g_current; e; e = e->previous_) {
+            if (e->previous_ == this) {
+                e->previous_ = previous_;
+                break;
+            }
+        }
+    }
 }
 
 Engine& Engine::Current() {
@@ -76,6 +87,7 @@ void Engine::RequestSceneLoad(int index) {
 }
 
 void Engine::RunFrame() {
+    ++framesBegun_;
     // 1. Platform events and input.
     events_.quit = false;
     events_.pauseChanges.clear();
@@ -176,12 +188,12 @@ void Engine::ScheduleRoutine(Component& owner, Routine routine) {
         h.destroy();
         return;
     }
-    routines_.push_back({h, Ref<Component>(&owner), time_ + h.promise().waitSeconds});
+    routines_.push_back({h, Ref<Component>(&owner), time_ + h.promise().waitSeconds, framesBegun_});
 }
 
 void Engine::ResumeRoutines() {
-    // Only the routines waiting at the start of this pass run: one started
-    // from inside a resumed routine waits for a later frame.
+    // A routine runs at most once per frame: one started or resumed in this
+    // frame (in Update, or from inside a resumed routine) waits for the next.
     size_t count = routines_.size();
     for (size_t i = 0; i < count; ++i) {
         ScheduledRoutine& r = routines_[i];
@@ -191,7 +203,7 @@ void Engine::ResumeRoutines() {
             r.handle = {};
             continue;
         }
-        if (time_ + kTimeEpsilon < r.wakeTime) continue;
+        if (r.ranInFrame == framesBegun_ || time_ + kTimeEpsilon < r.wakeTime) continue;
         Routine::Handle h = r.handle;
         h.resume();
         // `r` may have moved if the routine started another one.
@@ -211,6 +223,7 @@ void Engine::ResumeRoutines() {
             entry.handle = {};
         } else {
             entry.wakeTime = time_ + h.promise().waitSeconds;
+            entry.ranInFrame = framesBegun_;
         }
     }
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
@@ -262,20 +275,21 @@ void Engine::DestroyObjectNow(GameObject& o) {
 void Engine::RunDestroys() {
     size_t count = destroys_.size();
     for (size_t i = 0; i < count; ++i) {
-        PendingDestroy& d = destroys_[i];
-        if (time_ + kTimeEpsilon < d.time) continue;
-        if (GameObject* o = d.object.Get(); o && !o->destroyed_) {
+        if (time_ + kTimeEpsilon < destroys_[i].time) continue;
+        // Take the entry out first: an OnDestroy may ask for more destroys,
+        // and the push can move the vector.
+        GameObject* o = destroys_[i].object.Get();
+        Component* c = destroys_[i].component.Get();
+        destroys_[i] = {{}, {}, -1};
+        if (o && !o->destroyed_) {
             o->transform().DetachFromParent();
             DestroySubtree(*o);
         }
-        if (Component* c = d.component.Get(); c && !c->destroyed_ && c != &c->transform()) {
+        if (c && !c->destroyed_ && c != &c->transform()) {
             c->destroyed_ = true;
             if (c->awoken_) Guard(*c, "OnDestroy", [c] { c->OnDestroy(); });
             c->gameObject().scene_->needsSweep_ = true;
         }
-        d.object = {};
-        d.component = {};
-        d.time = -1;
     }
     destroys_.erase(std::remove_if(destroys_.begin(), destroys_.end(),
                                    [](const PendingDestroy& d) { return d.time < 0; }),

@@ -122,6 +122,7 @@ private:
         Routine::Handle handle;
         Ref<Component> owner;
         double wakeTime;
+        int ranInFrame;  // framesBegun_ when it last ran; it waits for a later frame
     };
     struct PendingDestroy {
         Ref<GameObject> object;
@@ -142,6 +143,9 @@ private:
     PlatformEvents events_;
     RandomGenerator random_;
     int frame_ = 0;
+    // Counts RunFrame calls from their start, so work done inside a frame can
+    // be told apart from work done between frames.
+    int framesBegun_ = 0;
     float deltaTime_ = 0;
     double time_ = 0;
     double lastClock_ = 0;

@@ -21,9 +21,13 @@
 
 namespace haul {
 
-// A bit per layer.
+// A bit per layer. Names come from the project settings (project.json).
 struct LayerMask {
     uint32_t value = 0;
+    // -1 for a name that no layer has.
+    static int NameToLayer(std::string_view name);
+    // The bit of the named layer; 0 for an unknown name.
+    static uint32_t GetMask(std::string_view name);
 };
 
 struct Sprite;
@@ -73,7 +77,10 @@ struct FieldCodec<std::vector<T>> {
         out.clear();
         out.resize(v.Size());
         for (size_t i = 0; i < v.Size(); ++i) {
-            ctx.EnterField("[" + std::to_string(i) + "]");
+            std::string index = "[";  // built in steps: GCC 12 warns falsely on "[" + s + "]"
+            index += std::to_string(i);
+            index += ']';
+            ctx.EnterField(index);
             FieldCodec<T>::Read(v.At(i), out[i], ctx);
             ctx.LeaveField();
         }

@@ -319,6 +319,17 @@ int ProjectSettings::LayerIndex(std::string_view name) const {
     return -1;
 }
 
+int LayerMask::NameToLayer(std::string_view name) {
+    AssetDatabase* assets = AssetDatabase::Current();
+    if (!assets) return name == "Default" ? 0 : -1;
+    return assets->project().LayerIndex(name);
+}
+
+uint32_t LayerMask::GetMask(std::string_view name) {
+    int layer = NameToLayer(name);
+    return layer < 0 ? 0u : 1u << layer;
+}
+
 namespace {
 
 class TemplateData final : public Template {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/DataError.h"
+#include "engine/ui/Icons.h"
 
 namespace haul {
 
@@ -48,6 +49,7 @@ SpritePtr BuiltinSprite(const std::string& name) {
     if (name == "builtin:white") s = MakeShape(name, 8, 0.0f, 0);
     else if (name == "builtin:rounded") s = MakeShape(name, 96, 28.0f, 32);
     else if (name == "builtin:circle") s = MakeShape(name, 128, 64.0f, 0);
+    else s = MakeIconSprite(name);
     if (s) cache[name] = s;
     return s;
 }

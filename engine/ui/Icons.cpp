@@ -1,0 +1,144 @@
+#include "engine/ui/Icons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace haul {
+
+namespace {
+constexpr int kSize = 128;
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb Shade(Rgb c, float k) {
+    return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f),
+            std::clamp(c.b * k, 0.0f, 1.0f)};
+}
+
+// Distance to a rounded box centred at (cx, cy) with half sizes (hx, hy).
+float BoxDistance(float x, float y, float cx, float cy, float hx, float hy, float r) {
+    float px = std::abs(x - cx) - (hx - r);
+    float py = std::abs(y - cy) - (hy - r);
+    return std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - r;
+}
+
+float CircleDistance(float x, float y, float cx, float cy, float r) {
+    return std::hypot(x - cx, y - cy) - r;
+}
+
+// One layer of the picture: its distance field and its colour at a point.
+struct Layer {
+    std::function<float(float, float)> distance;
+    std::function<Rgb(float, float)> colour;
+};
+
+SpritePtr Paint(const std::string& name, const std::vector<Layer>& layers) {
+    auto s = std::make_shared<Sprite>();
+    s->name = name;
+    s->width = s->height = kSize;
+    s->rgba.assign(static_cast<size_t>(kSize * kSize * 4), 0);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            float fx = x + 0.5f, fy = y + 0.5f;
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const Layer& l : layers) {
+                float cover = std::clamp(0.5f - l.distance(fx, fy), 0.0f, 1.0f);
+                if (cover <= 0) continue;
+                Rgb c = l.colour(fx, fy);
+                // "over" compositing, premultiplied
+                r = c.r * cover + r * (1 - cover);
+                g = c.g * cover + g * (1 - cover);
+                b = c.b * cover + b * (1 - cover);
+                a = cover + a * (1 - cover);
+            }
+            unsigned char* p = &s->rgba[static_cast<size_t>((y * kSize + x) * 4)];
+            float inv = a > 0 ? 1.0f / a : 0.0f;
+            p[0] = static_cast<unsigned char>(std::clamp(r * inv, 0.0f, 1.0f) * 255 + 0.5f);
+            p[1] = static_cast<unsigned char>(std::clamp(g * inv, 0.0f, 1.0f) * 255 + 0.5f);
+            p[2] = static_cast<unsigned char>(std::clamp(b * inv, 0.0f, 1.0f) * 255 + 0.5f);
+            p[3] = static_cast<unsigned char>(a * 255 + 0.5f);
+        }
+    }
+    return s;
+}
+
+// A soft light from the top left.
+std::function<Rgb(float, float)> Lit(Rgb base, float cx, float cy, float radius) {
+    return [=](float x, float y) {
+        float d = ((x - cx) * -0.5f + (y - cy) * -0.8f) / radius;
+        return Shade(base, 1.0f + 0.25f * std::clamp(d, -1.0f, 1.0f));
+    };
+}
+
+std::function<Rgb(float, float)> Flat(Rgb c) {
+    return [=](float, float) { return c; };
+}
+
+}  // namespace
+
+SpritePtr MakeIconSprite(const std::string& name) {
+    const std::string prefix = "builtin:icon/";
+    if (name.rfind(prefix, 0) != 0) return nullptr;
+    std::string rest = name.substr(prefix.size());
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos || rest.size() != slash + 7) return nullptr;
+    std::string kind = rest.substr(0, slash);
+    std::string hex = rest.substr(slash + 1);
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return nullptr;
+    auto byte = [&](size_t i) { return static_cast<float>(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f; };
+    Rgb base{byte(0), byte(2), byte(4)};
+    Rgb dark = Shade(base, 0.62f);
+    Rgb outline = Shade(base, 0.42f);
+    const float c = kSize * 0.5f;
+    std::vector<Layer> layers;
+    auto add = [&](std::function<float(float, float)> d, std::function<Rgb(float, float)> col) {
+        layers.push_back({std::move(d), std::move(col)});
+    };
+
+    if (kind == "crate") {
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 46, 46, 8); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 40, 40, 5); }, Lit(base, c, c, 40));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 28, 28, 2); }, Lit(Shade(base, 0.85f), c, c, 28));
+        // Diagonal plank.
+        add([=](float x, float y) { return std::abs((x - c) - (y - c)) * 0.7071f - 6.0f + std::max(0.0f, BoxDistance(x, y, c, c, 28, 28, 2)); },
+            Flat(dark));
+    } else if (kind == "barrel") {
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 36, 50, 16); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 31, 45, 13); }, Lit(base, c, c, 36));
+        for (float band : {-24.0f, 24.0f})
+            add([=](float x, float y) { return std::max(std::abs(y - (c + band)) - 4.0f, BoxDistance(x, y, c, c, 31, 45, 13)); },
+                Flat(dark));
+    } else if (kind == "ball") {
+        add([=](float x, float y) { return CircleDistance(x, y, c, c, 48); }, Flat(outline));
+        add([=](float x, float y) { return CircleDistance(x, y, c, c, 43); }, Lit(base, c, c, 43));
+        add([=](float x, float y) { return std::max(std::abs(x - c) - 7.0f, CircleDistance(x, y, c, c, 43)); },
+            Flat(Rgb{1, 1, 1}));
+        add([=](float x, float y) { return CircleDistance(x, y, c - 16, c - 18, 8); }, Flat(Rgb{1, 1, 1}));
+    } else if (kind == "tank") {
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 28, 48, 26); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 43, 22); }, Lit(base, c, c, 28));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 48, 10, 8, 3); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 6, 2); }, Flat(Rgb{0.95f, 0.95f, 0.9f}));
+    } else if (kind == "fridge") {
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 32, 52, 8); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 27, 47, 6); }, Lit(base, c, c, 40));
+        add([=](float x, float y) { return std::max(std::abs(y - (c - 14)) - 2.0f, BoxDistance(x, y, c, c, 27, 47, 6)); },
+            Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c - 28, 3, 8, 2); }, Flat(dark));
+        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c + 8, 3, 12, 2); }, Flat(dark));
+    } else if (kind == "tv") {
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 54, 38, 8); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 49, 33, 6); }, Lit(base, c, c, 50));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 40, 25, 3); },
+            Lit(Rgb{0.16f, 0.22f, 0.32f}, c, c, 40));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 42, 20, 5, 2); }, Flat(outline));
+    } else {
+        return nullptr;
+    }
+    return Paint(name, layers);
+}
+
+}  // namespace haul

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "engine/ui/Sprite.h"
+
+namespace haul {
+
+// Item pictures drawn at start-up: "builtin:icon/<kind>/<rrggbb>" with kind
+// one of crate, barrel, ball, tank, fridge, tv. Null for another name.
+SpritePtr MakeIconSprite(const std::string& name);
+
+}  // namespace haul
