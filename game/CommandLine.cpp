@@ -12,14 +12,11 @@ bool ParseInt(const std::string& s, long long min, long long max, long long& out
     return ec == std::errc() && p == end && out >= min && out <= max;
 }
 
+// The whole text as a plain decimal number, in any locale.
 bool ParseFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);
+    return ec == std::errc() && p == end && std::isfinite(out);
 }
 }  // namespace
 
@@ -101,6 +98,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    // Such a run would end before the dump and write nothing.
+    if (cl.dumpAt && cl.frames && *cl.dumpAt > *cl.frames)
+        return fail("--dump-at " + std::to_string(*cl.dumpAt) +
+                    " comes after the last frame (--frames " + std::to_string(*cl.frames) + ")");
     if (!cl.record.empty() && !cl.replay.empty()) return fail("--record and --replay exclude each other");
     if (!cl.script.empty() && !cl.replay.empty()) return fail("--script and --replay exclude each other");
     return cl;

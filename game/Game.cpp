@@ -11,6 +11,7 @@
 #include "engine/data/Prefs.h"
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/ui/UiModule.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
 #define HAUL_DEFAULT_ASSETS "assets"
@@ -35,6 +36,9 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl) {
     int h = cl.sizeGiven ? cl.height : 1920;
     auto headless = std::make_unique<HeadlessPlatform>(w, h);
     if (!cl.script.empty()) headless->SetScript(ParseInputScript(cl.script));
+    // A scripted tap lands on the centre of the named UI object.
+    headless->SetTapResolver(
+        [](const std::string& target) { return FindUiCenter(Engine::Current(), target); });
     return headless;
 }
 
@@ -63,6 +67,7 @@ int RunGame(const CommandLine& cl) {
             Log::Info("no window backend in this build yet: running headless");
         }
         Engine engine(options, MakePlatform(cl));
+        engine.AddModule(std::make_unique<UiModule>());
         assets.Attach(engine);
         if (cl.scene >= assets.sceneCount())
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +

@@ -116,8 +116,13 @@ struct FieldCodec<Ref<T>> {
             } else {
                 found = named ? dynamic_cast<T*>(named) : obj->GetComponent<T>();
             }
-            if (!found)
-                context->Fail(std::string("'") + obj->Path() + "' has no " + T::StaticTypeName());
+            if (!found) {
+                std::string message = "'";  // in steps: GCC 12 warns falsely on a + chain here
+                message += obj->Path();
+                message += "' has no ";
+                message += T::StaticTypeName();
+                context->Fail(message);
+            }
             *target = Ref<T>(found);
         });
     }

@@ -10,6 +10,14 @@
 namespace haul {
 
 namespace {
+using Json = nlohmann::json;
+
+// Names and tags are set at run time and need not be valid UTF-8; a dump
+// must never throw over them.
+std::string Quote(const std::string& s) {
+    return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::vector<DumpExtra>& Extras() {
     static std::vector<DumpExtra> extras;
     return extras;
@@ -18,12 +26,11 @@ std::vector<DumpExtra>& Extras() {
 void DumpObject(const GameObject& obj, std::string& out, bool& first) {
     if (!first) out += ",\n";
     first = false;
-    using Json = nlohmann::json;
     Vec3 p = obj.transform().position();
-    out += "{\"path\": " + Json(obj.Path()).dump();
+    out += "{\"path\": " + Quote(obj.Path());
     out += ", \"activeSelf\": " + std::string(obj.activeSelf() ? "true" : "false");
     out += ", \"active\": " + std::string(obj.activeInHierarchy() ? "true" : "false");
-    out += ", \"tag\": " + Json(obj.tag()).dump();
+    out += ", \"tag\": " + Quote(obj.tag());
     out += ", \"layer\": " + std::to_string(obj.layer());
     out += ", \"position\": " + Json::array({p.x, p.y, p.z}).dump();
     std::string extra;
@@ -38,11 +45,11 @@ void DumpObject(const GameObject& obj, std::string& out, bool& first) {
         if (dynamic_cast<const Transform*>(c.get())) continue;
         if (!firstComponent) out += ", ";
         firstComponent = false;
-        out += "{\"type\": " + Json(c->TypeName()).dump();
+        out += "{\"type\": " + Quote(c->TypeName());
         out += ", \"enabled\": " + std::string(c->enabled() ? "true" : "false");
         if (const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName())) {
             for (const FieldInfo& f : type->fields) {
-                out += ", " + Json(f.name).dump() + ": ";
+                out += ", " + Quote(f.name) + ": ";
                 f.write(*c, out);
             }
         }

@@ -10,6 +10,9 @@
 // file are "@id", "@Root/Child/Path", optionally ":ComponentType".
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,10 +41,15 @@ const Json& NullJson() {
 
 bool DataValue::IsNull() const { return J(node_).is_null(); }
 bool DataValue::IsBool() const { return J(node_).is_boolean(); }
+// Only values a long long holds: a larger unsigned would wrap, a larger float
+// would not convert.
 bool DataValue::IsInteger() const {
     const Json& j = J(node_);
+    if (j.is_number_unsigned()) return j.get<unsigned long long>() <= LLONG_MAX;
     if (j.is_number_integer()) return true;
-    return j.is_number_float() && std::floor(j.get<double>()) == j.get<double>();
+    if (!j.is_number_float()) return false;
+    double d = j.get<double>();
+    return std::floor(d) == d && d >= -0x1p63 && d < 0x1p63;
 }
 bool DataValue::IsNumber() const { return J(node_).is_number(); }
 bool DataValue::IsString() const { return J(node_).is_string(); }
@@ -77,8 +85,18 @@ std::string DataValue::Describe() const {
 namespace {
 void WriteNumber(double v, std::string& out) { out += Json(v).dump(); }
 
+// A JSON text that survives any bytes a name or label holds at run time.
+std::string Quote(const std::string& s) {
+    return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A number that fits a float (a larger one would become an infinity).
+bool IsFloat(const DataValue& v) {
+    return v.IsNumber() && std::isfinite(static_cast<float>(v.AsNumber()));
+}
+
 float ReadFloat(const DataValue& v, LoadContext& ctx) {
-    if (!v.IsNumber()) ctx.Fail("expected a number, found " + v.Describe());
+    if (!IsFloat(v)) ctx.Fail("expected a number, found " + v.Describe());
     return static_cast<float>(v.AsNumber());
 }
 
@@ -88,7 +106,8 @@ void ReadFloats(const DataValue& v, float* out, LoadContext& ctx, const char* wh
         ctx.Fail(std::string("expected ") + what + ", found " + v.Describe());
     for (int i = 0; i < N; ++i) {
         DataValue e = v.At(static_cast<size_t>(i));
-        if (!e.IsNumber()) ctx.Fail(std::string("expected ") + what + ", found " + v.Describe());
+        if (!IsFloat(e))
+            ctx.Fail(std::string("expected ") + what + " of numbers, found " + v.Describe());
         out[i] = static_cast<float>(e.AsNumber());
     }
 }
@@ -117,7 +136,9 @@ void FieldCodec<std::string>::Read(const DataValue& v, std::string& out, LoadCon
     if (!v.IsString()) ctx.Fail("expected a text, found " + v.Describe());
     out = v.AsString();
 }
-void FieldCodec<std::string>::Write(const std::string& v, std::string& out) { out += Json(v).dump(); }
+void FieldCodec<std::string>::Write(const std::string& v, std::string& out) {
+    out += Quote(v);
+}
 
 void FieldCodec<Vec2>::Read(const DataValue& v, Vec2& out, LoadContext& ctx) {
     ReadFloats<2>(v, &out.x, ctx, "[x, y]");
@@ -161,7 +182,10 @@ void FieldCodec<Color>::Write(const Color& v, std::string& out) {
 // Layer masks: a list of layer names, or the bits as an integer.
 void FieldCodec<LayerMask>::Read(const DataValue& v, LayerMask& out, LoadContext& ctx) {
     if (v.IsInteger()) {
-        out.value = static_cast<uint32_t>(v.AsInteger());
+        long long bits = v.AsInteger();
+        if (bits < INT32_MIN || bits > UINT32_MAX)
+            ctx.Fail("layer mask bits out of the 32-bit range: " + v.Describe());
+        out.value = static_cast<uint32_t>(bits);
         return;
     }
     if (!v.IsArray()) ctx.Fail("expected a list of layer names, found " + v.Describe());
@@ -206,7 +230,7 @@ void FieldCodec<TemplatePtr>::Read(const DataValue& v, TemplatePtr& out, LoadCon
     out = ctx.LoadTemplate(v.AsString());
 }
 void FieldCodec<TemplatePtr>::Write(const TemplatePtr& v, std::string& out) {
-    out += v ? Json(v->path()).dump() : "null";
+    out += v ? Quote(v->path()) : "null";
 }
 
 void FieldCodec<SpritePtr>::Read(const DataValue& v, SpritePtr& out, LoadContext& ctx) {
@@ -223,7 +247,7 @@ void FieldCodec<SpritePtr>::Read(const DataValue& v, SpritePtr& out, LoadContext
     }
 }
 void FieldCodec<SpritePtr>::Write(const SpritePtr& v, std::string& out) {
-    out += v ? Json(v->name).dump() : "null";
+    out += v ? Quote(v->name) : "null";
 }
 
 void WriteObjectReference(const GameObject* object, const Component* component, std::string& out) {
@@ -231,10 +255,14 @@ void WriteObjectReference(const GameObject* object, const Component* component, 
         out += "null";
         return;
     }
-    std::string s = "@" + object->Path();
-    if (component && dynamic_cast<const Transform*>(component) == nullptr)
-        s += std::string(":") + component->TypeName();
-    out += Json(s).dump();
+    // Appended piece by piece: "@" + Path() trips GCC 12's -Wrestrict at -O3.
+    std::string s = "@";
+    s += object->Path();
+    if (component && dynamic_cast<const Transform*>(component) == nullptr) {
+        s += ':';
+        s += component->TypeName();
+    }
+    out += Quote(s);
 }
 
 // Bindings: {"target": "@Object", "component": "Type", "method": "Name"}.
@@ -266,7 +294,7 @@ void FieldCodec<Binding>::Write(const Binding& v, std::string& out) {
     Json j = {{"target", c ? "@" + c->gameObject().Path() : ""},
               {"component", c ? c->TypeName() : ""},
               {"method", v.method ? v.method->name : ""}};
-    out += j.dump();
+    out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void Binding::Invoke() const {
@@ -409,7 +437,7 @@ public:
         try {
             return assets_->LoadTemplate(path);
         } catch (const DataError& e) {
-            Fail(std::string("template '") + path + "': " + e.what());
+            Fail(e.what());  // the template's own message starts with its file
         }
     }
 
@@ -439,25 +467,30 @@ private:
                                                     : objectPath_ + "/children[" + std::to_string(index) + "]";
         objectPath_ = indexPath;
         if (!j.is_object()) Fail("an object must be a JSON object");
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+            Field("name", [&] { Fail("every object needs a \"name\""); });
+        std::string name = j["name"].get<std::string>();
+        // The path within this file: references name it, wherever a template copy lands.
+        objectPath_ = (savedPath.empty() ? "" : savedPath + "/") + name;
         static const std::set<std::string> kKeys = {"name",     "id",       "tag",   "layer",
                                                     "active",   "position", "rotation", "scale",
                                                     "components", "children"};
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!kKeys.count(it.key())) Fail("unknown object key '" + it.key() + "'");
-        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
-            Fail("every object needs a \"name\"");
-        std::string name = j["name"].get<std::string>();
-        objectPath_ = (savedPath.empty() ? "" : savedPath + "/") + name;
+            if (!kKeys.count(it.key()))
+                Field(it.key().c_str(), [&] { Fail("unknown object key '" + it.key() + "'"); });
 
         GameObject* obj = scene_.CreateObject(name, parent);
         created_.push_back(obj);
-        std::string fullPath = obj->Path();
-        byPath_.emplace(fullPath, obj);
+        byPath_.emplace(objectPath_, obj);
 
         if (j.contains("id")) {
-            if (!j["id"].is_string()) Field("id", [&] { Fail("expected a text"); });
-            std::string id = j["id"].get<std::string>();
-            if (!byId_.emplace(id, obj).second) Fail("duplicate id '" + id + "'");
+            Field("id", [&] {
+                if (!j["id"].is_string()) Fail("expected a text");
+                std::string id = j["id"].get<std::string>();
+                auto [it, added] = byId_.emplace(id, obj);
+                if (!added)
+                    Fail("duplicate id '" + id + "' (also on '" + it->second->Path() + "')");
+            });
         }
         if (j.contains("tag")) {
             Field("tag", [&] {
@@ -622,15 +655,17 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     if (std::filesystem::exists(projectFile)) {
         Json p = ReadJsonFile(projectFile, "project.json");
         if (!p.is_object()) throw DataError("project.json: expected an object");
+        for (auto it = p.begin(); it != p.end(); ++it)
+            if (it.key() != "layers" && it.key() != "ignoreCollisions")
+                throw DataError("project.json: unknown key '" + it.key() + "'");
         if (p.contains("layers")) {
             const Json& layers = p["layers"];
             if (!layers.is_object()) throw DataError("project.json: layers: expected {\"index\": \"name\"}");
             for (auto it = layers.begin(); it != layers.end(); ++it) {
                 int index = -1;
-                try {
-                    index = std::stoi(it.key());
-                } catch (...) {
-                }
+                const std::string& key = it.key();
+                auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+                if (ec != std::errc() || end != key.data() + key.size()) index = -1;
                 if (index < 0 || index > 31 || !it->is_string())
                     throw DataError("project.json: layers: \"" + it.key() + "\" must be an index 0..31 with a name");
                 project_.layerNames[static_cast<size_t>(index)] = it->get<std::string>();
@@ -654,6 +689,9 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     Json build = ReadJsonFile(Resolve("scenes/build.json"), "scenes/build.json");
     if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() || build["scenes"].empty())
         throw DataError("scenes/build.json: expected {\"scenes\": [\"scenes/a.json\", ...]} with at least one scene");
+    for (auto it = build.begin(); it != build.end(); ++it)
+        if (it.key() != "scenes")
+            throw DataError("scenes/build.json: unknown key '" + it.key() + "'");
     for (const Json& s : build["scenes"]) {
         if (!s.is_string()) throw DataError("scenes/build.json: scenes: each entry is a file path");
         scenes_.push_back(s.get<std::string>());
@@ -693,8 +731,16 @@ void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
         throw DataError(relative + ": a scene file is {\"objects\": [...]}");
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects") throw DataError(relative + ": unknown key '" + it.key() + "'");
-    Builder builder(this, project_, relative, scene);
-    builder.BuildList(j["objects"], nullptr);
+    // A bad file leaves an empty scene as it found it. (Nothing in it has
+    // woken, so the objects can go without hooks.)
+    const bool wasEmpty = scene.objectCount() == 0;
+    try {
+        Builder builder(this, project_, relative, scene);
+        builder.BuildList(j["objects"], nullptr);
+    } catch (...) {
+        if (wasEmpty) scene.DestroyAll();
+        throw;
+    }
 }
 
 void AssetDatabase::BuildScene(int index, Scene& scene) {
@@ -725,8 +771,17 @@ GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
     }();
     AssetDatabase* assets = AssetDatabase::Current();
     Builder builder(assets, assets ? assets->project() : kDefaultProject, data->path(), scene);
-    GameObject* root = builder.BuildSingle(data->root(), parent);
-    return root;
+    try {
+        return builder.BuildSingle(data->root(), parent);
+    } catch (...) {
+        // A failed copy never wakes: hide what was built and let it go at the end of the frame.
+        if (!builder.created().empty()) {
+            GameObject* root = builder.created().front();
+            root->SetActive(false);
+            engine.Destroy(root);
+        }
+        throw;
+    }
 }
 }  // namespace
 

@@ -40,6 +40,9 @@ public:
     virtual double Now() const = 0;
     // True when a GL context is current and the renderer may draw.
     virtual bool HasGraphics() const = 0;
+    // True when that context is OpenGL ES 3 (phones, web) rather than desktop
+    // GL 3.3 core: it picks the shader dialect.
+    virtual bool IsGles() const { return false; }
     // Reads the current back buffer as RGBA rows, top row first. Empty without graphics.
     virtual std::vector<unsigned char> ReadPixels() const { return {}; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -35,12 +36,20 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
             throw DataError(where + ": malformed JSON (" + e.what() + ")");
         }
         if (!j.is_object()) throw DataError(where + ": expected an object per line");
+        static const char* const kKeys[] = {"frame", "time", "down", "move", "up", "tap", "pause"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+                throw DataError(where + ": unknown key '" + it.key() + "'");
+        if (j.contains("frame") && j.contains("time"))
+            throw DataError(where + ": each event needs a \"frame\" or a \"time\", not both");
         ScriptEvent e;
         e.line = lineNo;
         if (j.contains("frame")) {
-            if (!j["frame"].is_number_integer() || j["frame"].get<int>() < 0)
+            const nlohmann::json& f = j["frame"];
+            // Checked as a wide integer first: get<int> would wrap a large one.
+            if (!f.is_number_integer() || f.get<long long>() < 0 || f.get<long long>() > INT_MAX)
                 throw DataError(where + ": \"frame\" must be a non-negative integer");
-            e.frame = j["frame"].get<int>();
+            e.frame = f.get<int>();
         } else if (j.contains("time")) {
             if (!j["time"].is_number() || j["time"].get<double>() < 0)
                 throw DataError(where + ": \"time\" must be a non-negative number");
@@ -60,6 +69,7 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
             ++actions;
         }
         if (j.contains("up")) {
+            if (j["up"] != true) throw DataError(where + ": \"up\" must be true");
             e.kind = ScriptEvent::Kind::Up;
             ++actions;
         }
@@ -89,13 +99,19 @@ double HeadlessPlatform::Now() const {
 }
 
 void HeadlessPlatform::SetScript(std::vector<ScriptEvent> events) {
-    // Frame-stamped events keep their file order within a frame.
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
-        bool aFrame = a.frame >= 0, bFrame = b.frame >= 0;
-        if (aFrame && bFrame) return a.frame < b.frame;
-        if (!aFrame && !bFrame) return a.time < b.time;
-        return false;
-    });
+    // Events due in the same frame apply in list order, so time-stamped ones
+    // are put in time order among their own slots; frame-stamped ones keep
+    // their file order. (Frame and time stamps have no common order to sort by.)
+    std::vector<size_t> slots;
+    std::vector<ScriptEvent> timed;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].frame >= 0) continue;
+        slots.push_back(i);
+        timed.push_back(std::move(events[i]));
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    for (size_t k = 0; k < slots.size(); ++k) events[slots[k]] = std::move(timed[k]);
     events_ = std::move(events);
     next_ = 0;
 }

@@ -1,0 +1,121 @@
+// Offscreen frame time of a busy scene (100 lit, shadowed boxes, a ground
+// plane, a particle burst, a few UI texts and panels) at phone resolutions,
+// with and without multisampling, waiting for the GPU every frame, with heap
+// allocations per steady-state frame.
+#include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+uint64_t newCalls = 0;
+
+void* CountedNew(std::size_t size) {
+    ++newCalls;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedNew(size); }
+void* operator new[](std::size_t size) { return CountedNew(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace haul;
+
+void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const ParticleBurst& burst) {
+    r.BeginFrame(w, h, camera);
+    r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(10, 1, 10)), Color{0.5f, 0.78f, 0.4f, 1},
+               false);
+    for (int i = 0; i < 100; ++i) {
+        float x = static_cast<float>(i % 10) * 1.6f - 7.2f;
+        float z = static_cast<float>(i / 10) * 1.6f - 4.0f;
+        Mat4 m = glm::translate(Mat4(1), Vec3(x, 0.5f, z)) *
+                 glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f, Vec3(0, 1, 0));
+        Color c{0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.9f - 0.06f * static_cast<float>(i / 10), 1};
+        r.DrawMesh(MeshKind::Box, m, c);
+    }
+    r.DrawParticles(burst);
+    float s = static_cast<float>(w) / 1080.0f;
+    r.DrawRect({0, 0, static_cast<float>(w), 160 * s}, Color{1, 1, 1, 0.4f});
+    r.DrawText("$ 1250", {40 * s, 80 * s}, 72 * s, Color{1, 1, 1, 1}, TextAnchor::MiddleLeft,
+               FontStyle::Bold);
+    r.DrawText("Load: 340", {1040 * s, 80 * s}, 56 * s, Color{1, 1, 1, 1}, TextAnchor::MiddleRight);
+    r.DrawRect({240 * s, 1650 * s, 600 * s, 160 * s}, Color{1, 0.55f, 0.15f, 1});
+    r.DrawText("START", {540 * s, 1730 * s}, 80 * s, Color{1, 1, 1, 1}, TextAnchor::MiddleCenter,
+               FontStyle::Bold);
+    r.EndFrame();
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlPlatformOptions options;
+    options.width = w;
+    options.height = h;
+    options.offscreen = true;
+    options.vsync = false;
+    options.msaaSamples = static_cast<int>(state.range(2));
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Renderer> renderer;
+    try {
+        platform = CreateSdlPlatform(options);
+        renderer = std::make_unique<Renderer>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    CameraView camera;
+    camera.position = {0, 9, -14};
+    camera.rotation = QuatFromEuler({32, 0, 0});
+    ParticleBurst burst;
+    burst.Reserve(64);
+    ParticleBurstSettings settings;
+    settings.count = 40;
+    settings.colors = {{1, 0.3f, 0.3f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.7f, 1, 1}};
+
+    // Warm-up: the first frames size every buffer for good.
+    burst.Emit(settings, {0, 2, 0}, 1);
+    for (int i = 0; i < 5; ++i) {
+        DrawBusyFrame(*renderer, w, h, camera, burst);
+        renderer->Finish();
+        platform->EndFrame();
+    }
+    uint64_t before = newCalls;
+    for (auto _ : state) {
+        burst.Update(1.0f / 60.0f);
+        if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
+        DrawBusyFrame(*renderer, w, h, camera, burst);
+        renderer->Finish();
+        platform->EndFrame();
+    }
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(newCalls - before) / static_cast<double>(state.iterations()));
+    state.counters["draw_calls"] = renderer->stats().drawCalls;
+    renderer.reset();
+}
+// Width, height, multisampling.
+BENCHMARK(BM_RenderFrame)
+    ->Args({540, 960, 4})
+    ->Args({540, 960, 0})
+    ->Args({1080, 1920, 4})
+    ->Args({1080, 1920, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+#include "engine/physics/RawBulletWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace haul {
+
+namespace {
+
+uint64_t bulletAllocations = 0;
+
+void* CountingAlloc(size_t size) {
+    ++bulletAllocations;
+    return std::malloc(size);
+}
+
+void CountingFree(void* memory) {
+    std::free(memory);
+}
+
+btVector3 ToBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btTransform MakeTransform(const Vec3& p, const Quat& q) {
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(p));
+}
+
+}  // namespace
+
+void CountBulletAllocations() {
+    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+}
+uint64_t BulletAllocationCount() {
+    return bulletAllocations;
+}
+
+struct RawBulletWorld::Impl {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btAlignedObjectArray<btCollisionShape*> shapes;
+    btAlignedObjectArray<btRigidBody*> bodies;
+
+    ~Impl() {
+        for (int i = bodies.size() - 1; i >= 0; --i) {
+            world.removeRigidBody(bodies[i]);
+            delete bodies[i]->getMotionState();
+            delete bodies[i];
+        }
+        for (int i = 0; i < shapes.size(); ++i) delete shapes[i];
+    }
+
+    btCollisionShape* Leaf(const ShapeDesc& s) {
+        btCollisionShape* shape = nullptr;
+        if (s.type == ShapeType::Box)
+            shape = new btBoxShape(ToBt(s.halfExtents * s.localScale));
+        else if (s.type == ShapeType::Plane)
+            shape = new btStaticPlaneShape(ToBt(s.planeNormal), s.planeConstant);
+        else
+            throw std::invalid_argument("RawBulletWorld builds boxes and planes only");
+        shapes.push_back(shape);
+        return shape;
+    }
+};
+
+RawBulletWorld::RawBulletWorld(const std::vector<BodyDesc>& bodies)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->configuration.setPlaneConvexMultipointIterations();
+    impl_->configuration.setConvexConvexMultipointIterations();
+    impl_->world.setGravity(btVector3(0, -9.81f, 0));
+    for (const BodyDesc& d : bodies) {
+        btCollisionShape* root = nullptr;
+        const ShapeDesc& first = d.shapes.front();
+        bool plain = d.shapes.size() == 1 && first.localPosition == Vec3{0} &&
+                     first.localRotation == Quat{1, 0, 0, 0};
+        if (plain) {
+            root = impl_->Leaf(first);
+        } else {
+            auto* compound = new btCompoundShape(true, static_cast<int>(d.shapes.size()));
+            for (const ShapeDesc& s : d.shapes)
+                compound->addChildShape(MakeTransform(s.localPosition, s.localRotation),
+                                        impl_->Leaf(s));
+            impl_->shapes.push_back(compound);
+            root = compound;
+        }
+        btVector3 inertia(0, 0, 0);
+        if (d.mass > 0) root->calculateLocalInertia(d.mass, inertia);
+        auto* motion = new btDefaultMotionState(MakeTransform(d.position, d.rotation));
+        btRigidBody::btRigidBodyConstructionInfo info(d.mass, motion, root, inertia);
+        info.m_friction = d.friction;
+        info.m_restitution = d.restitution;
+        info.m_linearDamping = d.linearDamping;
+        info.m_angularDamping = d.angularDamping;
+        auto* body = new btRigidBody(info);
+        impl_->world.addRigidBody(body);
+        impl_->bodies.push_back(body);
+    }
+}
+
+RawBulletWorld::~RawBulletWorld() = default;
+
+void RawBulletWorld::Step(float dt) {
+    impl_->world.stepSimulation(dt, 0);
+}
+
+void RawBulletWorld::AddForce(size_t body, const Vec3& force) {
+    btRigidBody* b = impl_->bodies[static_cast<int>(body)];
+    b->activate(true);
+    b->applyCentralForce(ToBt(force));
+}
+
+Vec3 RawBulletWorld::Position(size_t body) const {
+    return FromBt(impl_->bodies[static_cast<int>(body)]->getWorldTransform().getOrigin());
+}
+
+Vec3 RawBulletWorld::LinearVelocity(size_t body) const {
+    return FromBt(impl_->bodies[static_cast<int>(body)]->getLinearVelocity());
+}
+
+}  // namespace haul

@@ -1,0 +1,37 @@
+#pragma once
+// A measuring stick for PhysicsWorld: the same bodies built straight on Bullet
+// with the same world settings, but none of the wrapper's bookkeeping (layers,
+// contact tracking, handles). Only the benchmarks use it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace haul {
+
+class RawBulletWorld {
+  public:
+    // Boxes, planes and compounds of boxes; bodies keep their index in `bodies`.
+    explicit RawBulletWorld(const std::vector<BodyDesc>& bodies);
+    ~RawBulletWorld();
+    RawBulletWorld(const RawBulletWorld&) = delete;
+    RawBulletWorld& operator=(const RawBulletWorld&) = delete;
+
+    void Step(float dt);
+    void AddForce(size_t body, const Vec3& force);
+    Vec3 Position(size_t body) const;
+    Vec3 LinearVelocity(size_t body) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Bullet allocates through its own hook, not operator new; from this call on,
+// every Bullet allocation in the process is counted.
+void CountBulletAllocations();
+uint64_t BulletAllocationCount();
+
+}  // namespace haul

@@ -1,0 +1,241 @@
+#include "engine/render/Font.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace haul {
+
+namespace {
+
+// Distance-field spread: pixels of the bake size on each side of an edge.
+constexpr int kPadding = 5;
+constexpr unsigned char kOnEdge = 128;
+constexpr float kDistanceScale = 128.0f / kPadding;
+constexpr int kAtlasWidth = 1024;
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": cannot open the font");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Printable ASCII, Latin-1 and the few symbols UI text tends to use.
+std::vector<uint32_t> BakedCodepoints() {
+    std::vector<uint32_t> cps;
+    for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+    for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
+    for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u,
+                       0x20ACu, 0x2212u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u,
+                       0x2714u, 0xFFFDu})
+        cps.push_back(c);
+    return cps;
+}
+
+struct PendingBitmap {
+    BakedGlyph* glyph;
+    unsigned char* pixels;
+    int width, height;
+    int x = 0, y = 0;
+};
+
+struct LoadedFace {
+    std::vector<unsigned char> file;
+    stbtt_fontinfo info{};
+    std::vector<int> glyphIds;  // per baked glyph
+};
+
+}  // namespace
+
+uint32_t NextCodepoint(std::string_view text, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    size_t extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
+    if (extra == 0 || i + extra >= text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = lead & (0x3Fu >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+        unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80) {
+            i += k;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (next & 0x3Fu);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+int Font::IndexOf(uint32_t codepoint) const {
+    if (codepoint < 128) return ascii_[codepoint];
+    auto it = std::lower_bound(sortedCodepoints_.begin(), sortedCodepoints_.end(), codepoint);
+    if (it == sortedCodepoints_.end() || *it != codepoint) return -1;
+    return sortedIndices_[static_cast<size_t>(it - sortedCodepoints_.begin())];
+}
+
+const BakedGlyph& Font::Glyph(uint32_t codepoint) const {
+    int index = IndexOf(codepoint);
+    return glyphs_[static_cast<size_t>(index >= 0 ? index : fallback_)];
+}
+
+float Font::Kerning(const BakedGlyph& left, const BakedGlyph& right) const {
+    if (kernKeys_.empty()) return 0;
+    auto l = static_cast<uint32_t>(&left - glyphs_.data());
+    auto r = static_cast<uint32_t>(&right - glyphs_.data());
+    uint32_t key = (l << 16) | r;
+    auto it = std::lower_bound(kernKeys_.begin(), kernKeys_.end(), key);
+    if (it == kernKeys_.end() || *it != key) return 0;
+    return kernValues_[static_cast<size_t>(it - kernKeys_.begin())];
+}
+
+float Font::LineWidth(std::string_view line, float size) const {
+    float pen = 0;
+    const BakedGlyph* previous = nullptr;
+    for (size_t i = 0; i < line.size();) {
+        uint32_t cp = NextCodepoint(line, i);
+        if (cp == '\n') break;
+        const BakedGlyph& g = Glyph(cp);
+        if (previous) pen += Kerning(*previous, g);
+        pen += g.advance;
+        previous = &g;
+    }
+    return pen * size / kBakeSize;
+}
+
+Vec2 Font::Measure(std::string_view text, float size) const {
+    float widest = 0;
+    int lines = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        widest = std::max(widest, LineWidth(text.substr(start, end - start), size));
+        ++lines;
+        start = end + 1;
+    }
+    // Every line but the last takes the line spacing; the last its own height.
+    float height = LineHeight(size) * static_cast<float>(lines - 1) + Ascent(size) - Descent(size);
+    return {widest, height};
+}
+
+FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath) {
+    const std::vector<uint32_t> codepoints = BakedCodepoints();
+    LoadedFace faces[2];
+    Font* fonts[2] = {&regular_, &bold_};
+    const std::string* paths[2] = {&regularPath, &boldPath};
+    std::vector<PendingBitmap> bitmaps;
+
+    for (int f = 0; f < 2; ++f) {
+        LoadedFace& face = faces[f];
+        face.file = ReadFile(*paths[f]);
+        if (!stbtt_InitFont(&face.info, face.file.data(),
+                            stbtt_GetFontOffsetForIndex(face.file.data(), 0)))
+            throw std::runtime_error(*paths[f] + ": not a TrueType font");
+        Font& font = *fonts[f];
+        float scale = stbtt_ScaleForMappingEmToPixels(&face.info, Font::kBakeSize);
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&face.info, &ascent, &descent, &gap);
+        font.ascent_ = static_cast<float>(ascent) * scale;
+        font.descent_ = static_cast<float>(descent) * scale;
+        font.lineHeight_ = static_cast<float>(ascent - descent + gap) * scale;
+        std::fill(std::begin(font.ascii_), std::end(font.ascii_), -1);
+
+        font.glyphs_.reserve(codepoints.size());
+        for (uint32_t cp : codepoints) {
+            int id = stbtt_FindGlyphIndex(&face.info, static_cast<int>(cp));
+            if (id == 0) continue;  // not in this face
+            BakedGlyph g;
+            g.codepoint = cp;
+            int advance = 0, bearing = 0;
+            stbtt_GetGlyphHMetrics(&face.info, id, &advance, &bearing);
+            g.advance = static_cast<float>(advance) * scale;
+            font.glyphs_.push_back(g);
+            face.glyphIds.push_back(id);
+        }
+        for (size_t i = 0; i < font.glyphs_.size(); ++i) {
+            uint32_t cp = font.glyphs_[i].codepoint;
+            if (cp < 128) {
+                font.ascii_[cp] = static_cast<int>(i);
+            } else {
+                font.sortedCodepoints_.push_back(cp);
+                font.sortedIndices_.push_back(static_cast<int>(i));
+            }
+        }
+        font.fallback_ = font.IndexOf(0xFFFD) >= 0 ? font.IndexOf(0xFFFD) : font.IndexOf('?');
+        if (font.fallback_ < 0) throw std::runtime_error(*paths[f] + ": the font has no '?'");
+
+        for (size_t i = 0; i < font.glyphs_.size(); ++i) {
+            BakedGlyph& g = font.glyphs_[i];
+            int w = 0, h = 0, xoff = 0, yoff = 0;
+            unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, scale, face.glyphIds[i], kPadding,
+                                                   kOnEdge, kDistanceScale, &w, &h, &xoff, &yoff);
+            if (!sdf) continue;  // nothing to draw (a space)
+            g.visible = true;
+            g.x0 = static_cast<float>(xoff);
+            g.y0 = static_cast<float>(yoff);
+            g.x1 = static_cast<float>(xoff + w);
+            g.y1 = static_cast<float>(yoff + h);
+            bitmaps.push_back({&g, sdf, w, h});
+        }
+
+        // Kerning of every pair of baked glyphs the face adjusts.
+        auto count = static_cast<uint32_t>(font.glyphs_.size());
+        for (uint32_t a = 0; a < count; ++a) {
+            for (uint32_t b = 0; b < count; ++b) {
+                int k = stbtt_GetGlyphKernAdvance(&face.info, face.glyphIds[a], face.glyphIds[b]);
+                if (k == 0) continue;
+                font.kernKeys_.push_back((a << 16) | b);
+                font.kernValues_.push_back(static_cast<float>(k) * scale);
+            }
+        }
+    }
+
+    // Shelf packing, tallest first, with a pixel of clearance around each.
+    std::vector<PendingBitmap*> order;
+    for (auto& b : bitmaps) order.push_back(&b);
+    std::sort(order.begin(), order.end(),
+              [](const PendingBitmap* a, const PendingBitmap* b) { return a->height > b->height; });
+    int x = 1, y = 1, shelf = 0;
+    for (PendingBitmap* b : order) {
+        if (x + b->width + 1 > kAtlasWidth) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        b->x = x;
+        b->y = y;
+        x += b->width + 1;
+        shelf = std::max(shelf, b->height);
+    }
+    int needed = y + shelf + 1;
+    width_ = kAtlasWidth;
+    height_ = 64;
+    while (height_ < needed) height_ *= 2;
+    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    for (const PendingBitmap& b : bitmaps) {
+        for (int row = 0; row < b.height; ++row)
+            std::copy_n(b.pixels + row * b.width, b.width,
+                        pixels_.begin() + (static_cast<size_t>(b.y + row) * width_ + b.x));
+        b.glyph->u0 = static_cast<float>(b.x) / width_;
+        b.glyph->v0 = static_cast<float>(b.y) / height_;
+        b.glyph->u1 = static_cast<float>(b.x + b.width) / width_;
+        b.glyph->v1 = static_cast<float>(b.y + b.height) / height_;
+        stbtt_FreeSDF(b.pixels, nullptr);
+    }
+}
+
+const FontAtlas& FontAtlas::Default() {
+    static const FontAtlas atlas(HAUL_FONT_PATH, HAUL_FONT_BOLD_PATH);
+    return atlas;
+}
+
+}  // namespace haul

@@ -1,0 +1,27 @@
+#pragma once
+// Engine-private: a linked shader program built from one source pair with the
+// context's version prefix.
+#include <string>
+
+#include "engine/render/GlFunctions.h"
+
+namespace haul {
+
+class GlProgram {
+public:
+    GlProgram() = default;
+    ~GlProgram();
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+
+    // Throws RenderError with the compiler's log when a stage does not build.
+    void Build(const char* name, const char* vertexSource, const char* fragmentSource);
+    GLint Uniform(const char* name) const { return gl.GetUniformLocation(id_, name); }
+    void Use() const { gl.UseProgram(id_); }
+    GLuint id() const { return id_; }
+
+private:
+    GLuint id_ = 0;
+};
+
+}  // namespace haul

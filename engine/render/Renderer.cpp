@@ -1,0 +1,766 @@
+#include "engine/render/Renderer.h"
+
+#include <stb_image.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/DataError.h"
+#include "engine/render/GlFunctions.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/ShaderSources.h"
+#include "engine/ui/Sprite.h"
+
+namespace haul {
+
+namespace {
+
+constexpr int kShadowMapSize = 2048;
+// Shadow casters this far behind the visible slice still reach it.
+constexpr float kShadowCasterReach = 30.0f;
+
+struct Instance {
+    float model[16];
+    float color[4];
+};
+
+struct LineVertex {
+    Vec3 position;
+    uint8_t color[4];
+};
+
+struct UiVertex {
+    float x, y, u, v;
+    uint8_t color[4];
+    float mode;
+};
+
+enum class UiMode { Picture = 0, Text = 1, Plain = 2 };
+
+struct UiBatch {
+    TextureId texture;  // 0 while only text and plain quads are in it
+    uint32_t firstQuad;
+    uint32_t quadCount;
+};
+
+// Opaque shadow casters, opaque non-casters, see-through.
+enum InstanceList { kCasters = 0, kNonCasters = 1, kTransparent = 2, kListCount = 3 };
+
+struct TextureInfo {
+    TextureId id;
+    int width, height;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+void Pack(Color c, uint8_t out[4]) {
+    out[0] = ToByte(c.r);
+    out[1] = ToByte(c.g);
+    out[2] = ToByte(c.b);
+    out[3] = ToByte(c.a);
+}
+
+// A GL buffer refilled every frame; it only ever grows.
+class StreamBuffer {
+public:
+    void Create(GLenum target, size_t bytes) {
+        target_ = target;
+        gl.GenBuffers(1, &id_);
+        gl.BindBuffer(target_, id_);
+        gl.BufferData(target_, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+        capacity_ = bytes;
+    }
+    void Upload(const void* data, size_t bytes) {
+        gl.BindBuffer(target_, id_);
+        if (bytes > capacity_) {
+            capacity_ = std::max(bytes, capacity_ * 2);
+            gl.BufferData(target_, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (bytes > 0) gl.BufferSubData(target_, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+    void Destroy() {
+        if (id_) gl.DeleteBuffers(1, &id_);
+        id_ = 0;
+    }
+    GLuint id() const { return id_; }
+
+private:
+    GLenum target_ = GL_ARRAY_BUFFER;
+    GLuint id_ = 0;
+    size_t capacity_ = 0;
+};
+
+const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+}  // namespace
+
+struct Renderer::Impl {
+    Impl();
+    ~Impl();
+    void BuildPrograms();
+    void BuildMeshes();
+    void BuildUiObjects();
+    void BuildShadowMap();
+    TextureId MakeTexture(int w, int h, const unsigned char* rgba);
+
+    void AddInstance(std::vector<Instance>& list, const Mat4& model, Color color);
+    void AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode, TextureId texture);
+    Mat4 LightViewProjection() const;
+    void UploadInstances();
+    void DrawInstances(MeshKind kind, size_t first, size_t count);
+    void ShadowPass(const Mat4& lightViewProj);
+    void MeshPass(const Mat4& lightViewProj);
+    void LinePass();
+    void SkyPass();
+    void UiPass();
+
+    GlProgram meshProgram, shadowProgram, skyProgram, lineProgram, uiProgram;
+    struct {
+        GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
+            groundAmbient, cameraPos, fogColor, fogRange, shadowOn, shadowTexel;
+    } meshU{};
+    struct {
+        GLint lightViewProj;
+    } shadowU{};
+    struct {
+        GLint inverseViewRotProj, top, horizon, sunDir, sunColor;
+    } skyU{};
+    struct {
+        GLint viewProj, cameraPos, fogColor, fogRange;
+    } lineU{};
+    struct {
+        GLint screen;
+    } uiU{};
+
+    GpuMesh meshes[kMeshKindCount];
+    StreamBuffer instanceBuffer, lineBuffer, uiBuffer;
+    GLuint lineVao = 0, uiVao = 0, emptyVao = 0;
+    GLuint uiIndexBuffer = 0;
+    size_t uiIndexQuads = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    GLuint whiteTexture = 0, atlasTexture = 0;
+
+    std::vector<Instance> lists[kListCount][kMeshKindCount];
+    std::vector<Instance> particleList;
+    size_t listOffsets[kListCount][kMeshKindCount] = {};
+    size_t particleOffset = 0;
+    std::vector<Instance> instanceScratch;
+    std::vector<LineVertex> lineVertices;
+    std::vector<UiVertex> uiVertices;
+    std::vector<UiBatch> uiBatches;
+    std::vector<uint32_t> indexScratch;
+    std::vector<TextureInfo> textures;
+    std::unordered_map<const Sprite*, TextureId> spriteTextures;
+
+    DirectionalLight light;
+    SkyStyle sky;
+    float shadowDistance = 40;
+    bool shadowsThisFrame = false;
+    int width = 1, height = 1;
+    CameraView camera;
+    Mat4 viewProj{1};
+    RenderStats stats;
+    const FontAtlas* fonts = nullptr;
+};
+
+Renderer::Impl::Impl() {
+    if (!GlContext().loaded) throw RenderError("no GL context: create the renderer after the platform");
+    fonts = &FontAtlas::Default();
+    BuildPrograms();
+    BuildMeshes();
+    BuildUiObjects();
+    BuildShadowMap();
+
+    for (auto& kindLists : lists)
+        for (auto& list : kindLists) list.reserve(256);
+    particleList.reserve(1024);
+    instanceScratch.reserve(4096);
+    lineVertices.reserve(6 * 256);
+    uiVertices.reserve(4 * 4096);
+    uiBatches.reserve(256);
+    textures.reserve(64);
+}
+
+Renderer::Impl::~Impl() {
+    if (!gl.DeleteBuffers) return;  // the context went first; its objects went with it
+    for (GpuMesh& m : meshes) {
+        gl.DeleteVertexArrays(1, &m.vao);
+        gl.DeleteBuffers(1, &m.vbo);
+        gl.DeleteBuffers(1, &m.ibo);
+    }
+    instanceBuffer.Destroy();
+    lineBuffer.Destroy();
+    uiBuffer.Destroy();
+    gl.DeleteBuffers(1, &uiIndexBuffer);
+    GLuint vaos[3] = {lineVao, uiVao, emptyVao};
+    gl.DeleteVertexArrays(3, vaos);
+    gl.DeleteFramebuffers(1, &shadowFbo);
+    gl.DeleteTextures(1, &shadowTexture);
+    gl.DeleteTextures(1, &whiteTexture);
+    gl.DeleteTextures(1, &atlasTexture);
+    for (const TextureInfo& t : textures) gl.DeleteTextures(1, &t.id);
+}
+
+void Renderer::Impl::BuildPrograms() {
+    meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment);
+    shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
+    skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment);
+    uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
+
+    const GlProgram& m = meshProgram;
+    meshU = {m.Uniform("uViewProj"),     m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
+             m.Uniform("uLightDir"),     m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
+             m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),    m.Uniform("uFogColor"),
+             m.Uniform("uFogRange"),     m.Uniform("uShadowOn"),      m.Uniform("uShadowTexel")};
+    meshProgram.Use();
+    gl.Uniform1i(m.Uniform("uShadowMap"), 2);
+    shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
+    const GlProgram& s = skyProgram;
+    skyU = {s.Uniform("uInverseViewRotProj"), s.Uniform("uTop"), s.Uniform("uHorizon"),
+            s.Uniform("uSunDir"), s.Uniform("uSunColor")};
+    const GlProgram& l = lineProgram;
+    lineU = {l.Uniform("uViewProj"), l.Uniform("uCameraPos"), l.Uniform("uFogColor"),
+             l.Uniform("uFogRange")};
+    uiU.screen = uiProgram.Uniform("uScreen");
+    uiProgram.Use();
+    gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
+    gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
+}
+
+void Renderer::Impl::BuildMeshes() {
+    instanceBuffer.Create(GL_ARRAY_BUFFER, sizeof(Instance) * 1024);
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        MeshData data = BuildMesh(static_cast<MeshKind>(k));
+        GpuMesh& m = meshes[k];
+        gl.GenVertexArrays(1, &m.vao);
+        gl.BindVertexArray(m.vao);
+        gl.GenBuffers(1, &m.vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl.BufferData(GL_ARRAY_BUFFER,
+                      static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                      data.vertices.data(), GL_STATIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                               Offset(offsetof(MeshVertex, position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                               Offset(offsetof(MeshVertex, normal)));
+        gl.GenBuffers(1, &m.ibo);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                      data.indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        // Per-instance model matrix and colour; pointed at each draw's range later.
+        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id());
+        for (GLuint a = 2; a <= 6; ++a) {
+            gl.EnableVertexAttribArray(a);
+            gl.VertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                   Offset((a - 2) * 16));
+            gl.VertexAttribDivisor(a, 1);
+        }
+    }
+    gl.BindVertexArray(0);
+}
+
+void Renderer::Impl::BuildUiObjects() {
+    gl.GenVertexArrays(1, &emptyVao);
+
+    gl.GenVertexArrays(1, &lineVao);
+    gl.BindVertexArray(lineVao);
+    lineBuffer.Create(GL_ARRAY_BUFFER, sizeof(LineVertex) * 6 * 256);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                           Offset(offsetof(LineVertex, position)));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineVertex),
+                           Offset(offsetof(LineVertex, color)));
+
+    gl.GenVertexArrays(1, &uiVao);
+    gl.BindVertexArray(uiVao);
+    uiBuffer.Create(GL_ARRAY_BUFFER, sizeof(UiVertex) * 4 * 4096);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, x)));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, u)));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                           Offset(offsetof(UiVertex, color)));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                           Offset(offsetof(UiVertex, mode)));
+    gl.GenBuffers(1, &uiIndexBuffer);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
+    gl.BindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    whiteTexture = MakeTexture(1, 1, white);
+
+    gl.GenTextures(1, &atlasTexture);
+    gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts->width(), fonts->height(), 0, GL_RED,
+                  GL_UNSIGNED_BYTE, fonts->pixels().data());
+    gl.GenerateMipmap(GL_TEXTURE_2D);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+void Renderer::Impl::BuildShadowMap() {
+    gl.GenTextures(1, &shadowTexture);
+    gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl.GenFramebuffers(1, &shadowFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    gl.DrawBuffers(1, &none);
+    gl.ReadBuffer(GL_NONE);
+    GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw RenderError("the shadow map framebuffer is incomplete (status " +
+                          std::to_string(status) + ")");
+}
+
+TextureId Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
+    GLuint id = 0;
+    gl.GenTextures(1, &id);
+    gl.BindTexture(GL_TEXTURE_2D, id);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.GenerateMipmap(GL_TEXTURE_2D);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model, Color color) {
+    Instance& inst = list.emplace_back();
+    std::memcpy(inst.model, glm::value_ptr(model), sizeof inst.model);
+    inst.color[0] = color.r;
+    inst.color[1] = color.g;
+    inst.color[2] = color.b;
+    inst.color[3] = color.a;
+}
+
+void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode,
+                               TextureId texture) {
+    bool needsTexture = mode == UiMode::Picture;
+    bool fits = !uiBatches.empty() &&
+                (!needsTexture || uiBatches.back().texture == 0 || uiBatches.back().texture == texture);
+    if (!fits) {
+        auto first = static_cast<uint32_t>(uiVertices.size() / 4);
+        uiBatches.push_back({needsTexture ? texture : 0, first, 0});
+    } else if (needsTexture) {
+        uiBatches.back().texture = texture;
+    }
+    ++uiBatches.back().quadCount;
+    auto m = static_cast<float>(mode);
+    auto vertex = [&](float x, float y, float u, float v) {
+        UiVertex& out = uiVertices.emplace_back();
+        out = {x, y, u, v, {color[0], color[1], color[2], color[3]}, m};
+    };
+    vertex(q.x0, q.y0, q.u0, q.v0);
+    vertex(q.x1, q.y0, q.u1, q.v0);
+    vertex(q.x1, q.y1, q.u1, q.v1);
+    vertex(q.x0, q.y1, q.u0, q.v1);
+}
+
+Mat4 Renderer::Impl::LightViewProjection() const {
+    Vec3 dir = SafeNormalize(light.direction);
+    if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
+    // A sphere around the slice of the view the shadows cover: its size does
+    // not change as the camera turns, so shadow edges hold still.
+    float nearD = std::max(camera.nearClip, 0.01f);
+    float farD = std::max(nearD + 0.1f, std::min(shadowDistance, camera.farClip));
+    float tanHalf = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    Quat rot = glm::normalize(camera.rotation);
+    Vec3 corners[8];
+    Vec3 centre(0);
+    for (int i = 0; i < 8; ++i) {
+        float d = (i & 4) ? farD : nearD;
+        float hh = d * tanHalf, hw = hh * aspect;
+        Vec3 local((i & 1) ? hw : -hw, (i & 2) ? hh : -hh, d);
+        corners[i] = camera.position + rot * local;
+        centre += corners[i] / 8.0f;
+    }
+    float radius = 0;
+    for (const Vec3& c : corners) radius = std::max(radius, glm::length(c - centre));
+    radius = std::ceil(radius);
+    Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    Mat4 lightView = glm::lookAt(Vec3(0), dir, up);
+    Vec3 c = Vec3(lightView * Vec4(centre, 1));
+    // Whole texels only, or edges crawl as the camera moves.
+    float texel = 2 * radius / static_cast<float>(kShadowMapSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                           -c.z - radius - kShadowCasterReach, -c.z + radius);
+    return proj * lightView;
+}
+
+void Renderer::Impl::UploadInstances() {
+    instanceScratch.clear();
+    for (int l = 0; l < kListCount; ++l) {
+        for (int k = 0; k < kMeshKindCount; ++k) {
+            listOffsets[l][k] = instanceScratch.size();
+            instanceScratch.insert(instanceScratch.end(), lists[l][k].begin(), lists[l][k].end());
+        }
+    }
+    particleOffset = instanceScratch.size();
+    instanceScratch.insert(instanceScratch.end(), particleList.begin(), particleList.end());
+    instanceBuffer.Upload(instanceScratch.data(), instanceScratch.size() * sizeof(Instance));
+}
+
+void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
+    if (count == 0) return;
+    const GpuMesh& m = meshes[static_cast<int>(kind)];
+    gl.BindVertexArray(m.vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id());
+    for (GLuint a = 2; a <= 6; ++a)
+        gl.VertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               Offset(first * sizeof(Instance) + (a - 2) * 16));
+    gl.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                             static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.Viewport(0, 0, kShadowMapSize, kShadowMapSize);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    // Both faces: open shapes (the plane) cast too, and closed ones are biased below.
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_POLYGON_OFFSET_FILL);
+    gl.PolygonOffset(1.5f, 3.0f);
+    shadowProgram.Use();
+    gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    for (int k = 0; k < kMeshKindCount; ++k)
+        DrawInstances(static_cast<MeshKind>(k), listOffsets[kCasters][k], lists[kCasters][k].size());
+    gl.Disable(GL_POLYGON_OFFSET_FILL);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
+    meshProgram.Use();
+    Vec3 dir = SafeNormalize(light.direction);
+    if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
+    Vec3 sun = Vec3(light.color.r, light.color.g, light.color.b) * light.intensity;
+    Vec3 ambient(light.ambient.r, light.ambient.g, light.ambient.b);
+    float texel = 1.0f / static_cast<float>(kShadowMapSize);
+    // The light's view spans the sphere's diameter over the map.
+    float worldTexel = 2.0f / glm::length(Vec3(lightViewProj[0][0], lightViewProj[1][0],
+                                                lightViewProj[2][0])) * texel;
+    gl.UniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    gl.UniformMatrix4fv(meshU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    gl.Uniform1f(meshU.normalOffset, worldTexel * 1.5f);
+    gl.Uniform3f(meshU.lightDir, dir.x, dir.y, dir.z);
+    gl.Uniform3f(meshU.lightColor, sun.x, sun.y, sun.z);
+    gl.Uniform3f(meshU.skyAmbient, ambient.x, ambient.y, ambient.z);
+    Vec3 ground = ambient * Vec3(0.78f, 0.74f, 0.7f);
+    gl.Uniform3f(meshU.groundAmbient, ground.x, ground.y, ground.z);
+    gl.Uniform3f(meshU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
+    gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
+    gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
+    gl.Uniform1f(meshU.shadowOn, shadowsThisFrame ? 1.0f : 0.0f);
+    gl.Uniform2f(meshU.shadowTexel, texel, texel);
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
+    gl.ActiveTexture(GL_TEXTURE0);
+
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_CULL_FACE);
+    gl.CullFace(GL_BACK);
+    // The view matrix mirrors z (cameras look along +z), which flips the
+    // on-screen winding of outward faces.
+    gl.FrontFace(GL_CW);
+    gl.Disable(GL_BLEND);
+    for (int l : {kCasters, kNonCasters})
+        for (int k = 0; k < kMeshKindCount; ++k)
+            DrawInstances(static_cast<MeshKind>(k), listOffsets[l][k], lists[l][k].size());
+    DrawInstances(MeshKind::Box, particleOffset, particleList.size());
+
+    bool anyTransparent = false;
+    for (const auto& list : lists[kTransparent]) anyTransparent |= !list.empty();
+    if (anyTransparent) {
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.DepthMask(GL_FALSE);
+        for (int k = 0; k < kMeshKindCount; ++k)
+            DrawInstances(static_cast<MeshKind>(k), listOffsets[kTransparent][k],
+                          lists[kTransparent][k].size());
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_BLEND);
+    }
+}
+
+void Renderer::Impl::LinePass() {
+    if (lineVertices.empty()) return;
+    lineProgram.Use();
+    gl.UniformMatrix4fv(lineU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    gl.Uniform3f(lineU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
+    gl.Uniform3f(lineU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
+    gl.Uniform2f(lineU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
+    gl.BindVertexArray(lineVao);
+    lineBuffer.Upload(lineVertices.data(), lineVertices.size() * sizeof(LineVertex));
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_BLEND);
+    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices.size()));
+    gl.Disable(GL_BLEND);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::SkyPass() {
+    skyProgram.Use();
+    Mat4 rotationOnly = glm::scale(Mat4(1), Vec3(1, 1, -1)) *
+                        glm::mat4_cast(glm::conjugate(glm::normalize(camera.rotation)));
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    Mat4 inv = glm::inverse(CameraProjectionMatrix(camera, aspect) * rotationOnly);
+    Vec3 dir = SafeNormalize(light.direction);
+    if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
+    gl.UniformMatrix4fv(skyU.inverseViewRotProj, 1, GL_FALSE, glm::value_ptr(inv));
+    gl.Uniform3f(skyU.top, sky.top.r, sky.top.g, sky.top.b);
+    gl.Uniform3f(skyU.horizon, sky.horizon.r, sky.horizon.g, sky.horizon.b);
+    gl.Uniform3f(skyU.sunDir, dir.x, dir.y, dir.z);
+    gl.Uniform3f(skyU.sunColor, light.color.r * light.intensity, light.color.g * light.intensity,
+                 light.color.b * light.intensity);
+    // Drawn last among the 3D passes at the far plane, so only uncovered pixels pay for it.
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.DepthMask(GL_FALSE);
+    gl.Disable(GL_CULL_FACE);
+    gl.BindVertexArray(emptyVao);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.DepthMask(GL_TRUE);
+    gl.DepthFunc(GL_LESS);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::UiPass() {
+    if (uiVertices.empty()) return;
+    size_t quads = uiVertices.size() / 4;
+    if (quads > uiIndexQuads) {
+        // Grows rarely: a run's first busy screen sets the size for good.
+        uiIndexQuads = std::max(quads, std::max<size_t>(uiIndexQuads * 2, 4096));
+        indexScratch.resize(uiIndexQuads * 6);
+        for (size_t q = 0; q < uiIndexQuads; ++q) {
+            auto v = static_cast<uint32_t>(q * 4);
+            uint32_t* out = &indexScratch[q * 6];
+            out[0] = v;
+            out[1] = v + 1;
+            out[2] = v + 2;
+            out[3] = v;
+            out[4] = v + 2;
+            out[5] = v + 3;
+        }
+        gl.BindVertexArray(uiVao);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      static_cast<GLsizeiptr>(indexScratch.size() * sizeof(uint32_t)),
+                      indexScratch.data(), GL_STATIC_DRAW);
+    }
+    uiProgram.Use();
+    gl.Uniform2f(uiU.screen, static_cast<float>(width), static_cast<float>(height));
+    gl.BindVertexArray(uiVao);
+    uiBuffer.Upload(uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
+    gl.Disable(GL_DEPTH_TEST);
+    gl.DepthMask(GL_FALSE);
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_BLEND);
+    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
+    gl.ActiveTexture(GL_TEXTURE0);
+    for (const UiBatch& b : uiBatches) {
+        gl.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture);
+        gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+                        Offset(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+    }
+    gl.Disable(GL_BLEND);
+    gl.DepthMask(GL_TRUE);
+    gl.BindVertexArray(0);
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+void Renderer::SetLight(const DirectionalLight& light) { impl_->light = light; }
+const DirectionalLight& Renderer::light() const { return impl_->light; }
+void Renderer::SetSky(const SkyStyle& sky) { impl_->sky = sky; }
+const SkyStyle& Renderer::sky() const { return impl_->sky; }
+void Renderer::SetShadowDistance(float distance) { impl_->shadowDistance = std::max(distance, 1.0f); }
+const FontAtlas& Renderer::fonts() const { return *impl_->fonts; }
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+void Renderer::BeginFrame(int width, int height, const CameraView& camera) {
+    Impl& r = *impl_;
+    r.width = std::max(width, 1);
+    r.height = std::max(height, 1);
+    r.camera = camera;
+    r.viewProj = CameraViewProjection(camera, r.width, r.height);
+    for (auto& kindLists : r.lists)
+        for (auto& list : kindLists) list.clear();
+    r.particleList.clear();
+    r.lineVertices.clear();
+    r.uiVertices.clear();
+    r.uiBatches.clear();
+    r.stats = RenderStats{};
+}
+
+void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows) {
+    int list = color.a < 0.999f ? kTransparent : castShadows ? kCasters : kNonCasters;
+    impl_->AddInstance(impl_->lists[list][static_cast<int>(kind)], model, color);
+    ++impl_->stats.meshInstances;
+}
+
+void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) {
+    Impl& r = *impl_;
+    if (width <= 0) return;
+    Vec3 along = b - a;
+    Vec3 toCamera = r.camera.position - (a + b) * 0.5f;
+    Vec3 side = SafeNormalize(glm::cross(along, toCamera));
+    if (side == Vec3(0)) side = glm::normalize(r.camera.rotation) * Vec3(1, 0, 0);
+    side *= width * 0.5f;
+    LineVertex v[4];
+    v[0].position = a - side;
+    v[1].position = a + side;
+    v[2].position = b + side;
+    v[3].position = b - side;
+    for (LineVertex& lv : v) Pack(color, lv.color);
+    for (int i : {0, 1, 2, 0, 2, 3}) r.lineVertices.push_back(v[i]);
+    ++r.stats.lines;
+}
+
+void Renderer::DrawParticles(const ParticleBurst& burst) {
+    Impl& r = *impl_;
+    for (const Particle& p : burst.particles()) {
+        r.AddInstance(r.particleList, burst.ModelMatrix(p), Color{p.color.r, p.color.g, p.color.b, 1});
+        ++r.stats.particles;
+    }
+}
+
+void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
+    Impl& r = *impl_;
+    UiQuad quads[9];
+    int n = BuildRectQuads(rect, image, quads);
+    uint8_t packed[4];
+    Pack(color, packed);
+    UiMode mode = image.texture ? UiMode::Picture : UiMode::Plain;
+    for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, mode, image.texture);
+    r.stats.uiQuads += n;
+}
+
+void Renderer::DrawText(std::string_view text, Vec2 position, float size, Color color,
+                        TextAnchor anchor, FontStyle style) {
+    Impl& r = *impl_;
+    if (size <= 0 || text.empty()) return;
+    uint8_t packed[4];
+    Pack(color, packed);
+    r.fonts->font(style).Layout(text, position, size, anchor, [&](const GlyphQuad& g) {
+        r.AddUiQuad(UiQuad{g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}, packed, UiMode::Text, 0);
+        ++r.stats.uiQuads;
+    });
+}
+
+void Renderer::EndFrame() {
+    Impl& r = *impl_;
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    r.UploadInstances();
+    Mat4 lightViewProj = r.LightViewProjection();
+    bool anyCasters = false;
+    for (const auto& list : r.lists[kCasters]) anyCasters |= !list.empty();
+    r.shadowsThisFrame = r.light.shadows && anyCasters;
+    if (r.shadowsThisFrame) r.ShadowPass(lightViewProj);
+
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, r.width, r.height);
+    gl.ClearColor(r.sky.horizon.r, r.sky.horizon.g, r.sky.horizon.b, 1);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    r.MeshPass(lightViewProj);
+    r.LinePass();
+    r.SkyPass();
+    r.UiPass();
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+}
+
+void Renderer::Finish() { gl.Finish(); }
+
+TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) throw RenderError("a texture needs pixels");
+    TextureId id = impl_->MakeTexture(width, height, rgba);
+    impl_->textures.push_back({id, width, height});
+    return id;
+}
+
+TextureId Renderer::LoadTexture(const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) throw DataError(path + ": cannot read the picture (" + stbi_failure_reason() + ")");
+    TextureId id = CreateTexture(w, h, pixels);
+    stbi_image_free(pixels);
+    return id;
+}
+
+TextureId Renderer::TextureFor(const Sprite& sprite) {
+    auto& cache = impl_->spriteTextures;
+    if (auto it = cache.find(&sprite); it != cache.end()) return it->second;
+    TextureId id = CreateTexture(sprite.width, sprite.height, sprite.rgba.data());
+    cache.emplace(&sprite, id);
+    return id;
+}
+
+Vec2 Renderer::TextureSize(TextureId texture) const {
+    for (const TextureInfo& t : impl_->textures)
+        if (t.id == texture) return {static_cast<float>(t.width), static_cast<float>(t.height)};
+    return {0, 0};
+}
+
+void Renderer::DestroyTexture(TextureId texture) {
+    auto& list = impl_->textures;
+    auto it = std::find_if(list.begin(), list.end(), [&](const TextureInfo& t) { return t.id == texture; });
+    if (it == list.end()) return;
+    gl.DeleteTextures(1, &texture);
+    list.erase(it);
+    auto& cache = impl_->spriteTextures;
+    for (auto c = cache.begin(); c != cache.end();) c = c->second == texture ? cache.erase(c) : std::next(c);
+}
+
+}  // namespace haul

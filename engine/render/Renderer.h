@@ -1,0 +1,100 @@
+#pragma once
+// The low-level renderer. Each frame: BeginFrame, then any number of 3D and
+// UI submissions, then EndFrame, which draws the shadow map, the lit meshes,
+// lines, particles, the sky, and the UI in submission order. Made once a GL
+// context is current (the SDL platform makes one); all GL stays inside.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Math.h"
+#include "engine/render/CameraMath.h"
+#include "engine/render/Font.h"
+#include "engine/render/Meshes.h"
+#include "engine/render/Particles.h"
+#include "engine/render/UiGeometry.h"
+
+namespace haul {
+
+struct Sprite;
+
+// No usable context, or a shader that does not build.
+class RenderError : public std::runtime_error {
+public:
+    explicit RenderError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct DirectionalLight {
+    Vec3 direction{-0.35f, -0.85f, 0.4f};  // the way the light travels
+    Color color{1.0f, 0.97f, 0.9f, 1};
+    float intensity = 0.65f;
+    Color ambient{0.6f, 0.64f, 0.74f, 1};  // from the sky; the ground side gets less
+    bool shadows = true;
+};
+
+struct SkyStyle {
+    Color top{0.30f, 0.60f, 0.95f, 1};
+    Color horizon{0.80f, 0.91f, 0.99f, 1};
+    // Distance fog into the horizon colour, world units from the camera.
+    float fogStart = 45;
+    float fogEnd = 160;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int meshInstances = 0;
+    int lines = 0;
+    int particles = 0;
+    int uiQuads = 0;
+};
+
+class Renderer {
+public:
+    // Throws RenderError without a current, loaded GL context.
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void SetLight(const DirectionalLight& light);
+    const DirectionalLight& light() const;
+    void SetSky(const SkyStyle& sky);
+    const SkyStyle& sky() const;
+    // How far from the camera shadows reach.
+    void SetShadowDistance(float distance);
+
+    void BeginFrame(int width, int height, const CameraView& camera);
+
+    // Colours with alpha below 1 are drawn see-through, after the opaque ones.
+    void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true);
+    // A flat band `width` world units wide that turns to face the camera.
+    void DrawLine(const Vec3& a, const Vec3& b, Color color, float width);
+    void DrawParticles(const ParticleBurst& burst);
+
+    void DrawRect(const UiRect& rect, Color color, const UiImage& image = {});
+    void DrawText(std::string_view text, Vec2 position, float size, Color color,
+                  TextAnchor anchor = TextAnchor::UpperLeft, FontStyle style = FontStyle::Regular);
+
+    void EndFrame();
+    // Waits until the GPU has drawn everything (timing; reading pixels).
+    void Finish();
+
+    // Pictures for UI rectangles; rgba rows top first.
+    TextureId CreateTexture(int width, int height, const unsigned char* rgba);
+    // A PNG (or other stb_image format); throws DataError when unreadable.
+    TextureId LoadTexture(const std::string& path);
+    // The texture of a sprite, made on first use and kept for the renderer's life.
+    TextureId TextureFor(const Sprite& sprite);
+    Vec2 TextureSize(TextureId texture) const;
+    void DestroyTexture(TextureId texture);
+
+    const FontAtlas& fonts() const;
+    const RenderStats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace haul

@@ -1,0 +1,303 @@
+// The real `haul` program: its command line, summary line, scene dump and
+// exit status. Every run gets its own temp folder for preferences and logs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/CommandLine.h"
+
+namespace haul {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "haul-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name) << text;
+        return (path_ / name).string();
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    bool exited = false;  // false: killed by a signal (a crash)
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program with its output in files of `dir`, and the user's data
+// folder pointed into `dir` too, so no run touches real preferences.
+Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir) {
+    std::vector<std::string> argStore = {HAUL_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStore = {"XDG_DATA_HOME=" + (dir / "data").string()};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) envStore.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, HAUL_BINARY, &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    Outcome run;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
+        return run;
+    }
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    run.exited = WIFEXITED(wait);
+    run.status = run.exited ? WEXITSTATUS(wait) : -WTERMSIG(wait);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+TEST(Program, HeadlessRunPrintsOneSummaryLine) {
+    TempDir dir;
+    std::string prefs = dir.Write("prefs.json", R"({"Money": 120, "Upg": 1})");
+    Outcome run = RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "100", "--dt",
+                           "0.02", "--summary", "--prefs", prefs},
+                          dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "more than one line: " << run.out;
+    Json summary = Json::parse(run.out);
+    EXPECT_EQ(summary.at("scene"), 0);
+    EXPECT_EQ(summary.at("frames"), 100);
+    EXPECT_EQ(summary.at("money"), 120);
+    EXPECT_EQ(summary.at("upg"), 1);
+    EXPECT_EQ(summary.at("errors"), 0) << run.err;
+}
+
+// "A/B" paths of every object of a scene file.
+void CollectPaths(const Json& objects, const std::string& parent, std::set<std::string>& out) {
+    for (const Json& o : objects) {
+        std::string path = parent.empty() ? o.at("name").get<std::string>()
+                                          : parent + "/" + o.at("name").get<std::string>();
+        out.insert(path);
+        if (o.contains("children")) CollectPaths(o["children"], path, out);
+    }
+}
+
+TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
+    TempDir dir;
+    const std::string dumpPath = (dir / "dump.json").string();
+    Outcome run =
+        RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "10", "--dt", "0.02",
+                 "--dump", dumpPath, "--dump-at", "5", "--prefs", (dir / "prefs.json").string()},
+                dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Json build = Json::parse(ReadFile(fs::path(HAUL_TEST_ASSETS) / "scenes/build.json"));
+    Json scene =
+        Json::parse(ReadFile(fs::path(HAUL_TEST_ASSETS) / build["scenes"][0].get<std::string>()));
+    std::set<std::string> expected;
+    CollectPaths(scene.at("objects"), "", expected);
+    ASSERT_FALSE(expected.empty());
+
+    Json dump = Json::parse(ReadFile(dumpPath));
+    EXPECT_EQ(dump.at("scene"), 0);
+    EXPECT_EQ(dump.at("frame"), 5);
+    std::set<std::string> dumped;
+    for (const Json& o : dump.at("objects")) {
+        for (const char* key : {"path", "activeSelf", "active", "tag", "layer", "components"})
+            EXPECT_TRUE(o.contains(key)) << key << " missing in " << o.dump();
+        EXPECT_EQ(o.at("position").size(), 3u);
+        dumped.insert(o.at("path").get<std::string>());
+    }
+    for (const std::string& path : expected) EXPECT_TRUE(dumped.count(path)) << path;
+}
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+    bool usage;  // the usage text follows the message
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BadArguments kBadArguments[] = {
+    {"UnknownFlag", {"--bogus"}, "unknown argument '--bogus'", true},
+    {"ZeroFrames", {"--frames", "0"}, "--frames", true},
+    {"FramesNotANumber", {"--frames", "x"}, "--frames", true},
+    {"FramesWithoutValue", {"--frames"}, "--frames", true},
+    {"NegativeDt", {"--dt", "-1"}, "--dt", true},
+    {"DtWithTrailingText", {"--dt", "0.02s"}, "--dt", true},
+    {"SizeWithOneNumber", {"--size", "10"}, "--size", true},
+    {"DumpAtWithoutDump", {"--dump-at", "5"}, "--dump-at needs --dump", true},
+    {"DumpAtPastTheLastFrame",
+     {"--frames", "10", "--dump", "d.json", "--dump-at", "20"},
+     "--dump-at",
+     true},
+    {"SceneNotInTheBuild", {"--scene", "99"}, "--scene 99", false},
+};
+
+class BadArgumentsTest : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(BadArgumentsTest, ExitsWithStatus2AndSaysWhy) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--assets", HAUL_TEST_ASSETS, "--prefs",
+                                     (dir / "prefs.json").string()};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    Outcome run = RunHaul(args, dir);
+    ASSERT_TRUE(run.exited) << "killed by signal " << -run.status;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("usage:") != std::string::npos, GetParam().usage) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadArgumentsTest, ::testing::ValuesIn(kBadArguments),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct BadData {
+    const char* name;
+    std::vector<std::string> (*args)(const TempDir& dir);  // what points at the bad file
+    std::vector<std::string> message;                      // every part must appear on stderr
+};
+
+void PrintTo(const BadData& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BadData kBadData[] = {
+    {"SceneWithAShortPosition",
+     [](const TempDir&) -> std::vector<std::string> {
+         return {"--assets", HAUL_DATA_FIXTURES "/broken"};
+     },
+     {"scenes/broken.json: Truck/Wheel: position: "}},
+    {"NoAssetsFolder",
+     [](const TempDir& dir) -> std::vector<std::string> {
+         return {"--assets", (dir / "nowhere").string()};
+     },
+     {"scenes/build.json", "cannot open"}},
+    {"ScriptWithABadLine",
+     [](const TempDir& dir) -> std::vector<std::string> {
+         return {"--assets", HAUL_TEST_ASSETS, "--script",
+                 dir.Write("bad.jsonl",
+                           "{\"frame\": 1, \"up\": true}\n{\"frame\": 2, \"down\": [1]}\n")};
+     },
+     {"bad.jsonl:2", "down"}},
+};
+
+class BadDataTest : public ::testing::TestWithParam<BadData> {};
+
+TEST_P(BadDataTest, ExitsWithStatus2NamingTheFileAndField) {
+    TempDir dir;
+    std::vector<std::string> args = {
+        "--headless", "--frames",  "5",       "--dt",
+        "0.02",       "--summary", "--prefs", (dir / "prefs.json").string()};
+    for (std::string& a : GetParam().args(dir)) args.push_back(std::move(a));
+    Outcome run = RunHaul(args, dir);
+    ASSERT_TRUE(run.exited) << "killed by signal " << -run.status << "\n" << run.err;
+    EXPECT_EQ(run.status, 2);
+    for (const std::string& part : GetParam().message)
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << " not in: " << run.err;
+    EXPECT_EQ(run.out, "") << "no summary after a failed start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadDataTest, ::testing::ValuesIn(kBadData),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CommandLineParse, ReadsEveryFlag) {
+    CommandLineError error;
+    std::optional<CommandLine> cl = ParseCommandLine(
+        {"--headless", "--frames",   "30",       "--dt",    "0.02",         "--seed", "4294967295",
+         "--scene",    "1",          "--assets", "a",       "--prefs",      "p.json", "--script",
+         "s.jsonl",    "--autoplay", "--record", "r.jsonl", "--screenshot", "shots",  "--size",
+         "720",        "1280",       "--dump",   "d.json",  "--dump-at",    "7",      "--summary"},
+        error);
+    ASSERT_TRUE(cl) << error.message;
+    EXPECT_TRUE(cl->headless);
+    EXPECT_EQ(cl->frames, 30);
+    EXPECT_FLOAT_EQ(*cl->dt, 0.02f);
+    EXPECT_EQ(cl->seed, 4294967295u);
+    EXPECT_EQ(cl->scene, 1);
+    EXPECT_EQ(cl->assets, "a");
+    EXPECT_EQ(cl->prefs, "p.json");
+    EXPECT_EQ(cl->script, "s.jsonl");
+    EXPECT_TRUE(cl->autoplay);
+    EXPECT_EQ(cl->record, "r.jsonl");
+    EXPECT_EQ(cl->screenshotDir, "shots");
+    EXPECT_TRUE(cl->sizeGiven);
+    EXPECT_EQ(cl->width, 720);
+    EXPECT_EQ(cl->height, 1280);
+    EXPECT_EQ(cl->dumpPath, "d.json");
+    EXPECT_EQ(cl->dumpAt, 7);
+    EXPECT_TRUE(cl->summary);
+    EXPECT_FALSE(cl->help);
+}
+
+TEST(CommandLineParse, NoArgumentsGiveTheDefaults) {
+    CommandLineError error;
+    std::optional<CommandLine> cl = ParseCommandLine({}, error);
+    ASSERT_TRUE(cl);
+    EXPECT_FALSE(cl->headless);
+    EXPECT_FALSE(cl->frames);
+    EXPECT_FALSE(cl->dt);
+    EXPECT_EQ(cl->scene, 0);
+    EXPECT_TRUE(cl->assets.empty());
+    EXPECT_FALSE(cl->sizeGiven);
+    EXPECT_FALSE(cl->summary);
+}
+
+TEST(CommandLineParse, RecordAndReplayExcludeEachOther) {
+    CommandLineError error;
+    EXPECT_FALSE(ParseCommandLine({"--record", "a", "--replay", "b"}, error));
+    EXPECT_NE(error.message.find("--record"), std::string::npos);
+    EXPECT_FALSE(ParseCommandLine({"--script", "a", "--replay", "b"}, error));
+    EXPECT_NE(error.message.find("--script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace haul

@@ -1,0 +1,90 @@
+// The GUI drawn through OpenGL into an offscreen SDL context, read back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/gui/Gui.h"
+#include "engine/gui/GuiModule.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+
+namespace haul {
+namespace {
+
+class OneButtonPanel : public Component {
+    HAUL_COMPONENT(OneButtonPanel)
+  public:
+    void OnGUI() override {
+        scroll = Gui::BeginScrollView({10, 300, 100, 100}, scroll, {0, 0, 220, 200});
+        Gui::Button({0, 0, 100, 20}, "Top-left");
+        Gui::EndScrollView();
+    }
+    Vec2 scroll{0, 0};
+};
+
+using Rgb = std::array<int, 3>;
+
+// Desktop GL 3.3 core, then GLES 3.0 (the phone and web dialect).
+class GuiGlTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        SdlPlatformOptions options;
+        options.offscreen = true;
+        options.vsync = false;
+        options.glesOnly = GetParam();
+        std::unique_ptr<Platform> platform;
+        try {
+            platform = CreateSdlPlatform(options);
+        } catch (const PlatformError& e) {
+            GTEST_SKIP() << "no offscreen GL here: " << e.what();
+        }
+        // The GUI picks its shader dialect from the platform's answer.
+        if (GetParam() && !platform->IsGles())
+            GTEST_SKIP() << "the SDL platform does not report its GLES context yet";
+        engine_ =
+            std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f}, std::move(platform));
+        auto module = std::make_unique<GuiModule>();
+        gui_ = module.get();
+        engine_->AddModule(std::move(module));
+        panel_ = engine_->scene().CreateObject("Panel")->AddComponent<OneButtonPanel>();
+    }
+    Rgb PixelAt(int x, int y) const {
+        std::vector<unsigned char> rgba = engine_->platform().ReadPixels();
+        size_t i = (static_cast<size_t>(y) * engine_->platform().ScreenWidth() + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+
+    std::unique_ptr<Engine> engine_;
+    GuiModule* gui_ = nullptr;
+    OneButtonPanel* panel_ = nullptr;
+};
+
+TEST_P(GuiGlTest, DrawsTheButtonInsideThePanelAndNothingOutside) {
+    for (int i = 0; i < 3; ++i) engine_->RunFrame();
+    ASSERT_TRUE(gui_->drawsToScreen());
+    const Rgb button = PixelAt(30, 310);  // on "Top-left", left of its text
+    const Rgb panel = PixelAt(50, 350);   // the view's empty content
+    const Rgb outside = PixelAt(300, 600);
+    EXPECT_NE(button, panel);
+    EXPECT_NE(panel, outside);
+    EXPECT_NE(button, outside);
+
+    // Scrolled away, the button's pixels show the panel behind it. Nothing
+    // clears the screen here and the panel is see-through, so let a few
+    // frames wash out what was drawn there before.
+    panel_->scroll = {0, 100};
+    for (int i = 0; i < 15; ++i) engine_->RunFrame();
+    const Rgb washed = PixelAt(30, 310);
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(washed[c], panel[c], 2) << "channel " << c;
+    EXPECT_EQ(PixelAt(300, 600), outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GuiGlTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& context) {
+                             return context.param ? "Gles3" : "Gl33Core";
+                         });
+
+}  // namespace
+}  // namespace haul

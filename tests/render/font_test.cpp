@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Font.h"
+
+namespace haul {
+namespace {
+
+const Font& Regular() { return FontAtlas::Default().font(FontStyle::Regular); }
+
+TEST(Font, Utf8DecodesAndSurvivesBadBytes) {
+    struct Case {
+        std::string text;
+        std::vector<uint32_t> codepoints;
+    };
+    const Case cases[] = {
+        {"Ab", {'A', 'b'}},
+        {"\xE2\x82\xAC" "5", {0x20AC, '5'}},          // euro sign
+        {"\xC3\xA9", {0xE9}},                          // e acute
+        {"\xFF" "a", {0xFFFD, 'a'}},                   // not a lead byte
+        {"\xE2\x82", {0xFFFD, 0xFFFD}},               // cut short
+        {"\xC3" "a", {0xFFFD, 'a'}},                   // missing continuation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint32_t> got;
+        for (size_t i = 0; i < c.text.size();) got.push_back(NextCodepoint(c.text, i));
+        EXPECT_EQ(got, c.codepoints);
+    }
+}
+
+TEST(Font, MeasureScalesWithSizeAndGlyphWidths) {
+    const Font& f = Regular();
+    Vec2 small = f.Measure("Haul 120$", 20);
+    Vec2 big = f.Measure("Haul 120$", 60);
+    EXPECT_GT(small.x, 40.0f);
+    EXPECT_NEAR(big.x, small.x * 3, 0.01f);
+    EXPECT_NEAR(big.y, small.y * 3, 0.01f);
+    EXPECT_LT(f.Measure("iiii", 40).x, f.Measure("WWWW", 40).x);
+    EXPECT_GT(FontAtlas::Default().font(FontStyle::Bold).Measure("Money", 40).x,
+              f.Measure("Money", 40).x);
+}
+
+TEST(Font, LinesStackAndTheWidestLineCounts) {
+    const Font& f = Regular();
+    Vec2 one = f.Measure("short", 30);
+    Vec2 two = f.Measure("short\na longer line", 30);
+    EXPECT_NEAR(two.y - one.y, f.LineHeight(30), 0.01f);
+    EXPECT_NEAR(two.x, f.Measure("a longer line", 30).x, 0.01f);
+}
+
+TEST(Font, UnknownCharactersDrawTheStandIn) {
+    const Font& f = Regular();
+    EXPECT_EQ(&f.Glyph(0x10FFFF), &f.Glyph(0xFFFD));
+    EXPECT_TRUE(f.Glyph(0x10FFFF).visible);
+    EXPECT_FALSE(f.Glyph(' ').visible);
+}
+
+struct Bounds {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    int glyphs = 0;
+};
+
+Bounds LayoutBounds(std::string_view text, Vec2 at, float size, TextAnchor anchor) {
+    Bounds b;
+    Regular().Layout(text, at, size, anchor, [&](const GlyphQuad& q) {
+        b.x0 = std::min(b.x0, q.x0);
+        b.y0 = std::min(b.y0, q.y0);
+        b.x1 = std::max(b.x1, q.x1);
+        b.y1 = std::max(b.y1, q.y1);
+        EXPECT_LT(q.u0, q.u1);
+        EXPECT_LT(q.v0, q.v1);
+        ++b.glyphs;
+    });
+    return b;
+}
+
+TEST(Font, AnchorsPlaceTheBlockAroundThePoint) {
+    const Vec2 at{300, 200};
+    const float size = 50;
+    Vec2 box = Regular().Measure("Load it", size);
+    Bounds upperLeft = LayoutBounds("Load it", at, size, TextAnchor::UpperLeft);
+    Bounds centre = LayoutBounds("Load it", at, size, TextAnchor::MiddleCenter);
+    Bounds lowerRight = LayoutBounds("Load it", at, size, TextAnchor::LowerRight);
+    EXPECT_EQ(upperLeft.glyphs, 6);  // the space draws nothing
+    // Glyph quads carry the distance-field margin, a few pixels past the ink.
+    const float margin = 8;
+    EXPECT_NEAR(upperLeft.x0, at.x, margin);
+    EXPECT_GT(upperLeft.y0, at.y - margin);
+    EXPECT_NEAR((centre.x0 + centre.x1) / 2, at.x, 2.0f);
+    EXPECT_NEAR(centre.x1 - centre.x0, upperLeft.x1 - upperLeft.x0, 0.01f);
+    EXPECT_NEAR(upperLeft.x0 - centre.x0, box.x / 2, 0.01f);
+    EXPECT_NEAR(lowerRight.x1, at.x, margin);
+    EXPECT_LT(lowerRight.y1, at.y + margin);
+    EXPECT_NEAR(upperLeft.y0 - lowerRight.y0, box.y, 0.01f);
+}
+
+TEST(Font, AtlasHoldsDistanceFieldPixels) {
+    const FontAtlas& atlas = FontAtlas::Default();
+    ASSERT_EQ(atlas.pixels().size(), static_cast<size_t>(atlas.width()) * atlas.height());
+    const BakedGlyph& o = Regular().Glyph('O');
+    // The middle of the O's stroke is inside (above 0.5), its hole outside.
+    auto at = [&](float u, float v) {
+        int x = static_cast<int>(u * atlas.width()), y = static_cast<int>(v * atlas.height());
+        return atlas.pixels()[static_cast<size_t>(y) * atlas.width() + x];
+    };
+    float um = (o.u0 + o.u1) / 2, vm = (o.v0 + o.v1) / 2;
+    EXPECT_LT(at(um, vm), 128);
+    EXPECT_EQ(at(o.u0, o.v0), 0);  // the margin's corner is far outside
+    int inside = 0;
+    for (float u = o.u0; u < o.u1; u += 1.0f / atlas.width()) inside += at(u, vm) > 128;
+    EXPECT_GT(inside, 4);  // crossing both strokes
+}
+
+}  // namespace
+}  // namespace haul

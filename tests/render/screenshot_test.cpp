@@ -1,0 +1,224 @@
+// Renders a small scene offscreen (no display) and checks regions of the
+// picture rather than exact bytes.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+
+namespace haul {
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Picture {
+public:
+    Picture(std::vector<unsigned char> rgba, int w, int h) : rgba_(std::move(rgba)), w_(w), h_(h) {}
+    Rgb At(int x, int y) const {
+        const unsigned char* p = &rgba_[(static_cast<size_t>(y) * w_ + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Mean colour of a square around a pixel.
+    Rgb Mean(int cx, int cy, int half) const {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = cy - half; y <= cy + half; ++y)
+            for (int x = cx - half; x <= cx + half; ++x, ++n) {
+                Rgb c = At(x, y);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+            }
+        return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+    }
+    template <class Pred>
+    int Count(int x0, int y0, int x1, int y1, Pred pred) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += pred(At(x, y));
+        return n;
+    }
+
+private:
+    std::vector<unsigned char> rgba_;
+    int w_, h_;
+};
+
+int Brightness(Rgb c) { return c.r + c.g + c.b; }
+int Distance(Rgb a, Color b) {
+    return std::abs(a.r - static_cast<int>(b.r * 255)) + std::abs(a.g - static_cast<int>(b.g * 255)) +
+           std::abs(a.b - static_cast<int>(b.b * 255));
+}
+
+std::filesystem::path BuildDir() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+struct Scene {
+    CameraView camera;
+    DirectionalLight light;
+    SkyStyle sky;
+    Vec3 redBox{-1.3f, 1.0f, 0.5f};
+    Vec3 blueBox{1.6f, 0.6f, -1.2f};
+    Color red{0.93f, 0.27f, 0.25f, 1};
+    Color blue{0.22f, 0.5f, 0.95f, 1};
+    Color ground{0.5f, 0.78f, 0.4f, 1};
+    Color textColor{0.13f, 0.15f, 0.22f, 1};
+    const char* label = "Load the truck!";
+    Vec2 labelAt{kW / 2.0f, 170};
+    float labelSize = 44;
+    UiRect image{kW / 2.0f - 60, 820, 120, 120};
+};
+
+Scene MakeScene() {
+    Scene s;
+    s.camera.position = {0, 4.5f, -9};
+    s.camera.rotation = QuatFromEuler({16, 0, 0});
+    s.camera.fieldOfView = 60;
+    s.light.direction = glm::normalize(Vec3(0.55f, -0.75f, -0.1f));
+    return s;
+}
+
+// A soft orange disc with a white ring, made at start-up like the UI's sprites.
+std::vector<unsigned char> DiscPixels(int size) {
+    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
+            float d = std::sqrt(dx * dx + dy * dy) / (size / 2.0f);
+            unsigned char* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+            bool ring = d > 0.8f;
+            p[0] = 255;
+            p[1] = ring ? 255 : 170;
+            p[2] = ring ? 255 : 40;
+            p[3] = static_cast<unsigned char>(std::clamp((1.0f - d) * size / 2.0f, 0.0f, 1.0f) * 255);
+        }
+    return px;
+}
+
+void Draw(Renderer& r, const Scene& s, TextureId disc) {
+    r.SetLight(s.light);
+    r.SetSky(s.sky);
+    r.BeginFrame(kW, kH, s.camera);
+    r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(20, 1, 20)), s.ground, false);
+    Mat4 red = glm::translate(Mat4(1), s.redBox) * glm::rotate(Mat4(1), 0.4f, Vec3(0, 1, 0)) *
+               glm::scale(Mat4(1), Vec3(1, 2, 1));
+    r.DrawMesh(MeshKind::Box, red, s.red);
+    Mat4 blue = glm::translate(Mat4(1), s.blueBox) * glm::rotate(Mat4(1), -0.3f, Vec3(0, 1, 0)) *
+                glm::scale(Mat4(1), Vec3(1.2f));
+    r.DrawMesh(MeshKind::Box, blue, s.blue);
+    r.DrawMesh(MeshKind::Sphere, glm::translate(Mat4(1), Vec3(0.2f, 0.4f, -2.6f)) *
+                                     glm::scale(Mat4(1), Vec3(0.8f)),
+               Color{1.0f, 0.8f, 0.2f, 1});
+    r.DrawLine({-1.3f, 2.3f, 0.5f}, {0.2f, 0.9f, -2.6f}, Color{1, 1, 1, 0.9f}, 0.06f);
+
+    // A top bar, the label, and a picture.
+    r.DrawRect({0, 0, kW, 90}, Color{1, 1, 1, 0.35f});
+    r.DrawText("$ 120", {24, 45}, 48, Color{1, 1, 1, 1}, TextAnchor::MiddleLeft, FontStyle::Bold);
+    r.DrawText(s.label, s.labelAt, s.labelSize, s.textColor, TextAnchor::MiddleCenter,
+               FontStyle::Bold);
+    UiImage image;
+    image.texture = disc;
+    r.DrawRect(s.image, Color{1, 1, 1, 1}, image);
+    r.EndFrame();
+}
+
+class OffscreenScreenshot : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
+    const bool glesOnly = GetParam();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlPlatformOptions options;
+    options.width = kW;
+    options.height = kH;
+    options.offscreen = true;
+    options.glesOnly = glesOnly;
+    std::unique_ptr<Platform> platform;
+    try {
+        platform = CreateSdlPlatform(options);
+    } catch (const PlatformError& e) {
+        GTEST_SKIP() << "no GL context can be made here: " << e.what();
+    }
+    ASSERT_TRUE(platform->HasGraphics());
+    ASSERT_EQ(platform->ScreenWidth(), kW);
+    ASSERT_EQ(platform->ScreenHeight(), kH);
+
+    Renderer renderer;
+    Scene scene = MakeScene();
+    std::vector<unsigned char> discPixels = DiscPixels(64);
+    TextureId disc = renderer.CreateTexture(64, 64, discPixels.data());
+    EXPECT_EQ(renderer.TextureSize(disc), Vec2(64, 64));
+    Draw(renderer, scene, disc);
+    std::vector<unsigned char> rgba = platform->ReadPixels();
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(kW) * kH * 4);
+    std::filesystem::path png = BuildDir() / (glesOnly ? "render_scene_gles.png" : "render_scene.png");
+    ASSERT_TRUE(WritePng(png.string(), kW, kH, rgba)) << png;
+    platform->EndFrame();
+    Picture pic(std::move(rgba), kW, kH);
+
+    // Sky: between the horizon and zenith colours, deeper blue higher up.
+    Rgb high = pic.Mean(kW / 2, 100, 3);
+    Rgb low = pic.Mean(kW / 2, 225, 3);
+    EXPECT_GT(high.b, high.r + 40) << high.r << "," << high.g << "," << high.b;
+    EXPECT_LT(Distance(low, scene.sky.horizon), Distance(high, scene.sky.horizon));
+    EXPECT_GT(Distance(low, scene.sky.top), Distance(high, scene.sky.top));
+
+    // Boxes: their hue, lit (not black, not washed out).
+    auto hueAt = [&](Vec3 world) {
+        Vec3 s = WorldToScreenPoint(scene.camera, kW, kH, world);
+        return pic.Mean(static_cast<int>(s.x), static_cast<int>(s.y), 4);
+    };
+    Rgb red = hueAt(scene.redBox + Vec3(0, 0, -0.55f));
+    EXPECT_GT(red.r, red.g + 60) << red.r << "," << red.g << "," << red.b;
+    EXPECT_GT(red.r, red.b + 60);
+    EXPECT_GT(red.r, 120);
+    Rgb blue = hueAt(scene.blueBox + Vec3(0, 0, -0.65f));
+    EXPECT_GT(blue.b, blue.r + 60) << blue.r << "," << blue.g << "," << blue.b;
+    EXPECT_GT(blue.b, blue.g + 20);
+    EXPECT_GT(blue.b, 120);
+
+    // The red box's shadow: the ground where its top's shadow falls is darker
+    // than open ground at the same distance on the other side.
+    Vec3 top = scene.redBox + Vec3(0, 1, 0);
+    Vec3 shadow = top + scene.light.direction * (top.y / -scene.light.direction.y);
+    Vec3 open = shadow + Vec3(-2 * (shadow.x - scene.redBox.x), 0, 0);
+    Rgb shaded = hueAt(shadow), lit = hueAt(open);
+    EXPECT_LT(Brightness(shaded), Brightness(lit) * 85 / 100)
+        << Brightness(shaded) << " vs " << Brightness(lit);
+
+    // The label: dark ink and light background both inside its box.
+    Vec2 box = renderer.fonts().font(FontStyle::Bold).Measure(scene.label, scene.labelSize);
+    int x0 = static_cast<int>(scene.labelAt.x - box.x / 2), x1 = static_cast<int>(scene.labelAt.x + box.x / 2);
+    int y0 = static_cast<int>(scene.labelAt.y - box.y / 2), y1 = static_cast<int>(scene.labelAt.y + box.y / 2);
+    int area = (x1 - x0) * (y1 - y0);
+    int ink = pic.Count(x0, y0, x1, y1, [&](Rgb c) { return Distance(c, scene.textColor) < 60; });
+    int background = pic.Count(x0, y0, x1, y1, [&](Rgb c) { return Brightness(c) > 450; });
+    EXPECT_GT(ink, area / 12) << ink << " of " << area;
+    EXPECT_GT(background, area / 3) << background << " of " << area;
+    // No ink outside the label's box to the left.
+    EXPECT_EQ(pic.Count(x0 - 40, y0, x0 - 4, y1, [&](Rgb c) { return Distance(c, scene.textColor) < 60; }), 0);
+
+    // The picture: orange in the middle, white ring, ground at the corner.
+    Rgb middle = pic.Mean(static_cast<int>(scene.image.x + 60), static_cast<int>(scene.image.y + 60), 3);
+    EXPECT_GT(middle.r, 230);
+    EXPECT_NEAR(middle.g, 170, 25);
+    EXPECT_LT(middle.b, 80);
+    Rgb ring = pic.At(static_cast<int>(scene.image.x + 60), static_cast<int>(scene.image.y + 3));
+    EXPECT_GT(Brightness(ring), 700);
+    Rgb corner = pic.At(static_cast<int>(scene.image.x + 2), static_cast<int>(scene.image.y + 2));
+    EXPECT_GT(corner.g, corner.b + 30);  // the ground shows through the transparent corner
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, OffscreenScreenshot, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Gles" : "Core"; });
+
+}  // namespace
+}  // namespace haul

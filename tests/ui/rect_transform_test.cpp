@@ -1,0 +1,159 @@
+// Layout: anchors, pivot and size to screen pixels through the canvas scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "UiTestSupport.h"
+
+namespace haul {
+namespace {
+
+using uitest::UiEngine;
+
+struct LayoutCase {
+    const char* what;
+    Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    Rect atReference;  // 1080×1920
+    Rect atHalf;       // 540×960
+};
+
+const LayoutCase kCases[] = {
+    {"centred default",
+     {.5f, .5f},
+     {.5f, .5f},
+     {.5f, .5f},
+     {0, 0},
+     {100, 100},
+     {490, 910, 100, 100},
+     {245, 455, 50, 50}},
+    {"top-left offset",
+     {0, 0},
+     {0, 0},
+     {0, 0},
+     {20, 30},
+     {200, 80},
+     {20, 30, 200, 80},
+     {10, 15, 100, 40}},
+    {"stretched with margins",
+     {0, 0},
+     {1, 1},
+     {.5f, .5f},
+     {0, 0},
+     {-40, -40},
+     {20, 20, 1040, 1880},
+     {10, 10, 520, 940}},
+    {"bottom-right, pivot in its corner",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-10, -10},
+     {300, 100},
+     {770, 1810, 300, 100},
+     {385, 905, 150, 50}},
+    {"top bar across the width",
+     {0, 0},
+     {1, 0},
+     {.5f, 0},
+     {0, 0},
+     {0, 150},
+     {0, 0, 1080, 150},
+     {0, 0, 540, 75}},
+    {"bottom-centre, pivot top, moved up",
+     {.5f, 1},
+     {.5f, 1},
+     {.5f, 0},
+     {0, -200},
+     {400, 160},
+     {340, 1720, 400, 160},
+     {170, 860, 200, 80}},
+};
+
+void ExpectRect(const Rect& expected, const Rect& actual, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
+    EXPECT_NEAR(actual.w, expected.w, 1e-3f) << what;
+    EXPECT_NEAR(actual.h, expected.h, 1e-3f) << what;
+}
+
+void CheckCasesAt(int width, int height, Rect LayoutCase::*expected) {
+    UiEngine ui(width, height);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    for (const LayoutCase& c : kCases) {
+        GameObject* o = ui.engine->scene().CreateObject(c.what, &canvas->transform());
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->anchorMin = c.anchorMin;
+        rt->anchorMax = c.anchorMax;
+        rt->pivot = c.pivot;
+        rt->anchoredPosition = c.anchoredPosition;
+        rt->sizeDelta = c.sizeDelta;
+        ExpectRect(c.*expected, rt->ScreenRect(), c.what);
+    }
+}
+
+TEST(RectTransformTest, LayoutAtTheReferenceSize) {
+    CheckCasesAt(1080, 1920, &LayoutCase::atReference);
+}
+
+TEST(RectTransformTest, LayoutAtHalfTheReferenceSize) {
+    CheckCasesAt(540, 960, &LayoutCase::atHalf);
+}
+
+TEST(RectTransformTest, CanvasScaleBlendsWidthAndHeightRatios) {
+    EXPECT_FLOAT_EQ(Canvas::ScaleFor(1080, 1920, 0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(Canvas::ScaleFor(540, 960, 0.5f), 0.5f);
+    // A taller phone: by width, by height, and their geometric mean.
+    EXPECT_FLOAT_EQ(Canvas::ScaleFor(1080, 2400, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Canvas::ScaleFor(1080, 2400, 1.0f), 1.25f);
+    EXPECT_NEAR(Canvas::ScaleFor(1080, 2400, 0.5f), std::sqrt(1.25f), 1e-5f);
+}
+
+TEST(RectTransformTest, ChildIsLaidOutInItsParentRectAndParentScale) {
+    UiEngine ui(540, 960);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    RectTransform* panel = ui.MakeRect("Panel", canvas, {100, 200}, {400, 300});
+    // Child fills the right half of the panel, 10 reference px inside.
+    GameObject* childObj = ui.engine->scene().CreateObject("Half", &panel->transform());
+    auto* child = childObj->AddComponent<RectTransform>();
+    child->anchorMin = {0.5f, 0};
+    child->anchorMax = {1, 1};
+    child->sizeDelta = {-20, -20};
+    ExpectRect({155, 105, 90, 140}, child->ScreenRect(), "in the panel at half scale");
+
+    // Doubling the panel's scale about its top-left pivot doubles the child
+    // about that same point.
+    panel->transform().SetLocalScale({2, 2, 1});
+    ExpectRect({50, 100, 400, 300}, panel->ScreenRect(), "scaled panel");
+    ExpectRect({260, 110, 180, 280}, child->ScreenRect(), "child of the scaled panel");
+}
+
+TEST(RectTransformTest, SetPositionPutsThePivotOnTheScreenPoint) {
+    UiEngine ui(540, 960);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    RectTransform* panel = ui.MakeRect("Panel", canvas, {100, 200}, {400, 300});
+    panel->transform().SetLocalScale({2, 2, 1});
+    GameObject* markerObj = ui.engine->scene().CreateObject("Marker", &panel->transform());
+    auto* marker = markerObj->AddComponent<RectTransform>();
+    marker->sizeDelta = {40, 40};
+
+    marker->SetPosition({300, 700, 12.5f});
+    EXPECT_NEAR(marker->position().x, 300, 1e-3f);
+    EXPECT_NEAR(marker->position().y, 700, 1e-3f);
+    // Centre pivot: the rect is centred there, at the panel's doubled scale.
+    ExpectRect({280, 680, 40, 40}, marker->ScreenRect(), "marker");
+}
+
+TEST(RectTransformTest, ObjectsWithoutARectPassTheirParentRectThrough) {
+    UiEngine ui(1080, 1920);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    RectTransform* panel = ui.MakeRect("Panel", canvas, {100, 200}, {400, 300});
+    GameObject* group = ui.engine->scene().CreateObject("Group", &panel->transform());
+    GameObject* fillObj = ui.engine->scene().CreateObject("Fill", &group->transform());
+    auto* fill = fillObj->AddComponent<RectTransform>();
+    fill->anchorMin = {0, 0};
+    fill->anchorMax = {1, 1};
+    fill->sizeDelta = {0, 0};
+    ExpectRect({100, 200, 400, 300}, fill->ScreenRect(), "fill through a plain group");
+}
+
+}  // namespace
+}  // namespace haul
