@@ -1,6 +1,6 @@
 // Offscreen frame time of a busy scene (100 lit, shadowed boxes, a ground
 // plane, a particle burst, a few UI texts and panels) at phone resolutions,
-// with and without multisampling, waiting for the GPU every frame, with heap
+// with and without multisampling and shadows, waiting for the GPU every frame, with heap
 // allocations per steady-state frame.
 #include <benchmark/benchmark.h>
 
@@ -26,18 +26,31 @@ void* CountedNew(std::size_t size) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return CountedNew(size); }
-void* operator new[](std::size_t size) { return CountedNew(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return CountedNew(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedNew(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 using namespace haul;
 
-void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const ParticleBurst& burst) {
+void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
+                   const ParticleBurst& burst) {
     r.BeginFrame(w, h, camera);
     r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(10, 1, 10)), Color{0.5f, 0.78f, 0.4f, 1},
                false);
@@ -46,7 +59,8 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const Pa
         float z = static_cast<float>(i / 10) * 1.6f - 4.0f;
         Mat4 m = glm::translate(Mat4(1), Vec3(x, 0.5f, z)) *
                  glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f, Vec3(0, 1, 0));
-        Color c{0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.9f - 0.06f * static_cast<float>(i / 10), 1};
+        Color c{0.3f + 0.07f * static_cast<float>(i % 10), 0.4f,
+                0.9f - 0.06f * static_cast<float>(i / 10), 1};
         r.DrawMesh(MeshKind::Box, m, c);
     }
     r.DrawParticles(burst);
@@ -79,6 +93,9 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
+    DirectionalLight light;
+    light.shadows = state.range(3) != 0;
+    renderer->SetLight(light);
     CameraView camera;
     camera.position = {0, 9, -14};
     camera.rotation = QuatFromEuler({32, 0, 0});
@@ -108,12 +125,14 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["draw_calls"] = renderer->stats().drawCalls;
     renderer.reset();
 }
-// Width, height, multisampling.
+// Width, height, multisampling, shadows.
 BENCHMARK(BM_RenderFrame)
-    ->Args({540, 960, 4})
-    ->Args({540, 960, 0})
-    ->Args({1080, 1920, 4})
-    ->Args({1080, 1920, 0})
+    ->Args({540, 960, 4, 1})
+    ->Args({540, 960, 0, 1})
+    ->Args({540, 960, 0, 0})
+    ->Args({1080, 1920, 4, 1})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({1080, 1920, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,8 +22,9 @@ bool ParseFloat(const std::string& s, float& out) {
 
 const char* UsageText() {
     return "usage: haul [--headless] [--frames N] [--dt SECONDS] [--seed N] [--scene INDEX]\n"
-           "            [--assets DIR] [--prefs PATH] [--script FILE] [--autoplay]\n"
-           "            [--record FILE | --replay FILE] [--screenshot DIR] [--size W H]\n"
+           "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
+           "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
+           "            [--size W H]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary]\n";
 }
 
@@ -44,8 +45,6 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         long long n = 0;
         if (a == "--headless") {
             cl.headless = true;
-        } else if (a == "--autoplay") {
-            cl.autoplay = true;
         } else if (a == "--summary") {
             cl.summary = true;
         } else if (a == "--help" || a == "-h") {
@@ -72,6 +71,19 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             const std::string* v = value("FRAME");
             if (!v || !ParseInt(*v, 0, 100000000, n)) return fail("--dump-at needs a frame number");
             cl.dumpAt = static_cast<int>(n);
+        } else if (a == "--screenshot-at") {
+            const std::string* v = value("FRAMES");
+            if (!v) return fail("--screenshot-at needs frame numbers, for example 1,60,120");
+            size_t start = 0;
+            while (start <= v->size()) {
+                size_t comma = v->find(',', start);
+                std::string part = v->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!ParseInt(part, 0, 100000000, n))
+                    return fail("--screenshot-at needs frame numbers, for example 1,60,120");
+                cl.screenshotFrames.push_back(static_cast<int>(n));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
         } else if (a == "--size") {
             long long w = 0, h = 0;
             if (i + 2 >= args.size() || !ParseInt(args[i + 1], 64, 8192, w) ||
@@ -81,15 +93,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.width = static_cast<int>(w);
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
-        } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--record" ||
-                   a == "--replay" || a == "--screenshot" || a == "--dump") {
+        } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
+                   a == "--dump") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
                                   : a == "--prefs"      ? &cl.prefs
                                   : a == "--script"     ? &cl.script
-                                  : a == "--record"     ? &cl.record
-                                  : a == "--replay"     ? &cl.replay
                                   : a == "--screenshot" ? &cl.screenshotDir
                                                         : &cl.dumpPath;
             *target = *v;
@@ -98,12 +108,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    if (!cl.screenshotFrames.empty() && cl.screenshotDir.empty())
+        return fail("--screenshot-at needs --screenshot DIR");
     // Such a run would end before the dump and write nothing.
     if (cl.dumpAt && cl.frames && *cl.dumpAt > *cl.frames)
         return fail("--dump-at " + std::to_string(*cl.dumpAt) +
                     " comes after the last frame (--frames " + std::to_string(*cl.frames) + ")");
-    if (!cl.record.empty() && !cl.replay.empty()) return fail("--record and --replay exclude each other");
-    if (!cl.script.empty() && !cl.replay.empty()) return fail("--script and --replay exclude each other");
     return cl;
 }
 

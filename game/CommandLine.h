@@ -14,9 +14,8 @@ struct CommandLine {
     std::string assets;            // empty: the built-in assets folder
     std::string prefs;             // empty: the default preference file
     std::string script;
-    bool autoplay = false;
-    std::string record, replay;
     std::string screenshotDir;
+    std::vector<int> screenshotFrames;  // empty: the last frame (or every 60 without --frames)
     std::string dumpPath;
     std::optional<int> dumpAt;
     bool summary = false;

@@ -121,6 +121,7 @@ void Engine::RunFrame() {
     // 7. Render.
     for (auto& m : modules_) m->Render(*this);
     for (auto& m : modules_) m->Gui(*this);
+    for (auto& m : modules_) m->AfterRender(*this);
     platform_->EndFrame();
 
     // 8. Scene load.

@@ -8,7 +8,8 @@
 //   4. Update
 //   5. frame routines whose wait is over resume (each at most once)
 //   6. deferred destroys whose time has come
-//   7. modules render: 3D, UI, then the immediate-mode GUI (OnGUI)
+//   7. modules render: 3D, UI, then the immediate-mode GUI (OnGUI); the
+//      frame is shown
 //   8. a requested scene load takes effect
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ public:
     virtual void Render(Engine&) {}
     // Runs between the GUI's frame begin and end; calls engine.CallOnGUI().
     virtual void Gui(Engine&) {}
+    // After everything is drawn, before the frame is shown (screenshots).
+    virtual void AfterRender(Engine&) {}
     virtual void BeforeSceneUnload(Engine&, Scene&) {}
     virtual void AfterSceneLoad(Engine&, Scene&) {}
 };

@@ -108,22 +108,21 @@ struct FieldCodec<Ref<T>> {
         Ref<T>* target = &out;
         LoadContext* context = &ctx;
         ctx.ResolveReference(v.AsString(), [target, context](GameObject* obj, Component* named) {
-            T* found = nullptr;
             if constexpr (std::is_same_v<T, GameObject>) {
-                found = obj;
+                *target = Ref<T>(obj);
             } else if constexpr (std::is_same_v<T, Transform>) {
-                found = &obj->transform();
+                *target = Ref<T>(&obj->transform());
             } else {
-                found = named ? dynamic_cast<T*>(named) : obj->GetComponent<T>();
+                T* found = named ? dynamic_cast<T*>(named) : obj->GetComponent<T>();
+                if (!found) {
+                    std::string message = "'";  // in steps: GCC 12 warns falsely on a + chain
+                    message += obj->Path();
+                    message += "' has no ";
+                    message += T::StaticTypeName();
+                    context->Fail(message);
+                }
+                *target = Ref<T>(found);
             }
-            if (!found) {
-                std::string message = "'";  // in steps: GCC 12 warns falsely on a + chain here
-                message += obj->Path();
-                message += "' has no ";
-                message += T::StaticTypeName();
-                context->Fail(message);
-            }
-            *target = Ref<T>(found);
         });
     }
     static void Write(const Ref<T>& v, std::string& out) {

@@ -8,12 +8,15 @@
 namespace haul {
 
 namespace {
-float Aspect(int w, int h) { return h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f; }
+float Aspect(int w, int h) {
+    return h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+}
 }  // namespace
 
 Mat4 CameraViewMatrix(const CameraView& camera) {
     // The camera's world pose, inverted, then its +z turned into GL's -z.
-    Mat4 pose = glm::translate(Mat4(1), camera.position) * glm::mat4_cast(glm::normalize(camera.rotation));
+    Mat4 pose =
+        glm::translate(Mat4(1), camera.position) * glm::mat4_cast(glm::normalize(camera.rotation));
     return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(pose);
 }
 

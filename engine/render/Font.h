@@ -34,10 +34,10 @@ struct GlyphQuad {
 
 struct BakedGlyph {
     uint32_t codepoint = 0;
-    float advance = 0;             // at the bake size
+    float advance = 0;                     // at the bake size
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box around the pen on the baseline, y down
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-    bool visible = false;          // false for spaces
+    bool visible = false;  // false for spaces
 };
 
 // Next code point of UTF-8 text from byte `i` (advanced past it); malformed
@@ -45,7 +45,7 @@ struct BakedGlyph {
 uint32_t NextCodepoint(std::string_view text, size_t& i);
 
 class Font {
-public:
+  public:
     // Sizes are the em size in pixels.
     static constexpr float kBakeSize = 40.0f;
 
@@ -66,12 +66,12 @@ public:
     template <class Emit>
     void Layout(std::string_view text, Vec2 at, float size, TextAnchor anchor, Emit&& emit) const;
 
-private:
+  private:
     friend class FontAtlas;
     int IndexOf(uint32_t codepoint) const;
 
     std::vector<BakedGlyph> glyphs_;
-    int ascii_[128];                 // glyph index per ASCII code, -1 if none
+    int ascii_[128];                          // glyph index per ASCII code, -1 if none
     std::vector<uint32_t> sortedCodepoints_;  // the rest, with their indices
     std::vector<int> sortedIndices_;
     std::vector<uint32_t> kernKeys_;  // (left << 16 | right) glyph indices, sorted
@@ -83,7 +83,7 @@ private:
 // Both faces in one single-channel atlas: a distance field where 0.5 is the
 // glyph's edge.
 class FontAtlas {
-public:
+  public:
     // Throws std::runtime_error naming a font file that cannot be read.
     FontAtlas(const std::string& regularPath, const std::string& boldPath);
     // DejaVu Sans and DejaVu Sans Bold, baked on first use.
@@ -94,7 +94,7 @@ public:
     int height() const { return height_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
-private:
+  private:
     Font regular_, bold_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;

@@ -16,15 +16,17 @@ std::string GlString(GLenum name) {
 }
 }  // namespace
 
-const GlContextInfo& GlContext() { return Info(); }
+const GlContextInfo& GlContext() {
+    return Info();
+}
 
 bool LoadGlFunctions(GlProcLoader loader, bool gles, std::string* missing) {
     GlFunctions table;
-#define HAUL_GL_LOAD(type, name)                                      \
-    table.name = reinterpret_cast<type>(loader("gl" #name));          \
-    if (!table.name) {                                                \
-        if (missing) *missing = "gl" #name;                           \
-        return false;                                                 \
+#define HAUL_GL_LOAD(type, name)                             \
+    table.name = reinterpret_cast<type>(loader("gl" #name)); \
+    if (!table.name) {                                       \
+        if (missing) *missing = "gl" #name;                  \
+        return false;                                        \
     }
     HAUL_GL_FUNCTIONS(HAUL_GL_LOAD)
 #undef HAUL_GL_LOAD

@@ -20,7 +20,8 @@ GLuint Compile(const char* name, GLenum stage, const char* source) {
         std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1));
         gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
         gl.DeleteShader(shader);
-        throw RenderError(std::string(name) + (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+        throw RenderError(std::string(name) +
+                          (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
                           " shader: " + log.data());
     }
     return shader;

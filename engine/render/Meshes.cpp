@@ -9,7 +9,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 class MeshBuilder {
-public:
+  public:
     uint16_t Vertex(Vec3 p, Vec3 n) {
         data_.vertices.push_back({p, glm::normalize(n)});
         return static_cast<uint16_t>(data_.vertices.size() - 1);
@@ -29,7 +29,7 @@ public:
     }
     MeshData Take() { return std::move(data_); }
 
-private:
+  private:
     MeshData data_;
 };
 
@@ -61,11 +61,12 @@ MeshData RoundBody(float stretch, int slices, int stacks) {
         int copies = (stretch > 0 && i == stacks / 2) ? 2 : 1;
         for (int copy = 0; copy < copies; ++copy) {
             float offset = (i < stacks / 2 || (i == stacks / 2 && copy == 0)) ? stretch * 0.5f
-                                                                                 : -stretch * 0.5f;
+                                                                              : -stretch * 0.5f;
             ring.clear();
             for (int j = 0; j <= slices; ++j) {
                 float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(slices);
-                Vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+                Vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                       std::sin(theta) * std::sin(phi));
                 ring.push_back(m.Vertex(n * 0.5f + Vec3(0, offset, 0), n));
             }
             if (!previous.empty())

@@ -10,7 +10,7 @@ namespace haul {
 namespace {
 // Small and self-contained so a burst never draws from the game's random stream.
 class BurstRandom {
-public:
+  public:
     explicit BurstRandom(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
     float Unit() {  // [0, 1)
         state_ ^= state_ << 13;
@@ -20,7 +20,7 @@ public:
     }
     float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -32,7 +32,9 @@ void Basis(Vec3 d, Vec3& u, Vec3& v) {
 }
 }  // namespace
 
-void ParticleBurst::Reserve(int count) { particles_.reserve(static_cast<size_t>(std::max(count, 0))); }
+void ParticleBurst::Reserve(int count) {
+    particles_.reserve(static_cast<size_t>(std::max(count, 0)));
+}
 
 void ParticleBurst::Emit(const ParticleBurstSettings& s, Vec3 origin, uint32_t seed) {
     particles_.clear();
@@ -58,10 +60,10 @@ void ParticleBurst::Emit(const ParticleBurstSettings& s, Vec3 origin, uint32_t s
                                    Vec3(0.01f, 0, 0));
         p.angle = rng.Range(0.0f, 6.2831853f);
         p.spinSpeed = rng.Range(4.0f, 12.0f);
-        p.color = s.colors.empty() ? Color{}
-                                   : s.colors[std::min(s.colors.size() - 1,
-                                                       static_cast<size_t>(rng.Unit() *
-                                                                           s.colors.size()))];
+        p.color = s.colors.empty()
+                      ? Color{}
+                      : s.colors[std::min(s.colors.size() - 1,
+                                          static_cast<size_t>(rng.Unit() * s.colors.size()))];
         p.lifetime = std::max(0.01f, s.lifetime * rng.Range(0.75f, 1.25f));
         p.size = s.size * rng.Range(0.7f, 1.3f);
         particles_.push_back(p);

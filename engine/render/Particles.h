@@ -14,11 +14,11 @@ struct ParticleBurstSettings {
     float lifetime = 1.5f;  // seconds; each particle gets 75-125 % of it
     float speed = 6;        // world units per second at launch, each 60-100 % of it
     Vec3 direction{0, 1, 0};
-    float spread = 35;      // half-angle of the launch cone, degrees
+    float spread = 35;  // half-angle of the launch cone, degrees
     float gravity = 9.81f;
-    float drag = 0.8f;      // fraction of velocity lost per second
+    float drag = 0.8f;  // fraction of velocity lost per second
     float size = 0.18f;
-    bool confetti = true;   // flat tumbling flakes instead of cubes
+    bool confetti = true;       // flat tumbling flakes instead of cubes
     std::vector<Color> colors;  // picked at random per particle; white when empty
 };
 
@@ -35,7 +35,7 @@ struct Particle {
 };
 
 class ParticleBurst {
-public:
+  public:
     // Room for this many particles, so later bursts allocate nothing.
     void Reserve(int count);
     // Replaces what is alive with a new burst at `origin`; the seed makes it repeatable.
@@ -48,7 +48,7 @@ public:
     // Position, tumble and size of one particle, for drawing a unit box.
     Mat4 ModelMatrix(const Particle& p) const;
 
-private:
+  private:
     std::vector<Particle> particles_;
     float gravity_ = 9.81f;
     float drag_ = 0;

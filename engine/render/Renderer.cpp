@@ -63,7 +63,9 @@ struct GpuMesh {
     GLsizei indexCount = 0;
 };
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 void Pack(Color c, uint8_t out[4]) {
     out[0] = ToByte(c.r);
@@ -74,7 +76,7 @@ void Pack(Color c, uint8_t out[4]) {
 
 // A GL buffer refilled every frame; it only ever grows.
 class StreamBuffer {
-public:
+  public:
     void Create(GLenum target, size_t bytes) {
         target_ = target;
         gl.GenBuffers(1, &id_);
@@ -96,13 +98,15 @@ public:
     }
     GLuint id() const { return id_; }
 
-private:
+  private:
     GLenum target_ = GL_ARRAY_BUFFER;
     GLuint id_ = 0;
     size_t capacity_ = 0;
 };
 
-const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+const void* Offset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
 
 }  // namespace
 
@@ -125,6 +129,8 @@ struct Renderer::Impl {
     void LinePass();
     void SkyPass();
     void UiPass();
+    // Empties the frame's lists (keeping their storage) and files its stats.
+    void ClearSubmissions();
 
     GlProgram meshProgram, shadowProgram, skyProgram, lineProgram, uiProgram;
     struct {
@@ -171,12 +177,14 @@ struct Renderer::Impl {
     int width = 1, height = 1;
     CameraView camera;
     Mat4 viewProj{1};
-    RenderStats stats;
+    RenderStats stats;      // of the frame being submitted
+    RenderStats lastStats;  // of the last frame drawn
     const FontAtlas* fonts = nullptr;
 };
 
 Renderer::Impl::Impl() {
-    if (!GlContext().loaded) throw RenderError("no GL context: create the renderer after the platform");
+    if (!GlContext().loaded)
+        throw RenderError("no GL context: create the renderer after the platform");
     fonts = &FontAtlas::Default();
     BuildPrograms();
     BuildMeshes();
@@ -221,10 +229,10 @@ void Renderer::Impl::BuildPrograms() {
     uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
 
     const GlProgram& m = meshProgram;
-    meshU = {m.Uniform("uViewProj"),     m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
-             m.Uniform("uLightDir"),     m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
-             m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),    m.Uniform("uFogColor"),
-             m.Uniform("uFogRange"),     m.Uniform("uShadowOn"),      m.Uniform("uShadowTexel")};
+    meshU = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
+             m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
+             m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uFogColor"),
+             m.Uniform("uFogRange"),      m.Uniform("uShadowOn"),      m.Uniform("uShadowTexel")};
     meshProgram.Use();
     gl.Uniform1i(m.Uniform("uShadowMap"), 2);
     shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
@@ -293,9 +301,11 @@ void Renderer::Impl::BuildUiObjects() {
     gl.BindVertexArray(uiVao);
     uiBuffer.Create(GL_ARRAY_BUFFER, sizeof(UiVertex) * 4 * 4096);
     gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, x)));
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                           Offset(offsetof(UiVertex, x)));
     gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, u)));
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                           Offset(offsetof(UiVertex, u)));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                            Offset(offsetof(UiVertex, color)));
@@ -373,8 +383,8 @@ void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model,
 void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode,
                                TextureId texture) {
     bool needsTexture = mode == UiMode::Picture;
-    bool fits = !uiBatches.empty() &&
-                (!needsTexture || uiBatches.back().texture == 0 || uiBatches.back().texture == texture);
+    bool fits = !uiBatches.empty() && (!needsTexture || uiBatches.back().texture == 0 ||
+                                       uiBatches.back().texture == texture);
     if (!fits) {
         auto first = static_cast<uint32_t>(uiVertices.size() / 4);
         uiBatches.push_back({needsTexture ? texture : 0, first, 0});
@@ -467,7 +477,8 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     for (int k = 0; k < kMeshKindCount; ++k)
-        DrawInstances(static_cast<MeshKind>(k), listOffsets[kCasters][k], lists[kCasters][k].size());
+        DrawInstances(static_cast<MeshKind>(k), listOffsets[kCasters][k],
+                      lists[kCasters][k].size());
     gl.Disable(GL_POLYGON_OFFSET_FILL);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -480,8 +491,9 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     Vec3 ambient(light.ambient.r, light.ambient.g, light.ambient.b);
     float texel = 1.0f / static_cast<float>(kShadowMapSize);
     // The light's view spans the sphere's diameter over the map.
-    float worldTexel = 2.0f / glm::length(Vec3(lightViewProj[0][0], lightViewProj[1][0],
-                                                lightViewProj[2][0])) * texel;
+    float worldTexel =
+        2.0f / glm::length(Vec3(lightViewProj[0][0], lightViewProj[1][0], lightViewProj[2][0])) *
+        texel;
     gl.UniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     gl.UniformMatrix4fv(meshU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     gl.Uniform1f(meshU.normalOffset, worldTexel * 1.5f);
@@ -616,16 +628,41 @@ void Renderer::Impl::UiPass() {
     gl.BindVertexArray(0);
 }
 
+void Renderer::Impl::ClearSubmissions() {
+    for (auto& kindLists : lists)
+        for (auto& list : kindLists) list.clear();
+    particleList.clear();
+    lineVertices.clear();
+    uiVertices.clear();
+    uiBatches.clear();
+    lastStats = stats;
+    stats = RenderStats{};
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::SetLight(const DirectionalLight& light) { impl_->light = light; }
-const DirectionalLight& Renderer::light() const { return impl_->light; }
-void Renderer::SetSky(const SkyStyle& sky) { impl_->sky = sky; }
-const SkyStyle& Renderer::sky() const { return impl_->sky; }
-void Renderer::SetShadowDistance(float distance) { impl_->shadowDistance = std::max(distance, 1.0f); }
-const FontAtlas& Renderer::fonts() const { return *impl_->fonts; }
-const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::SetLight(const DirectionalLight& light) {
+    impl_->light = light;
+}
+const DirectionalLight& Renderer::light() const {
+    return impl_->light;
+}
+void Renderer::SetSky(const SkyStyle& sky) {
+    impl_->sky = sky;
+}
+const SkyStyle& Renderer::sky() const {
+    return impl_->sky;
+}
+void Renderer::SetShadowDistance(float distance) {
+    impl_->shadowDistance = std::max(distance, 1.0f);
+}
+const FontAtlas& Renderer::fonts() const {
+    return *impl_->fonts;
+}
+const RenderStats& Renderer::stats() const {
+    return impl_->lastStats;
+}
 
 void Renderer::BeginFrame(int width, int height, const CameraView& camera) {
     Impl& r = *impl_;
@@ -633,13 +670,6 @@ void Renderer::BeginFrame(int width, int height, const CameraView& camera) {
     r.height = std::max(height, 1);
     r.camera = camera;
     r.viewProj = CameraViewProjection(camera, r.width, r.height);
-    for (auto& kindLists : r.lists)
-        for (auto& list : kindLists) list.clear();
-    r.particleList.clear();
-    r.lineVertices.clear();
-    r.uiVertices.clear();
-    r.uiBatches.clear();
-    r.stats = RenderStats{};
 }
 
 void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows) {
@@ -669,7 +699,8 @@ void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) 
 void Renderer::DrawParticles(const ParticleBurst& burst) {
     Impl& r = *impl_;
     for (const Particle& p : burst.particles()) {
-        r.AddInstance(r.particleList, burst.ModelMatrix(p), Color{p.color.r, p.color.g, p.color.b, 1});
+        r.AddInstance(r.particleList, burst.ModelMatrix(p),
+                      Color{p.color.r, p.color.g, p.color.b, 1});
         ++r.stats.particles;
     }
 }
@@ -692,7 +723,8 @@ void Renderer::DrawText(std::string_view text, Vec2 position, float size, Color 
     uint8_t packed[4];
     Pack(color, packed);
     r.fonts->font(style).Layout(text, position, size, anchor, [&](const GlyphQuad& g) {
-        r.AddUiQuad(UiQuad{g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}, packed, UiMode::Text, 0);
+        r.AddUiQuad(UiQuad{g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}, packed, UiMode::Text,
+                    0);
         ++r.stats.uiQuads;
     });
 }
@@ -719,9 +751,12 @@ void Renderer::EndFrame() {
     r.UiPass();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
+    r.ClearSubmissions();
 }
 
-void Renderer::Finish() { gl.Finish(); }
+void Renderer::Finish() {
+    gl.Finish();
+}
 
 TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {
     if (width <= 0 || height <= 0 || !rgba) throw RenderError("a texture needs pixels");
@@ -733,7 +768,8 @@ TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rg
 TextureId Renderer::LoadTexture(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!pixels) throw DataError(path + ": cannot read the picture (" + stbi_failure_reason() + ")");
+    if (!pixels)
+        throw DataError(path + ": cannot read the picture (" + stbi_failure_reason() + ")");
     TextureId id = CreateTexture(w, h, pixels);
     stbi_image_free(pixels);
     return id;
@@ -755,12 +791,14 @@ Vec2 Renderer::TextureSize(TextureId texture) const {
 
 void Renderer::DestroyTexture(TextureId texture) {
     auto& list = impl_->textures;
-    auto it = std::find_if(list.begin(), list.end(), [&](const TextureInfo& t) { return t.id == texture; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const TextureInfo& t) { return t.id == texture; });
     if (it == list.end()) return;
     gl.DeleteTextures(1, &texture);
     list.erase(it);
     auto& cache = impl_->spriteTextures;
-    for (auto c = cache.begin(); c != cache.end();) c = c->second == texture ? cache.erase(c) : std::next(c);
+    for (auto c = cache.begin(); c != cache.end();)
+        c = c->second == texture ? cache.erase(c) : std::next(c);
 }
 
 }  // namespace haul

@@ -1,8 +1,9 @@
 #pragma once
-// The low-level renderer. Each frame: BeginFrame, then any number of 3D and
-// UI submissions, then EndFrame, which draws the shadow map, the lit meshes,
-// lines, particles, the sky, and the UI in submission order. Made once a GL
-// context is current (the SDL platform makes one); all GL stays inside.
+// The low-level renderer. Each frame: BeginFrame (viewport and camera), any
+// number of 3D and UI submissions, then EndFrame, which draws the shadow map,
+// the lit meshes, lines, particles, the sky, and the UI in submission order,
+// and empties the lists. UI may be submitted before BeginFrame too. Made once
+// a GL context is current (the SDL platform makes one); all GL stays inside.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,7 +22,7 @@ struct Sprite;
 
 // No usable context, or a shader that does not build.
 class RenderError : public std::runtime_error {
-public:
+  public:
     explicit RenderError(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -50,7 +51,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     // Throws RenderError without a current, loaded GL context.
     Renderer();
     ~Renderer();
@@ -90,9 +91,10 @@ public:
     void DestroyTexture(TextureId texture);
 
     const FontAtlas& fonts() const;
+    // Counts of the last frame drawn.
     const RenderStats& stats() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

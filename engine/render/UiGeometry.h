@@ -15,9 +15,9 @@ struct UiRect {
 };
 
 struct UiImage {
-    TextureId texture = 0;      // 0: a plain colour
-    Vec4 uv{0, 0, 1, 1};        // u0, v0, u1, v1; v = 0 is the top row of the picture
-    float fill = 1;             // shown fraction, filled from the left
+    TextureId texture = 0;  // 0: a plain colour
+    Vec4 uv{0, 0, 1, 1};    // u0, v0, u1, v1; v = 0 is the top row of the picture
+    float fill = 1;         // shown fraction, filled from the left
     // Nine-slice: the picture's edge in texture pixels that keeps its size,
     // drawn at `borderScale` screen pixels per texture pixel.
     float border = 0;

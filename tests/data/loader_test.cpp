@@ -18,12 +18,7 @@
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/data/Assets.h"
-// GCC 12 at -O3 sees a null `obj` in the failure branch of the Ref<GameObject>
-// codec (Registry.h) and warns; the branch cannot run for GameObject refs.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull"
 #include "engine/data/Registry.h"
-#pragma GCC diagnostic pop
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 

@@ -254,7 +254,7 @@ TEST(CommandLineParse, ReadsEveryFlag) {
     std::optional<CommandLine> cl = ParseCommandLine(
         {"--headless", "--frames",   "30",       "--dt",    "0.02",         "--seed", "4294967295",
          "--scene",    "1",          "--assets", "a",       "--prefs",      "p.json", "--script",
-         "s.jsonl",    "--autoplay", "--record", "r.jsonl", "--screenshot", "shots",  "--size",
+         "s.jsonl",    "--screenshot", "shots", "--screenshot-at", "1,60", "--size",
          "720",        "1280",       "--dump",   "d.json",  "--dump-at",    "7",      "--summary"},
         error);
     ASSERT_TRUE(cl) << error.message;
@@ -266,9 +266,8 @@ TEST(CommandLineParse, ReadsEveryFlag) {
     EXPECT_EQ(cl->assets, "a");
     EXPECT_EQ(cl->prefs, "p.json");
     EXPECT_EQ(cl->script, "s.jsonl");
-    EXPECT_TRUE(cl->autoplay);
-    EXPECT_EQ(cl->record, "r.jsonl");
     EXPECT_EQ(cl->screenshotDir, "shots");
+    EXPECT_EQ(cl->screenshotFrames, (std::vector<int>{1, 60}));
     EXPECT_TRUE(cl->sizeGiven);
     EXPECT_EQ(cl->width, 720);
     EXPECT_EQ(cl->height, 1280);
@@ -291,12 +290,12 @@ TEST(CommandLineParse, NoArgumentsGiveTheDefaults) {
     EXPECT_FALSE(cl->summary);
 }
 
-TEST(CommandLineParse, RecordAndReplayExcludeEachOther) {
+TEST(CommandLineParse, ScreenshotFramesNeedTheFolderAndNumbers) {
     CommandLineError error;
-    EXPECT_FALSE(ParseCommandLine({"--record", "a", "--replay", "b"}, error));
-    EXPECT_NE(error.message.find("--record"), std::string::npos);
-    EXPECT_FALSE(ParseCommandLine({"--script", "a", "--replay", "b"}, error));
-    EXPECT_NE(error.message.find("--script"), std::string::npos);
+    EXPECT_FALSE(ParseCommandLine({"--screenshot-at", "5"}, error));
+    EXPECT_NE(error.message.find("--screenshot"), std::string::npos);
+    EXPECT_FALSE(ParseCommandLine({"--screenshot", "d", "--screenshot-at", "5,x"}, error));
+    EXPECT_FALSE(ParseCommandLine({"--screenshot", "d", "--screenshot-at", "5,"}, error));
 }
 
 }  // namespace

@@ -20,14 +20,20 @@ struct Case {
 
 TEST(PauseState, ReportsOnlyChangesOfTheOverallState) {
     const Case cases[] = {
-        {"minimise then restore", {{Reason::Minimised, true}, {Reason::Minimised, false}}, {true, false}},
+        {"minimise then restore",
+         {{Reason::Minimised, true}, {Reason::Minimised, false}},
+         {true, false}},
         {"minimise also loses focus",
-         {{Reason::Unfocused, true}, {Reason::Minimised, true}, {Reason::Minimised, false},
+         {{Reason::Unfocused, true},
+          {Reason::Minimised, true},
+          {Reason::Minimised, false},
           {Reason::Unfocused, false}},
          {true, false}},
         {"repeated focus loss", {{Reason::Unfocused, true}, {Reason::Unfocused, true}}, {true}},
         {"resume without a pause", {{Reason::Background, false}}, {}},
-        {"background and back", {{Reason::Background, true}, {Reason::Background, false}}, {true, false}},
+        {"background and back",
+         {{Reason::Background, true}, {Reason::Background, false}},
+         {true, false}},
         {"still minimised after focus returns",
          {{Reason::Minimised, true}, {Reason::Unfocused, true}, {Reason::Unfocused, false}},
          {true}},

@@ -10,7 +10,7 @@ const PointerId kFinger2{PointerId::Source::Finger, 12};
 const PointerId kMouse{PointerId::Source::Mouse, 0};
 
 class PrimaryTouchTest : public ::testing::Test {
-protected:
+  protected:
     void NextFrame() { primary.BeginFrame(touch); }
     PrimaryTouch primary;
     TouchState touch;

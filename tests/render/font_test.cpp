@@ -5,7 +5,9 @@
 namespace haul {
 namespace {
 
-const Font& Regular() { return FontAtlas::Default().font(FontStyle::Regular); }
+const Font& Regular() {
+    return FontAtlas::Default().font(FontStyle::Regular);
+}
 
 TEST(Font, Utf8DecodesAndSurvivesBadBytes) {
     struct Case {
@@ -14,11 +16,17 @@ TEST(Font, Utf8DecodesAndSurvivesBadBytes) {
     };
     const Case cases[] = {
         {"Ab", {'A', 'b'}},
-        {"\xE2\x82\xAC" "5", {0x20AC, '5'}},          // euro sign
-        {"\xC3\xA9", {0xE9}},                          // e acute
-        {"\xFF" "a", {0xFFFD, 'a'}},                   // not a lead byte
-        {"\xE2\x82", {0xFFFD, 0xFFFD}},               // cut short
-        {"\xC3" "a", {0xFFFD, 'a'}},                   // missing continuation
+        {"\xE2\x82\xAC"
+         "5",
+         {0x20AC, '5'}},       // euro sign
+        {"\xC3\xA9", {0xE9}},  // e acute
+        {"\xFF"
+         "a",
+         {0xFFFD, 'a'}},                 // not a lead byte
+        {"\xE2\x82", {0xFFFD, 0xFFFD}},  // cut short
+        {"\xC3"
+         "a",
+         {0xFFFD, 'a'}},  // missing continuation
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

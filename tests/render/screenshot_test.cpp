@@ -10,6 +10,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/ui/Sprite.h"
 
 namespace haul {
 namespace {
@@ -21,7 +22,7 @@ struct Rgb {
 };
 
 class Picture {
-public:
+  public:
     Picture(std::vector<unsigned char> rgba, int w, int h) : rgba_(std::move(rgba)), w_(w), h_(h) {}
     Rgb At(int x, int y) const {
         const unsigned char* p = &rgba_[(static_cast<size_t>(y) * w_ + x) * 4];
@@ -47,14 +48,17 @@ public:
         return n;
     }
 
-private:
+  private:
     std::vector<unsigned char> rgba_;
     int w_, h_;
 };
 
-int Brightness(Rgb c) { return c.r + c.g + c.b; }
+int Brightness(Rgb c) {
+    return c.r + c.g + c.b;
+}
 int Distance(Rgb a, Color b) {
-    return std::abs(a.r - static_cast<int>(b.r * 255)) + std::abs(a.g - static_cast<int>(b.g * 255)) +
+    return std::abs(a.r - static_cast<int>(b.r * 255)) +
+           std::abs(a.g - static_cast<int>(b.g * 255)) +
            std::abs(a.b - static_cast<int>(b.b * 255));
 }
 
@@ -99,12 +103,13 @@ std::vector<unsigned char> DiscPixels(int size) {
             p[0] = 255;
             p[1] = ring ? 255 : 170;
             p[2] = ring ? 255 : 40;
-            p[3] = static_cast<unsigned char>(std::clamp((1.0f - d) * size / 2.0f, 0.0f, 1.0f) * 255);
+            p[3] =
+                static_cast<unsigned char>(std::clamp((1.0f - d) * size / 2.0f, 0.0f, 1.0f) * 255);
         }
     return px;
 }
 
-void Draw(Renderer& r, const Scene& s, TextureId disc) {
+void Draw(Renderer& r, const Scene& s, TextureId disc, const ParticleBurst& confetti) {
     r.SetLight(s.light);
     r.SetSky(s.sky);
     r.BeginFrame(kW, kH, s.camera);
@@ -115,10 +120,11 @@ void Draw(Renderer& r, const Scene& s, TextureId disc) {
     Mat4 blue = glm::translate(Mat4(1), s.blueBox) * glm::rotate(Mat4(1), -0.3f, Vec3(0, 1, 0)) *
                 glm::scale(Mat4(1), Vec3(1.2f));
     r.DrawMesh(MeshKind::Box, blue, s.blue);
-    r.DrawMesh(MeshKind::Sphere, glm::translate(Mat4(1), Vec3(0.2f, 0.4f, -2.6f)) *
-                                     glm::scale(Mat4(1), Vec3(0.8f)),
+    r.DrawMesh(MeshKind::Sphere,
+               glm::translate(Mat4(1), Vec3(0.2f, 0.4f, -2.6f)) * glm::scale(Mat4(1), Vec3(0.8f)),
                Color{1.0f, 0.8f, 0.2f, 1});
     r.DrawLine({-1.3f, 2.3f, 0.5f}, {0.2f, 0.9f, -2.6f}, Color{1, 1, 1, 0.9f}, 0.06f);
+    r.DrawParticles(confetti);
 
     // A top bar, the label, and a picture.
     r.DrawRect({0, 0, kW, 90}, Color{1, 1, 1, 0.35f});
@@ -128,6 +134,19 @@ void Draw(Renderer& r, const Scene& s, TextureId disc) {
     UiImage image;
     image.texture = disc;
     r.DrawRect(s.image, Color{1, 1, 1, 1}, image);
+    // A rounded, nine-sliced button from the UI's start-up sprite.
+    if (SpritePtr rounded = BuiltinSprite("builtin:rounded")) {
+        UiImage button;
+        button.texture = r.TextureFor(*rounded);
+        button.border = static_cast<float>(rounded->border);
+        button.textureSize = {static_cast<float>(rounded->width),
+                              static_cast<float>(rounded->height)};
+        button.borderScale = 0.75f;
+        r.DrawRect({350, 846, 170, 72}, Color{0, 0, 0, 0.18f}, button);
+        r.DrawRect({350, 840, 170, 72}, Color{1.0f, 0.56f, 0.18f, 1}, button);
+        r.DrawText("GO!", {435, 876}, 40, Color{1, 1, 1, 1}, TextAnchor::MiddleCenter,
+                   FontStyle::Bold);
+    }
     r.EndFrame();
 }
 
@@ -156,10 +175,17 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
     std::vector<unsigned char> discPixels = DiscPixels(64);
     TextureId disc = renderer.CreateTexture(64, 64, discPixels.data());
     EXPECT_EQ(renderer.TextureSize(disc), Vec2(64, 64));
-    Draw(renderer, scene, disc);
+    ParticleBurst confetti;
+    ParticleBurstSettings settings;
+    settings.count = 60;
+    settings.colors = {{1, 0.3f, 0.35f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.75f, 1, 1}, {1, 1, 1, 1}};
+    confetti.Emit(settings, scene.blueBox + Vec3(0, 0.8f, 0), 5);
+    for (int i = 0; i < 12; ++i) confetti.Update(1.0f / 30.0f);
+    Draw(renderer, scene, disc, confetti);
     std::vector<unsigned char> rgba = platform->ReadPixels();
     ASSERT_EQ(rgba.size(), static_cast<size_t>(kW) * kH * 4);
-    std::filesystem::path png = BuildDir() / (glesOnly ? "render_scene_gles.png" : "render_scene.png");
+    std::filesystem::path png =
+        BuildDir() / (glesOnly ? "render_scene_gles.png" : "render_scene.png");
     ASSERT_TRUE(WritePng(png.string(), kW, kH, rgba)) << png;
     platform->EndFrame();
     Picture pic(std::move(rgba), kW, kH);
@@ -196,18 +222,23 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
 
     // The label: dark ink and light background both inside its box.
     Vec2 box = renderer.fonts().font(FontStyle::Bold).Measure(scene.label, scene.labelSize);
-    int x0 = static_cast<int>(scene.labelAt.x - box.x / 2), x1 = static_cast<int>(scene.labelAt.x + box.x / 2);
-    int y0 = static_cast<int>(scene.labelAt.y - box.y / 2), y1 = static_cast<int>(scene.labelAt.y + box.y / 2);
+    int x0 = static_cast<int>(scene.labelAt.x - box.x / 2),
+        x1 = static_cast<int>(scene.labelAt.x + box.x / 2);
+    int y0 = static_cast<int>(scene.labelAt.y - box.y / 2),
+        y1 = static_cast<int>(scene.labelAt.y + box.y / 2);
     int area = (x1 - x0) * (y1 - y0);
     int ink = pic.Count(x0, y0, x1, y1, [&](Rgb c) { return Distance(c, scene.textColor) < 60; });
     int background = pic.Count(x0, y0, x1, y1, [&](Rgb c) { return Brightness(c) > 450; });
     EXPECT_GT(ink, area / 12) << ink << " of " << area;
     EXPECT_GT(background, area / 3) << background << " of " << area;
     // No ink outside the label's box to the left.
-    EXPECT_EQ(pic.Count(x0 - 40, y0, x0 - 4, y1, [&](Rgb c) { return Distance(c, scene.textColor) < 60; }), 0);
+    EXPECT_EQ(pic.Count(x0 - 40, y0, x0 - 4, y1,
+                        [&](Rgb c) { return Distance(c, scene.textColor) < 60; }),
+              0);
 
     // The picture: orange in the middle, white ring, ground at the corner.
-    Rgb middle = pic.Mean(static_cast<int>(scene.image.x + 60), static_cast<int>(scene.image.y + 60), 3);
+    Rgb middle =
+        pic.Mean(static_cast<int>(scene.image.x + 60), static_cast<int>(scene.image.y + 60), 3);
     EXPECT_GT(middle.r, 230);
     EXPECT_NEAR(middle.g, 170, 25);
     EXPECT_LT(middle.b, 80);
@@ -218,7 +249,9 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, OffscreenScreenshot, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Gles" : "Core"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Gles" : "Core";
+                         });
 
 }  // namespace
 }  // namespace haul

@@ -22,7 +22,8 @@ TEST(UiGeometry, HorizontalFillCutsWidthAndTextureTogether) {
         int quads;
         float right, u1;
     };
-    const Case cases[] = {{1.0f, 1, 110, 1.0f}, {0.25f, 1, 35, 0.25f}, {0.0f, 0, 0, 0}, {1.7f, 1, 110, 1.0f}};
+    const Case cases[] = {
+        {1.0f, 1, 110, 1.0f}, {0.25f, 1, 35, 0.25f}, {0.0f, 0, 0, 0}, {1.7f, 1, 110, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fill);
         UiImage image;

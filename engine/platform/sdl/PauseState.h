@@ -7,7 +7,7 @@
 namespace haul {
 
 class PauseState {
-public:
+  public:
     enum class Reason { Background = 0, Minimised = 1, Unfocused = 2 };
 
     // Appends true (paused) or false (resumed) to `changes` when the overall
@@ -15,7 +15,7 @@ public:
     void Set(Reason reason, bool on, std::vector<bool>& changes);
     bool paused() const { return reasons_ != 0; }
 
-private:
+  private:
     unsigned reasons_ = 0;
 };
 

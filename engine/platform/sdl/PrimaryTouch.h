@@ -15,7 +15,7 @@ struct PointerId {
 };
 
 class PrimaryTouch {
-public:
+  public:
     // Start of a frame: clears the per-frame flags and lands a release held
     // back from the previous frame.
     void BeginFrame(TouchState& touch);
@@ -30,7 +30,7 @@ public:
 
     bool active() const { return active_; }
 
-private:
+  private:
     bool active_ = false;
     PointerId pointer_;
     bool downThisFrame_ = false;

@@ -20,7 +20,7 @@ struct ContextRequest {
 };
 
 class SdlPlatform final : public Platform {
-public:
+  public:
     explicit SdlPlatform(const SdlPlatformOptions& options);
     ~SdlPlatform() override;
 
@@ -30,9 +30,10 @@ public:
     int ScreenHeight() const override { return drawableHeight_; }
     double Now() const override;
     bool HasGraphics() const override { return context_ != nullptr; }
+    bool IsGles() const override { return context_ != nullptr && GlContext().gles; }
     std::vector<unsigned char> ReadPixels() const override;
 
-private:
+  private:
     bool TryCreate(const SdlPlatformOptions& options, const ContextRequest& request,
                    std::string& why);
     void Release();
@@ -237,9 +238,12 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, TouchState& touch, PlatformEve
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             PointerId id{Source::Finger, static_cast<int64_t>(e.tfinger.fingerId)};
             Vec2 p = FromTouchPoint(e.tfinger.x, e.tfinger.y);
-            if (e.type == SDL_FINGERDOWN) primary_.Down(id, p, touch);
-            else if (e.type == SDL_FINGERMOTION) primary_.Move(id, p, touch);
-            else primary_.Up(id, p, touch);
+            if (e.type == SDL_FINGERDOWN)
+                primary_.Down(id, p, touch);
+            else if (e.type == SDL_FINGERMOTION)
+                primary_.Move(id, p, touch);
+            else
+                primary_.Up(id, p, touch);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -247,15 +251,19 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, TouchState& touch, PlatformEve
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             PointerId id{Source::Mouse, 0};
             Vec2 p = FromWindowPoint(e.button.x, e.button.y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) primary_.Down(id, p, touch);
-            else primary_.Up(id, p, touch);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                primary_.Down(id, p, touch);
+            else
+                primary_.Up(id, p, touch);
             break;
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             Vec2 p = FromWindowPoint(e.motion.x, e.motion.y);
-            if (primary_.active()) primary_.Move(PointerId{Source::Mouse, 0}, p, touch);
-            else primary_.Hover(p, touch);
+            if (primary_.active())
+                primary_.Move(PointerId{Source::Mouse, 0}, p, touch);
+            else
+                primary_.Hover(p, touch);
             break;
         }
         default:
@@ -263,7 +271,9 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, TouchState& touch, PlatformEve
     }
 }
 
-void SdlPlatform::EndFrame() { SDL_GL_SwapWindow(window_); }
+void SdlPlatform::EndFrame() {
+    SDL_GL_SwapWindow(window_);
+}
 
 std::vector<unsigned char> SdlPlatform::ReadPixels() const {
     int w = drawableWidth_, h = drawableHeight_;

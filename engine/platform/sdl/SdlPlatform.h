@@ -25,7 +25,7 @@ struct SdlPlatformOptions {
 
 // The window or the GL context could not be made; the message says why.
 class PlatformError : public std::runtime_error {
-public:
+  public:
     explicit PlatformError(const std::string& what) : std::runtime_error(what) {}
 };
 

@@ -1,0 +1,45 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/render/LiveComponents.h"
+
+namespace haul {
+
+void FieldCodec<MeshKind>::Read(const DataValue& v, MeshKind& out, LoadContext& ctx) {
+    if (v.IsString() && MeshKindFromName(v.AsString(), out)) return;
+    std::string kinds;
+    for (int i = 0; i < kMeshKindCount; ++i) {
+        kinds += i ? ", " : "";
+        kinds += MeshKindName(static_cast<MeshKind>(i));
+    }
+    ctx.Fail("expected a mesh name (" + kinds + "), found " + v.Describe());
+}
+
+void FieldCodec<MeshKind>::Write(const MeshKind& v, std::string& out) {
+    out += '"';
+    out += MeshKindName(v);
+    out += '"';
+}
+
+MeshRenderer::~MeshRenderer() {
+    LiveComponents<SceneDrawable>::Remove(this);
+}
+
+void MeshRenderer::Awake() {
+    LiveComponents<SceneDrawable>::Add(this);
+}
+void MeshRenderer::OnDestroy() {
+    LiveComponents<SceneDrawable>::Remove(this);
+}
+
+void MeshRenderer::Submit(Renderer& renderer) const {
+    renderer.DrawMesh(mesh, transform().localToWorldMatrix(), color, castShadows);
+}
+
+void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
+    t.Field("mesh", &MeshRenderer::mesh);
+    t.Field("color", &MeshRenderer::color);
+    t.Field("castShadows", &MeshRenderer::castShadows);
+}
+
+}  // namespace haul

@@ -1,0 +1,109 @@
+#include "engine/render/RenderModule.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/Registry.h"
+#include "engine/data/SceneDump.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/LiveComponents.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+
+namespace haul {
+
+namespace {
+
+void WriteScreenMember(const GameObject& object, std::string& members) {
+    Camera* camera = Camera::main();
+    if (!camera || Engine::CurrentOrNull() == nullptr) return;
+    Vec3 s = camera->WorldToScreenPoint(object.transform().position());
+    members += "\"screen\": [";
+    for (int i = 0; i < 3; ++i) {
+        if (i) members += ", ";
+        FieldCodec<float>::Write(s[i], members);
+    }
+    members += "], ";
+}
+
+void AddScreenDumpOnce() {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    AddDumpExtra(&WriteScreenMember);
+}
+
+// Only the objects of this engine's scenes (another engine may be alive).
+bool InEngine(Engine& engine, const Component& c) {
+    const Scene* scene = &c.gameObject().scene();
+    return scene == &engine.scene() || scene == &engine.persistentScene();
+}
+
+}  // namespace
+
+RenderModule::RenderModule() {
+    AddScreenDumpOnce();
+}
+RenderModule::~RenderModule() = default;
+
+RenderModule& RenderModule::Install(Engine& engine) {
+    if (RenderModule* m = engine.FindModule<RenderModule>()) return *m;
+    auto module = std::make_unique<RenderModule>();
+    RenderModule& ref = *module;
+    engine.AddModule(std::move(module));
+    return ref;
+}
+
+bool RenderModule::EnsureRenderer(Engine& engine) {
+    if (renderer_) return true;
+    if (failed_ || !engine.platform().HasGraphics()) return false;
+    try {
+        renderer_ = std::make_unique<Renderer>();
+    } catch (const std::exception& e) {
+        // Logged once; the game goes on without pictures.
+        failed_ = true;
+        Log::Error(std::string("renderer: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void RenderModule::Render(Engine& engine) {
+    if (!EnsureRenderer(engine)) return;
+    Renderer& r = *renderer_;
+    Camera* camera = Camera::main();
+    if (camera && !InEngine(engine, *camera)) camera = nullptr;
+    SkyStyle sky = sky_;
+    if (camera) {
+        sky.top = camera->skyTop;
+        sky.horizon = camera->skyHorizon;
+    }
+    r.SetSky(sky);
+    Light* light = Light::active();
+    r.SetLight(light && InEngine(engine, *light) ? light->Settings() : DirectionalLight{});
+    r.BeginFrame(engine.platform().ScreenWidth(), engine.platform().ScreenHeight(),
+                 camera ? camera->view() : CameraView{});
+    frameOpen_ = true;
+    for (const SceneDrawable* d : LiveComponents<SceneDrawable>::All()) {
+        const Component& c = d->component();
+        if (c.isActiveAndEnabled() && InEngine(engine, c)) d->Submit(r);
+    }
+}
+
+void RenderModule::Gui(Engine&) {
+    if (!frameOpen_ || !renderer_) return;
+    frameOpen_ = false;
+    renderer_->EndFrame();
+}
+
+void RegisterRenderComponents(ComponentRegistry& registry) {
+    registry.Add<MeshRenderer>();
+    registry.Add<Camera>();
+    registry.Add<Light>();
+    registry.Add<LineRenderer>();
+    registry.Add<ParticleSystem>();
+    AddScreenDumpOnce();
+}
+
+}  // namespace haul

@@ -1,0 +1,47 @@
+#pragma once
+// The 3D scene in the frame loop. In the render pass it opens the renderer's
+// frame through the main camera and submits every active mesh, line and
+// particle system under the active light; in the GUI pass, before any later
+// module draws its GUI, it draws the frame (the UI's submissions included).
+// So add it before the GUI module. Without graphics it draws nothing, and the
+// screen conversions of cameras still work.
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Renderer.h"
+
+namespace haul {
+
+class ComponentRegistry;
+
+class RenderModule final : public EngineModule {
+  public:
+    RenderModule();
+    ~RenderModule() override;
+
+    // Adds a render module to the engine unless it has one.
+    static RenderModule& Install(Engine& engine);
+
+    void Render(Engine& engine) override;
+    void Gui(Engine& engine) override;
+
+    // The renderer once the platform has graphics and it could be made; none before.
+    Renderer* renderer() { return renderer_.get(); }
+    // Fog reach and other sky settings; the colours come from the main camera.
+    void SetSky(const SkyStyle& sky) { sky_ = sky; }
+
+  private:
+    bool EnsureRenderer(Engine& engine);
+
+    std::unique_ptr<Renderer> renderer_;
+    SkyStyle sky_;
+    bool failed_ = false;
+    bool frameOpen_ = false;
+};
+
+// Registers MeshRenderer, Camera, Light, LineRenderer and ParticleSystem for
+// scene data, and adds each object's screen position through the main camera
+// to scene dumps ("screen": [x, y, depth]).
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+}  // namespace haul

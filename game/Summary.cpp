@@ -1,0 +1,32 @@
+#include "game/Summary.h"
+
+#include "engine/core/Log.h"
+#include "engine/data/Prefs.h"
+#include "loading/FillBarController.h"
+#include "loading/ItemData.h"
+#include "loading/TransportManager.h"
+
+namespace haul {
+
+std::string SummaryLine(Engine& engine) {
+    std::string s = "{\"scene\": " + std::to_string(engine.scene().buildIndex());
+    s += ", \"frames\": " + std::to_string(engine.frameCount());
+    s += ", \"money\": " + std::to_string(Prefs::GetInt("Money", 0));
+    s += ", \"upg\": " + std::to_string(Prefs::GetInt("Upg", 0));
+    s += ", \"errors\": " + std::to_string(Log::ErrorCount());
+    if (FillBarController* meter = FillBarController::handle.Get()) {
+        s += ", \"meter\": " + std::to_string(meter->currentAmount);
+        s += ", \"meterText\": " + std::to_string(meter->shownAmount());
+        GameObject* button = meter->startDriveButton.Get();
+        s += ", \"meterShown\": " + std::string(button && button->activeSelf() ? "true" : "false");
+    }
+    if (TransportManager* manager = TransportManager::handle.Get()) {
+        s += ", \"cargo\": " + std::to_string(manager->allSpawnedObjectList.size());
+        s += ", \"lost\": " + std::to_string(ItemData::lostCount);
+        s += ", \"driveReady\": " + std::string(manager->driveReady ? "true" : "false");
+    }
+    s += "}";
+    return s;
+}
+
+}  // namespace haul

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Engine.h"
+
+namespace haul {
+
+// One JSON line about the run: scene, frames, saved progress, error count;
+// in the loading scene also the meter, its button, the cargo and the losses.
+std::string SummaryLine(Engine& engine);
+
+}  // namespace haul

@@ -1,0 +1,86 @@
+#include "loading/MoveWithMouse.h"
+
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "loading/ItemData.h"
+#include "loading/TransportManager.h"
+
+namespace {
+constexpr float kLandingSearchDistance = 10.0f;
+const haul::Vec3 kMarkerLift{0, 0.25f, 0};
+const haul::Vec3 kMarkerParking{20, 20, 20};
+}  // namespace
+
+void MoveWithMouse::Moving() {
+    if (!Damga) {
+        hideObjects();
+        return;
+    }
+    rayForTarget();
+
+    uint32_t dragMask = haul::LayerMask::GetMask("MouseControl");
+    haul::Ray ray = haul::Camera::main()->ScreenPointToRay(haul::Input::TouchPosition());
+
+    if (haul::Input::TouchHeld()) {
+        haul::RaycastHit surface;
+        if (!haul::Physics::Raycast(ray.origin, ray.direction, surface,
+                                    std::numeric_limits<float>::infinity(), dragMask))
+            return;  // the start point or the move waits for a frame whose ray hits
+        if (!FirstTouch) {
+            MousePos = MousePosFollow = surface.point;
+            FirstTouch = true;
+        } else {
+            MousePos = surface.point;
+            Damga->SetPosition(Damga->position() + (MousePos - MousePosFollow));
+            MousePosFollow = MousePos;
+        }
+    } else if (haul::Input::TouchReleased()) {
+        FirstTouch = false;
+        if (!droppable) return;  // stays held where it is
+        haul::GameObject& item = Damga->gameObject();
+        item.GetComponent<haul::Rigidbody>()->SetKinematic(false);
+        item.SetLayer(0);
+        TransportManager* manager = GetComponent<TransportManager>();
+        manager->SetCanvasAnim(false);
+        ItemData* data = item.GetComponent<ItemData>();
+        if (!data) throw haul::NullReferenceError("the held item '" + item.name() + "' has no ItemData");
+        manager->changeFillBarAmount(data->Id, false);
+        Damga = nullptr;
+    }
+}
+
+void MoveWithMouse::rayForTarget() {
+    haul::Vec3 from = Damga->position();
+    if (!haul::Physics::Raycast(from, haul::Vec3(0, -1, 0), Hit, kLandingSearchDistance,
+                                lineRendererMask.value)) {
+        droppable = false;
+        hideObjects();
+        haul::Log::Info("no rayHit");
+        return;
+    }
+    _lineRenderer->SetPosition(0, from);
+    _lineRenderer->SetPosition(1, Hit.point);
+    targetSphere->SetPosition(Hit.point + kMarkerLift);
+    haul::Log::Info(Hit.gameObject->name());
+    droppable = true;
+}
+
+void MoveWithMouse::hideObjects() {
+    _lineRenderer->SetPosition(0, haul::Vec3(0));
+    _lineRenderer->SetPosition(1, haul::Vec3(0));
+    targetSphere->SetPosition(kMarkerParking);
+}
+
+void MoveWithMouse::Describe(haul::TypeBuilder<MoveWithMouse>& t) {
+    t.Field("Damga", &MoveWithMouse::Damga)
+        .Field("lineRendererMask", &MoveWithMouse::lineRendererMask)
+        .Field("targetSphere", &MoveWithMouse::targetSphere)
+        .Field("_lineRenderer", &MoveWithMouse::_lineRenderer)
+        .Field("FirstTouch", &MoveWithMouse::FirstTouch)
+        .Field("droppable", &MoveWithMouse::droppable);
+}

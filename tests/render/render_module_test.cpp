@@ -1,0 +1,108 @@
+// The render module drawing a scene of components into an offscreen context.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderModule.h"
+
+namespace haul {
+namespace {
+
+constexpr int kW = 270, kH = 480;
+
+class RenderModuleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SdlPlatformOptions options;
+        options.width = kW;
+        options.height = kH;
+        options.offscreen = true;
+        options.vsync = false;
+        options.msaaSamples = 0;
+        std::unique_ptr<Platform> platform;
+        try {
+            platform = CreateSdlPlatform(options);
+        } catch (const PlatformError& e) {
+            GTEST_SKIP() << "no GL context can be made here: " << e.what();
+        }
+        engine =
+            std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f}, std::move(platform));
+        module = &RenderModule::Install(*engine);
+
+        GameObject* cam = engine->scene().CreateObject("Cam");
+        cam->SetTag("MainCamera");
+        cam->transform().SetPosition({0, 3, -6});
+        cam->transform().SetEulerAngles({20, 0, 0});
+        camera = cam->AddComponent<Camera>();
+        engine->scene().CreateObject("Sun")->AddComponent<Light>()->transform().SetEulerAngles(
+            {50, -30, 0});
+    }
+
+    MeshRenderer* AddMesh(const char* name, Vec3 at, Color color) {
+        GameObject* o = engine->scene().CreateObject(name);
+        o->transform().SetPosition(at);
+        auto* m = o->AddComponent<MeshRenderer>();
+        m->color = color;
+        return m;
+    }
+
+    // Draws one frame through the module's hooks and reads it back.
+    std::vector<unsigned char> DrawFrame() {
+        module->Render(*engine);
+        module->Gui(*engine);
+        return engine->platform().ReadPixels();
+    }
+
+    std::unique_ptr<Engine> engine;
+    RenderModule* module = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_F(RenderModuleTest, DrawsActiveComponentsThroughTheMainCamera) {
+    MeshRenderer* red = AddMesh("Red", {-1, 0.5f, 0}, {0.9f, 0.2f, 0.2f, 1});
+    MeshRenderer* hidden = AddMesh("Hidden", {1, 0.5f, 0}, {0.2f, 0.9f, 0.2f, 1});
+    hidden->SetEnabled(false);
+    MeshRenderer* ground = AddMesh("Ground", {0, 0, 0}, {0.9f, 0.9f, 0.9f, 1});
+    ground->mesh = MeshKind::Plane;
+    auto* line = engine->scene().CreateObject("Aim")->AddComponent<LineRenderer>();
+    line->SetPosition(0, {0, 0.1f, 0});
+    line->SetPosition(1, {0, 2, 0});
+    GameObject* fx = engine->scene().CreateObject("Fx");
+    auto* burst = fx->AddComponent<ParticleSystem>();
+    burst->count = 7;
+    burst->Play();
+
+    std::vector<unsigned char> rgba = DrawFrame();
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(kW * kH * 4));
+    const RenderStats& stats = module->renderer()->stats();
+    EXPECT_EQ(stats.meshInstances, 2);  // red box and ground
+    EXPECT_EQ(stats.lines, 1);
+    EXPECT_EQ(stats.particles, 7);
+
+    auto pixel = [&](Vec3 world) {
+        Vec3 s = camera->WorldToScreenPoint(world);
+        size_t i = (static_cast<size_t>(s.y) * kW + static_cast<size_t>(s.x)) * 4;
+        return std::array<int, 3>{rgba[i], rgba[i + 1], rgba[i + 2]};
+    };
+    auto r = pixel(red->transform().position() + Vec3(0, 0, -0.5f));
+    EXPECT_GT(r[0], r[1] + 60);
+    // Where the disabled green box would be, there is ground, not green.
+    auto g = pixel(hidden->transform().position() + Vec3(0, 0, -0.5f));
+    EXPECT_LT(std::abs(g[0] - g[1]), 40);
+
+    // Inactive objects drop out the next frame.
+    red->gameObject().SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 1);
+}
+
+}  // namespace
+}  // namespace haul
