@@ -22,7 +22,7 @@ namespace haul {
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;
+constexpr int kShadowMapSize = 1024;
 // Shadow casters this far behind the visible slice still reach it.
 constexpr float kShadowCasterReach = 30.0f;
 
