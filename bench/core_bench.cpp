@@ -8,30 +8,11 @@
 #include <new>
 #include <string>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Every plain, array and nothrow new of the program ends up here. GCC sees
-// the malloc/free pair behind a replaced new/delete as a mismatch; it is not.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace haul {
 namespace {
@@ -68,9 +49,9 @@ std::unique_ptr<Engine> MakeEngine() {
 // after a few frames to let first-frame work (Start, first growth) pass.
 void MeasureFrames(benchmark::State& state, Engine& engine) {
     for (int i = 0; i < 10; ++i) engine.RunFrame();
-    const long long before = g_allocations.load();
+    const long long before = static_cast<long long>(bench::HeapAllocations());
     for (auto _ : state) engine.RunFrame();
-    const long long allocations = g_allocations.load() - before;
+    const long long allocations = static_cast<long long>(bench::HeapAllocations()) - before;
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(engine.scene().objectCount());

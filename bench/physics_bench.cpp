@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
@@ -15,63 +16,6 @@
 #include "engine/physics/RawBulletWorld.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
-namespace {
-
-uint64_t newCalls = 0;
-
-void* CountedNew(std::size_t size) {
-    ++newCalls;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
-    ++newCalls;
-    auto alignment = static_cast<std::size_t>(align);
-    void* p = std::aligned_alloc(
-        alignment, (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedNew(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedNew(size);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return CountedAlignedNew(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return CountedAlignedNew(size, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace haul {
 namespace {
@@ -130,7 +74,7 @@ Vec3 DriveForce(int step, float speed) {
 }
 
 struct Allocations {
-    uint64_t news = newCalls;
+    uint64_t news = bench::HeapAllocations();
     uint64_t bullet = BulletAllocationCount();
 };
 
@@ -145,7 +89,7 @@ bool BulletHookLive(benchmark::State& state) {
 void ReportAllocations(benchmark::State& state, const Allocations& before) {
     using benchmark::Counter;
     state.counters["newPerStep"] =
-        Counter(static_cast<double>(newCalls - before.news), Counter::kAvgIterations);
+        Counter(static_cast<double>(bench::HeapAllocations() - before.news), Counter::kAvgIterations);
     state.counters["bulletAllocPerStep"] = Counter(
         static_cast<double>(BulletAllocationCount() - before.bullet), Counter::kAvgIterations);
 }

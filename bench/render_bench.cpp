@@ -4,6 +4,8 @@
 // allocations per steady-state frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/AllocationCounter.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdint>
@@ -11,39 +13,16 @@
 #include <memory>
 #include <new>
 
+#include "engine/core/Engine.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
 
-namespace {
-
-uint64_t newCalls = 0;
-
-void* CountedNew(std::size_t size) {
-    ++newCalls;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedNew(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedNew(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -112,7 +91,7 @@ void BM_RenderFrame(benchmark::State& state) {
         renderer->Finish();
         platform->EndFrame();
     }
-    uint64_t before = newCalls;
+    uint64_t before = bench::HeapAllocations();
     for (auto _ : state) {
         burst.Update(1.0f / 60.0f);
         if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
@@ -121,7 +100,7 @@ void BM_RenderFrame(benchmark::State& state) {
         platform->EndFrame();
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(newCalls - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(bench::HeapAllocations() - before) / static_cast<double>(state.iterations()));
     state.counters["draw_calls"] = renderer->stats().drawCalls;
     renderer.reset();
 }
@@ -134,6 +113,53 @@ BENCHMARK(BM_RenderFrame)
     ->Args({1080, 1920, 0, 1})
     ->Args({1080, 1920, 0, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The same scene as components, through the engine's whole frame.
+void BM_SceneFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlPlatformOptions options;
+    options.offscreen = true;
+    options.vsync = false;
+    options.msaaSamples = 0;
+    std::unique_ptr<Engine> engine;
+    try {
+        engine = std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 1.0f / 60.0f},
+                                          CreateSdlPlatform(options));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    RenderModule& module = RenderModule::Install(*engine);
+    Scene& scene = engine->scene();
+    GameObject* cam = scene.CreateObject("Camera");
+    cam->SetTag("MainCamera");
+    cam->transform().SetPosition({0, 9, -14});
+    cam->transform().SetEulerAngles({32, 0, 0});
+    cam->AddComponent<Camera>();
+    scene.CreateObject("Sun")->AddComponent<Light>()->transform().SetEulerAngles({50, -30, 0});
+    GameObject* ground = scene.CreateObject("Ground");
+    ground->transform().SetLocalScale({10, 1, 10});
+    ground->AddComponent<MeshRenderer>()->mesh = MeshKind::Plane;
+    for (int i = 0; i < 100; ++i) {
+        GameObject* box = scene.CreateObject("Box");
+        box->transform().SetPosition({static_cast<float>(i % 10) * 1.6f - 7.2f, 0.5f,
+                                      static_cast<float>(i / 10) * 1.6f - 4.0f});
+        box->AddComponent<MeshRenderer>()->color = Color{0.9f, 0.5f, 0.2f, 1};
+    }
+    scene.CreateObject("Aim")->AddComponent<LineRenderer>();
+    auto* burst = scene.CreateObject("Fx")->AddComponent<ParticleSystem>();
+
+    for (int i = 0; i < 5; ++i) engine->RunFrame();
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) {
+        if (!burst->isPlaying()) burst->Play();
+        engine->RunFrame();
+        module.renderer()->Finish();
+    }
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::HeapAllocations() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace haul {
 
@@ -23,24 +25,51 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Printable ASCII, Latin-1 and the few symbols UI text tends to use.
+// Printable ASCII and the symbols UI text tends to use. Each glyph costs
+// about half a millisecond to bake, so the set stays small.
 std::vector<uint32_t> BakedCodepoints() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-    for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
     for (uint32_t c :
-         {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2212u,
+         {0xA2u,   0xA3u,   0xA5u,   0xA9u,   0xB0u,   0xB1u,   0xB7u,   0xD7u,   0x2013u,
+          0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2212u,
           0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u, 0x2714u, 0xFFFDu})
         cps.push_back(c);
     return cps;
 }
 
 struct PendingBitmap {
+    const stbtt_fontinfo* face;
+    int glyphId;
+    float scale;
     BakedGlyph* glyph;
-    unsigned char* pixels;
-    int width, height;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0, xoff = 0, yoff = 0;
     int x = 0, y = 0;
 };
+
+// The distance fields are the slow part of start-up: spread them over a few
+// threads (or do them here where threads cannot be made).
+void BakeDistanceFields(std::vector<PendingBitmap>& jobs) {
+    auto work = [&jobs](size_t first, size_t stride) {
+        for (size_t i = first; i < jobs.size(); i += stride) {
+            PendingBitmap& j = jobs[i];
+            j.pixels = stbtt_GetGlyphSDF(j.face, j.scale, j.glyphId, kPadding, kOnEdge,
+                                         kDistanceScale, &j.width, &j.height, &j.xoff, &j.yoff);
+        }
+    };
+    size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> pool;
+    try {
+        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work, t, threads);
+    } catch (const std::system_error&) {
+        // Fewer helpers: the jobs of the missing ones are done below.
+    }
+    size_t started = pool.size() + 1;
+    for (size_t t = started; t < threads; ++t) work(t, threads);
+    work(0, threads);
+    for (std::thread& t : pool) t.join();
+}
 
 struct LoadedFace {
     std::vector<unsigned char> file;
@@ -173,19 +202,8 @@ FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath
         font.fallback_ = font.IndexOf(0xFFFD) >= 0 ? font.IndexOf(0xFFFD) : font.IndexOf('?');
         if (font.fallback_ < 0) throw std::runtime_error(*paths[f] + ": the font has no '?'");
 
-        for (size_t i = 0; i < font.glyphs_.size(); ++i) {
-            BakedGlyph& g = font.glyphs_[i];
-            int w = 0, h = 0, xoff = 0, yoff = 0;
-            unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, scale, face.glyphIds[i], kPadding,
-                                                   kOnEdge, kDistanceScale, &w, &h, &xoff, &yoff);
-            if (!sdf) continue;  // nothing to draw (a space)
-            g.visible = true;
-            g.x0 = static_cast<float>(xoff);
-            g.y0 = static_cast<float>(yoff);
-            g.x1 = static_cast<float>(xoff + w);
-            g.y1 = static_cast<float>(yoff + h);
-            bitmaps.push_back({&g, sdf, w, h});
-        }
+        for (size_t i = 0; i < font.glyphs_.size(); ++i)
+            bitmaps.push_back({&face.info, face.glyphIds[i], scale, &font.glyphs_[i]});
 
         // Kerning of every pair of baked glyphs the face adjusts.
         auto count = static_cast<uint32_t>(font.glyphs_.size());
@@ -199,9 +217,20 @@ FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath
         }
     }
 
-    // Shelf packing, tallest first, with a pixel of clearance around each.
+    BakeDistanceFields(bitmaps);
     std::vector<PendingBitmap*> order;
-    for (auto& b : bitmaps) order.push_back(&b);
+    for (PendingBitmap& b : bitmaps) {
+        if (!b.pixels) continue;  // nothing to draw (a space)
+        BakedGlyph& g = *b.glyph;
+        g.visible = true;
+        g.x0 = static_cast<float>(b.xoff);
+        g.y0 = static_cast<float>(b.yoff);
+        g.x1 = static_cast<float>(b.xoff + b.width);
+        g.y1 = static_cast<float>(b.yoff + b.height);
+        order.push_back(&b);
+    }
+
+    // Shelf packing, tallest first, with a pixel of clearance around each.
     std::sort(order.begin(), order.end(),
               [](const PendingBitmap* a, const PendingBitmap* b) { return a->height > b->height; });
     int x = 1, y = 1, shelf = 0;
@@ -222,6 +251,7 @@ FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath
     while (height_ < needed) height_ *= 2;
     pixels_.assign(static_cast<size_t>(width_) * height_, 0);
     for (const PendingBitmap& b : bitmaps) {
+        if (!b.pixels) continue;
         for (int row = 0; row < b.height; ++row)
             std::copy_n(b.pixels + row * b.width, b.width,
                         pixels_.begin() + (static_cast<size_t>(b.y + row) * width_ + b.x));

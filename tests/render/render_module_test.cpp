@@ -1,8 +1,12 @@
 // The render module drawing a scene of components into an offscreen context.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
@@ -11,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
+#include "engine/render/Screenshot.h"
 
 namespace haul {
 namespace {
@@ -102,6 +107,24 @@ TEST_F(RenderModuleTest, DrawsActiveComponentsThroughTheMainCamera) {
     red->gameObject().SetActive(false);
     DrawFrame();
     EXPECT_EQ(module->renderer()->stats().meshInstances, 1);
+}
+
+TEST_F(RenderModuleTest, PicturesLoadFromPngFilesAndBadFilesAreDataErrors) {
+    DrawFrame();
+    Renderer* renderer = module->renderer();
+    ASSERT_NE(renderer, nullptr);
+    std::vector<unsigned char> pixels(3 * 2 * 4, 200);
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("haul_texture_" + std::to_string(::getpid()) + ".png"))
+                           .string();
+    ASSERT_TRUE(WritePng(path, 3, 2, pixels));
+    TextureId id = renderer->LoadTexture(path);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(renderer->TextureSize(id), Vec2(3, 2));
+    renderer->DestroyTexture(id);
+    EXPECT_EQ(renderer->TextureSize(id), Vec2(0, 0));
+    std::filesystem::remove(path);
+    EXPECT_THROW(renderer->LoadTexture(path), DataError);
 }
 
 }  // namespace
