@@ -24,7 +24,9 @@ void MoveWithMouse::Moving() {
     rayForTarget();
 
     uint32_t dragMask = haul::LayerMask::GetMask("MouseControl");
-    haul::Ray ray = haul::Camera::main()->ScreenPointToRay(haul::Input::TouchPosition());
+    // Refs, so that a missing camera or body fails as the usual exception.
+    haul::Ref<haul::Camera> camera = haul::Camera::main();
+    haul::Ray ray = camera->ScreenPointToRay(haul::Input::TouchPosition());
 
     if (haul::Input::TouchHeld()) {
         haul::RaycastHit surface;
@@ -43,9 +45,9 @@ void MoveWithMouse::Moving() {
         FirstTouch = false;
         if (!droppable) return;  // stays held where it is
         haul::GameObject& item = Damga->gameObject();
-        item.GetComponent<haul::Rigidbody>()->SetKinematic(false);
+        haul::Ref<haul::Rigidbody>(item.GetComponent<haul::Rigidbody>())->SetKinematic(false);
         item.SetLayer(0);
-        TransportManager* manager = GetComponent<TransportManager>();
+        haul::Ref<TransportManager> manager = GetComponent<TransportManager>();
         manager->SetCanvasAnim(false);
         ItemData* data = item.GetComponent<ItemData>();
         if (!data) throw haul::NullReferenceError("the held item '" + item.name() + "' has no ItemData");

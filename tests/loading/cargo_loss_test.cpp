@@ -35,7 +35,8 @@ bool InCargo(const LoadingScene& s, const GameObject* item) {
 }
 
 // A static block on the ground beside the truck, with a tag.
-GameObject* Block(LoadingScene& s, const std::string& name, const std::string& tag, const Vec3& at) {
+GameObject* Block(LoadingScene& s, const std::string& name, const std::string& tag,
+                  const Vec3& at) {
     GameObject* o = s.engine->scene().CreateObject(name);
     o->SetTag(tag);
     o->transform().SetPosition(at);
@@ -45,7 +46,9 @@ GameObject* Block(LoadingScene& s, const std::string& name, const std::string& t
 }
 
 // Lifts a dropped item off the truck and lets it fall beside it.
-void PushOff(GameObject* item, float x = 3.5f) { item->transform().SetPosition({x, 2.0f, -0.75f}); }
+void PushOff(GameObject* item, float x = 3.5f) {
+    item->transform().SetPosition({x, 2.0f, -0.75f});
+}
 
 // Runs frames until `done` holds; the number of frames run, or -1.
 template <class Done>

@@ -17,25 +17,31 @@ namespace {
 constexpr int kHeldItemLayer = 7;
 const Vec3 kMarkerParking{20, 20, 20};
 
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " axis " << i;
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance,
+                const std::string& what) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " axis " << i;
 }
 
-// The info lines that say what lies under the held item.
-std::vector<std::string> LandingLines(const Log::Capture& log) {
+// The info lines logged; in these scenes they are only the ones that say
+// what lies under the held item, one per frame while an item is held.
+std::vector<std::string> InfoLines(const Log::Capture& log) {
     std::vector<std::string> out;
     for (const LogLine& l : log.lines())
         if (l.level == LogLevel::Info) out.push_back(l.text);
     return out;
 }
 
-int MeterText(const FillBarController& meter) { return std::stoi(meter._text->text); }
+int MeterText(const FillBarController& meter) {
+    return std::stoi(meter._text->text);
+}
 int MeterBar(const FillBarController& meter) {
     return static_cast<int>(std::lround(meter._fillImage->fillAmount() * kLoadTarget));
 }
 
 TEST(DragAndDrop, ReleaseWithNoLandingPlaceBelowKeepsTheItemHeldWhereItIs) {
     LoadingScene s;
+    s.log.Clear();
     s.TapButton(0);
     Transform* item = s.held();
     ASSERT_NE(item, nullptr);
@@ -46,6 +52,8 @@ TEST(DragAndDrop, ReleaseWithNoLandingPlaceBelowKeepsTheItemHeldWhereItIs) {
 
     s.DragHeldOver(beside);
 
+    // Held from the tap's second frame on: 1 + 20 + 3 frames over nothing.
+    EXPECT_EQ(InfoLines(s.log), std::vector<std::string>(24, "no rayHit"));
     EXPECT_EQ(s.held(), item);
     ExpectNear(item->position(), beside, 1e-3f, "position");
     EXPECT_FALSE(s.mover().dragging());
@@ -87,7 +95,8 @@ TEST_P(DropTest, DragOverTheBedAndReleaseDropsTheItemOntoIt) {
     s.Frames(1);  // the downward ray now starts over the bed
     ASSERT_TRUE(s.mover().canDrop());
     const Vec3 landing{kOverBed.x, kBedFloorTop, kOverBed.z};
-    ExpectNear(s.mover()._lineRenderer->GetPosition(0), item.transform().position(), 1e-3f, "aim from");
+    ExpectNear(s.mover()._lineRenderer->GetPosition(0), item.transform().position(), 1e-3f,
+               "aim from");
     ExpectNear(s.mover()._lineRenderer->GetPosition(1), landing, 1e-3f, "aim to");
     ExpectNear(s.mover().targetSphere->position(), landing + Vec3(0, 0.25f, 0), 1e-3f, "marker");
     EXPECT_EQ(s.meter().currentAmount, 0);
@@ -102,8 +111,8 @@ TEST_P(DropTest, DragOverTheBedAndReleaseDropsTheItemOntoIt) {
     // One line per held frame, from the spawn to the release: the two frames
     // at the spawn point and the one whose ray ran before the move see
     // nothing; the last two see the bed.
-    EXPECT_EQ(LandingLines(s.log), (std::vector<std::string>{"no rayHit", "no rayHit", "no rayHit",
-                                                              "BedFloor", "BedFloor"}));
+    EXPECT_EQ(InfoLines(s.log), (std::vector<std::string>{"no rayHit", "no rayHit", "no rayHit",
+                                                          "BedFloor", "BedFloor"}));
 
     // The meter counts up in steps of 10 a frame, the text a step ahead of
     // the bar, and lands on the price. (The bar is full from 500 on.)
@@ -132,7 +141,7 @@ TEST_P(DropTest, DragOverTheBedAndReleaseDropsTheItemOntoIt) {
     EXPECT_EQ(s.button(kind).Amount(), stock);
     EXPECT_EQ(s.meter().currentAmount, price);
     // Nothing held: no more landing lines, the aim line and marker put away.
-    EXPECT_EQ(LandingLines(s.log).size(), 5u);
+    EXPECT_EQ(InfoLines(s.log).size(), 5u);
     EXPECT_EQ(s.mover()._lineRenderer->GetPosition(0), Vec3(0));
     EXPECT_EQ(s.mover()._lineRenderer->GetPosition(1), Vec3(0));
     ExpectNear(s.mover().targetSphere->position(), kMarkerParking, 0, "marker");
@@ -145,6 +154,26 @@ TEST_P(DropTest, DragOverTheBedAndReleaseDropsTheItemOntoIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DropTest, ::testing::Range(0, 6));
+
+TEST(DragAndDrop, DroppingAnItemWhoseBodyWasRemovedFailsAsAnErrorAndKeepsItHeld) {
+    LoadingScene s;
+    // A catalogue entry that strips its own rigid body once it exists.
+    s.manager().transportableItems[0] =
+        s.assets().LoadTemplate(FixturePath("crate_without_body.json"));
+    s.TapButton(0);
+    Transform* item = s.held();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->gameObject().GetComponent<Rigidbody>(), nullptr);
+    ASSERT_EQ(s.log.ErrorCount(), 0);
+
+    s.DragHeldOver(kOverBed);
+
+    EXPECT_EQ(s.log.ErrorCount(), 1);
+    EXPECT_TRUE(s.log.Contains("Rigidbody"));
+    EXPECT_EQ(s.held(), item);
+    EXPECT_EQ(s.meter().currentAmount, 0);
+    EXPECT_EQ(s.canvasState(), s.StateOfTrigger("Down"));
+}
 
 struct HeightCase {
     const char* name;

@@ -2,6 +2,7 @@
 // and order, and what a press spawns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -99,7 +100,9 @@ TemplatePose ReadTemplatePose(const std::string& file) {
     std::ifstream in(file);
     nlohmann::json root = nlohmann::json::parse(in).at("object");
     TemplatePose pose;
-    auto vec = [](const nlohmann::json& v) { return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>()); };
+    auto vec = [](const nlohmann::json& v) {
+        return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    };
     if (root.contains("rotation")) pose.euler = vec(root["rotation"]);
     if (root.contains("scale")) pose.scale = vec(root["scale"]);
     return pose;
@@ -122,8 +125,8 @@ TEST_P(SpawnTest, PressSpawnsAHeldKinematicItemAtTheSpawnPoint) {
             s.assets().LoadTemplate(FixturePath(c.replacementTemplate));
     // The spawn point's own rotation must not reach the item.
     m.objSpawnPos->SetEulerAngles({0, 90, 30});
-    const TemplatePose pose =
-        ReadTemplatePose(s.assets().Resolve(m.transportableItems[static_cast<size_t>(c.kind)]->path()));
+    const TemplatePose pose = ReadTemplatePose(
+        s.assets().Resolve(m.transportableItems[static_cast<size_t>(c.kind)]->path()));
     const int stock = s.button(c.kind).Amount();
 
     s.TapButton(c.kind);
@@ -177,7 +180,8 @@ TEST_P(StockTest, PressTakesOneFromTheStockAndHidesAnEmptyButtonAtOnce) {
     std::vector<float> centres;
     for (auto& b : s.manager().allItemsUis)
         if (b->gameObject().activeSelf())
-            centres.push_back(b->gameObject().GetComponent<RectTransform>()->ScreenRect().center().x);
+            centres.push_back(
+                b->gameObject().GetComponent<RectTransform>()->ScreenRect().center().x);
     ASSERT_EQ(centres.size(), stock == 1 ? 5u : 6u);
     for (size_t i = 0; i < centres.size(); ++i)
         EXPECT_NEAR(centres[i] + centres[centres.size() - 1 - i], kScreenWidth, 0.5f) << i;
@@ -193,7 +197,8 @@ TEST(ItemButtons, GivingStockBackToAnUnknownKindFailsBeforeChangingAnything) {
     for (auto& ui : s.manager().allItemsUis) stocks.push_back(ui->Amount());
     EXPECT_THROW(s.manager().ItemDropped(6), ArgumentOutOfRangeError);
     EXPECT_THROW(s.manager().ItemDropped(-1), ArgumentOutOfRangeError);
-    for (size_t i = 0; i < stocks.size(); ++i) EXPECT_EQ(s.manager().allItemsUis[i]->Amount(), stocks[i]);
+    for (size_t i = 0; i < stocks.size(); ++i)
+        EXPECT_EQ(s.manager().allItemsUis[i]->Amount(), stocks[i]);
 }
 
 }  // namespace

@@ -14,9 +14,15 @@ namespace {
 
 constexpr int kSettleFrames = 100;  // longer than any chain of these tests
 
-bool ButtonShown(const LoadingScene& s) { return s.meter().startDriveButton->activeSelf(); }
-std::string Text(const LoadingScene& s) { return s.meter()._text->text; }
-float Fill(const LoadingScene& s) { return s.meter()._fillImage->fillAmount(); }
+bool ButtonShown(const LoadingScene& s) {
+    return s.meter().startDriveButton->activeSelf();
+}
+std::string Text(const LoadingScene& s) {
+    return s.meter()._text->text;
+}
+float Fill(const LoadingScene& s) {
+    return s.meter()._fillImage->fillAmount();
+}
 
 struct MeterCase {
     const char* name;
@@ -110,8 +116,8 @@ TEST(LoadMeter, AfterTheHandOverLossesStillCountDownAndTheButtonNeverReturns) {
         float fill;
     };
     // Still above the target, then up again, then below it.
-    for (const Step& step : {Step{-100, "600/500", 1.0f}, Step{300, "900/500", 1.0f},
-                             Step{-800, "100/500", 0.2f}}) {
+    for (const Step& step :
+         {Step{-100, "600/500", 1.0f}, Step{300, "900/500", 1.0f}, Step{-800, "100/500", 0.2f}}) {
         s.meter().changeCurrentAmount(step.change);
         for (int i = 0; i < kSettleFrames; ++i) {
             s.Frames(1);
