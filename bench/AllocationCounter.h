@@ -11,7 +11,9 @@
 
 namespace bench {
 inline std::atomic<uint64_t> g_heapAllocations{0};
-inline uint64_t HeapAllocations() { return g_heapAllocations.load(std::memory_order_relaxed); }
+inline uint64_t HeapAllocations() {
+    return g_heapAllocations.load(std::memory_order_relaxed);
+}
 
 inline void* CountedNew(std::size_t size) {
     g_heapAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -32,16 +34,40 @@ inline void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
 // GCC sees the malloc/free pair behind a replaced new/delete as a mismatch; it is not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return bench::CountedNew(size); }
-void* operator new[](std::size_t size) { return bench::CountedNew(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return bench::CountedAlignedNew(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return bench::CountedAlignedNew(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return bench::CountedNew(size);
+}
+void* operator new[](std::size_t size) {
+    return bench::CountedNew(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return bench::CountedAlignedNew(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return bench::CountedAlignedNew(size, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop

@@ -13,7 +13,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
-
 namespace haul {
 namespace {
 

@@ -16,7 +16,6 @@
 #include "engine/physics/RawBulletWorld.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
-
 namespace haul {
 namespace {
 
@@ -88,8 +87,8 @@ bool BulletHookLive(benchmark::State& state) {
 
 void ReportAllocations(benchmark::State& state, const Allocations& before) {
     using benchmark::Counter;
-    state.counters["newPerStep"] =
-        Counter(static_cast<double>(bench::HeapAllocations() - before.news), Counter::kAvgIterations);
+    state.counters["newPerStep"] = Counter(
+        static_cast<double>(bench::HeapAllocations() - before.news), Counter::kAvgIterations);
     state.counters["bulletAllocPerStep"] = Counter(
         static_cast<double>(BulletAllocationCount() - before.bullet), Counter::kAvgIterations);
 }

@@ -23,7 +23,6 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
 
-
 namespace {
 
 using namespace haul;
@@ -99,8 +98,9 @@ void BM_RenderFrame(benchmark::State& state) {
         renderer->Finish();
         platform->EndFrame();
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::HeapAllocations() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
+                           static_cast<double>(state.iterations()));
     state.counters["draw_calls"] = renderer->stats().drawCalls;
     renderer.reset();
 }
@@ -156,8 +156,9 @@ void BM_SceneFrame(benchmark::State& state) {
         engine->RunFrame();
         module.renderer()->Finish();
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::HeapAllocations() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 

@@ -51,7 +51,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.help = true;
         } else if (a == "--frames") {
             const std::string* v = value("N");
-            if (!v || !ParseInt(*v, 1, 100000000, n)) return fail("--frames needs a positive integer");
+            if (!v || !ParseInt(*v, 1, 100000000, n))
+                return fail("--frames needs a positive integer");
             cl.frames = static_cast<int>(n);
         } else if (a == "--dt") {
             const std::string* v = value("S");
@@ -61,7 +62,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.dt = f;
         } else if (a == "--seed") {
             const std::string* v = value("N");
-            if (!v || !ParseInt(*v, 0, 4294967295LL, n)) return fail("--seed needs a non-negative integer");
+            if (!v || !ParseInt(*v, 0, 4294967295LL, n))
+                return fail("--seed needs a non-negative integer");
             cl.seed = static_cast<uint32_t>(n);
         } else if (a == "--scene") {
             const std::string* v = value("I");
@@ -77,7 +79,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             size_t start = 0;
             while (start <= v->size()) {
                 size_t comma = v->find(',', start);
-                std::string part = v->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                std::string part = v->substr(
+                    start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (!ParseInt(part, 0, 100000000, n))
                     return fail("--screenshot-at needs frame numbers, for example 1,60,120");
                 cl.screenshotFrames.push_back(static_cast<int>(n));

@@ -7,12 +7,12 @@ namespace haul {
 
 struct CommandLine {
     bool headless = false;
-    std::optional<int> frames;     // quit after this many frames
-    std::optional<float> dt;       // fixed delta time
+    std::optional<int> frames;  // quit after this many frames
+    std::optional<float> dt;    // fixed delta time
     std::optional<uint32_t> seed;
     int scene = 0;
-    std::string assets;            // empty: the built-in assets folder
-    std::string prefs;             // empty: the default preference file
+    std::string assets;  // empty: the built-in assets folder
+    std::string prefs;   // empty: the default preference file
     std::string script;
     std::string screenshotDir;
     std::vector<int> screenshotFrames;  // empty: the last frame (or every 60 without --frames)

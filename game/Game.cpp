@@ -31,7 +31,7 @@ namespace {
 
 // Writes the frame as a PNG on the chosen frames, after everything is drawn.
 class ScreenshotModule : public EngineModule {
-public:
+  public:
     ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame)
         : dir_(std::move(dir)), frames_(std::move(frames)), lastFrame_(lastFrame) {}
 
@@ -56,7 +56,7 @@ public:
             Log::Info("screenshot " + path);
     }
 
-private:
+  private:
     std::string dir_;
     std::vector<int> frames_;
     std::optional<int> lastFrame_;
@@ -143,7 +143,8 @@ int RunGame(const CommandLine& cl) {
         engine.AddModule(std::move(ui));
         engine.AddModule(std::make_unique<GuiModule>());
         if (!cl.screenshotDir.empty())
-            engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir, cl.screenshotFrames, cl.frames));
+            engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir,
+                                                                cl.screenshotFrames, cl.frames));
 
         assets.Attach(engine);
         if (cl.scene >= assets.sceneCount())
@@ -155,7 +156,8 @@ int RunGame(const CommandLine& cl) {
         bool dumped = false;
         auto dump = [&] {
             dumped = true;
-            if (!WriteSceneDump(engine, cl.dumpPath)) throw DataError("--dump: cannot write " + cl.dumpPath);
+            if (!WriteSceneDump(engine, cl.dumpPath))
+                throw DataError("--dump: cannot write " + cl.dumpPath);
         };
         if (!cl.dumpPath.empty() && dumpAt == 0) dump();
         while (!engine.quitRequested()) {

@@ -6,7 +6,9 @@
 
 haul::Ref<FillBarController> FillBarController::handle;
 
-void FillBarController::Awake() { handle = this; }
+void FillBarController::Awake() {
+    handle = this;
+}
 
 void FillBarController::SetFillBarStart(int max) {
     maxAmount = max;

@@ -10,7 +10,7 @@
 // start-drive button once the total reaches the target.
 class FillBarController : public haul::Component {
     HAUL_COMPONENT(FillBarController)
-public:
+  public:
     static haul::Ref<FillBarController> handle;
 
     haul::Ref<haul::Image> _fillImage;
@@ -27,7 +27,7 @@ public:
 
     static void Describe(haul::TypeBuilder<FillBarController>& t);
 
-private:
+  private:
     haul::Routine changeAmountSlowly(bool increasing);
     void ShowText();
 

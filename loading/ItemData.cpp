@@ -14,9 +14,10 @@ void ItemData::OnCollisionEnter(const haul::Collision& collision) {
     manager.ItemDropped(Id);
     auto& cargo = manager.allSpawnedObjectList;
     haul::Transform* self = &transform();
-    cargo.erase(std::remove_if(cargo.begin(), cargo.end(),
-                               [self](const haul::Ref<haul::Transform>& t) { return t.Get() == self; }),
-                cargo.end());
+    cargo.erase(
+        std::remove_if(cargo.begin(), cargo.end(),
+                       [self](const haul::Ref<haul::Transform>& t) { return t.Get() == self; }),
+        cargo.end());
     droppedBefore = true;
     ++lostCount;
     manager.changeFillBarAmount(Id, true);
@@ -25,4 +26,6 @@ void ItemData::OnCollisionEnter(const haul::Collision& collision) {
     transform().SetParent(nullptr);
 }
 
-void ItemData::Describe(haul::TypeBuilder<ItemData>& t) { t.Field("Id", &ItemData::Id); }
+void ItemData::Describe(haul::TypeBuilder<ItemData>& t) {
+    t.Field("Id", &ItemData::Id);
+}

@@ -7,7 +7,7 @@
 // ground tagged "Respawn".
 class ItemData : public haul::Component {
     HAUL_COMPONENT(ItemData)
-public:
+  public:
     int Id = 0;
     // Items lost since the loading scene last started (for run summaries).
     static int lostCount;
@@ -16,6 +16,6 @@ public:
 
     static void Describe(haul::TypeBuilder<ItemData>& t);
 
-private:
+  private:
     bool droppedBefore = false;
 };

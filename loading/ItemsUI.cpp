@@ -20,7 +20,9 @@ void ItemsUI::GiveID(int _ID) {
     amountText->SetText("Amount: " + std::to_string(amount));
 }
 
-void ItemsUI::buttonPressed() { TransportManager::handle->ButtonPressed(ID, this); }
+void ItemsUI::buttonPressed() {
+    TransportManager::handle->ButtonPressed(ID, this);
+}
 
 void ItemsUI::Describe(haul::TypeBuilder<ItemsUI>& t) {
     t.Field("ID", &ItemsUI::ID)

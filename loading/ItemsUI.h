@@ -7,7 +7,7 @@
 // One item button: the kind's picture, its price and its stock.
 class ItemsUI : public haul::Component {
     HAUL_COMPONENT(ItemsUI)
-public:
+  public:
     int ID = 0;
     int money = 0;
     haul::Ref<haul::Image> image;
@@ -23,6 +23,6 @@ public:
 
     static void Describe(haul::TypeBuilder<ItemsUI>& t);
 
-private:
+  private:
     int amount = 0;
 };

@@ -50,7 +50,8 @@ void MoveWithMouse::Moving() {
         haul::Ref<TransportManager> manager = GetComponent<TransportManager>();
         manager->SetCanvasAnim(false);
         ItemData* data = item.GetComponent<ItemData>();
-        if (!data) throw haul::NullReferenceError("the held item '" + item.name() + "' has no ItemData");
+        if (!data)
+            throw haul::NullReferenceError("the held item '" + item.name() + "' has no ItemData");
         manager->changeFillBarAmount(data->Id, false);
         Damga = nullptr;
     }

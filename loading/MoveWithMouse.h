@@ -11,7 +11,7 @@
 // go over one hands the item to physics.
 class MoveWithMouse : public haul::Component {
     HAUL_COMPONENT(MoveWithMouse)
-public:
+  public:
     haul::Ref<haul::Transform> Damga;  // the held item, none when empty
     haul::LayerMask lineRendererMask;
     haul::Ref<haul::Transform> targetSphere;
@@ -24,7 +24,7 @@ public:
 
     static void Describe(haul::TypeBuilder<MoveWithMouse>& t);
 
-private:
+  private:
     void Moving();
     void rayForTarget();
     void hideObjects();

@@ -6,7 +6,7 @@
 // item templates as scenery.
 class RBremove : public haul::Component {
     HAUL_COMPONENT(RBremove)
-public:
+  public:
     void Awake() override;
     static void Describe(haul::TypeBuilder<RBremove>&) {}
 };

@@ -57,10 +57,12 @@ void TransportManager::ButtonPressed(int _id, ItemsUI* _itemsUI) {
     haul::Transform& t = item->transform();
     t.SetLocalScale(t.localScale() * kSpawnScale);
     auto* rb = item->GetComponent<haul::Rigidbody>();
-    if (!rb) throw haul::NullReferenceError("item template '" + templ->path() + "' has no Rigidbody");
+    if (!rb)
+        throw haul::NullReferenceError("item template '" + templ->path() + "' has no Rigidbody");
     rb->SetKinematic(true);
     auto* data = item->GetComponent<ItemData>();
-    if (!data) throw haul::NullReferenceError("item template '" + templ->path() + "' has no ItemData");
+    if (!data)
+        throw haul::NullReferenceError("item template '" + templ->path() + "' has no ItemData");
     data->Id = _id;
     item->SetLayer(kHeldItemLayer);
     allSpawnedObjectList.emplace_back(&t);
@@ -70,7 +72,9 @@ void TransportManager::ButtonPressed(int _id, ItemsUI* _itemsUI) {
     CheckForUIamount();
 }
 
-void TransportManager::SetCanvasAnim(bool down) { CanvasAnim->SetTrigger(down ? "Down" : "Up"); }
+void TransportManager::SetCanvasAnim(bool down) {
+    CanvasAnim->SetTrigger(down ? "Down" : "Up");
+}
 
 void TransportManager::changeFillBarAmount(int _id, bool fail) {
     int price = transportableItemsMoney.at(static_cast<size_t>(_id));
@@ -97,11 +101,12 @@ void TransportManager::StartDrivingGame() {
     upperUI->SetActive(false);
     haul::Transform* cam = &*mainCam;
     haul::Transform* drivePos = &*camDrivePos;
-    TovikLibraryClasses::TovikLibrary::TovikMoveAndRotate(cam, drivePos, kCameraGlideSeconds, [cam, drivePos] {
-        cam->SetParent(drivePos, true);
-        // The drive itself is not in the game yet; the truck stays parked.
-        haul::Log::Info("drive position reached");
-    });
+    TovikLibraryClasses::TovikLibrary::TovikMoveAndRotate(
+        cam, drivePos, kCameraGlideSeconds, [cam, drivePos] {
+            cam->SetParent(drivePos, true);
+            // The drive itself is not in the game yet; the truck stays parked.
+            haul::Log::Info("drive position reached");
+        });
 }
 
 void TransportManager::Describe(haul::TypeBuilder<TransportManager>& t) {

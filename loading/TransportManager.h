@@ -16,7 +16,7 @@ class FillBarController;
 // the drive.
 class TransportManager : public haul::Component {
     HAUL_COMPONENT(TransportManager)
-public:
+  public:
     static haul::Ref<TransportManager> handle;
 
     std::vector<haul::TemplatePtr> transportableItems;
@@ -46,7 +46,7 @@ public:
 
     static void Describe(haul::TypeBuilder<TransportManager>& t);
 
-private:
+  private:
     void CheckForUIamount();
     void setRandomMoney();
     void SetUIelements();

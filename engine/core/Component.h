@@ -13,16 +13,20 @@ class Routine;
 struct Collision;
 
 // Declares a component type's names; put it first in the class body.
-#define HAUL_COMPONENT(Name)                                      \
-public:                                                           \
-    static const char* StaticTypeName() { return #Name; }         \
-    const char* TypeName() const override { return #Name; }
+#define HAUL_COMPONENT(Name)                \
+  public:                                   \
+    static const char* StaticTypeName() {   \
+        return #Name;                       \
+    }                                       \
+    const char* TypeName() const override { \
+        return #Name;                       \
+    }
 
 // Behaviour attached to a GameObject. The engine calls the hooks at fixed
 // points of the frame (see Engine.h for the order), each inside a guard that
 // logs an exception and lets the frame go on.
 class Component : public Object {
-public:
+  public:
     static const char* StaticTypeName() { return "Component"; }
     virtual const char* TypeName() const = 0;
 
@@ -53,7 +57,7 @@ public:
     // its first co_await and dies with the component.
     void StartRoutine(Routine routine);
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class Scene;

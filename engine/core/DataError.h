@@ -8,7 +8,7 @@ namespace haul {
 // be used. The message names the file, the object path and the field; the
 // program reports it and exits with status 2.
 class DataError : public std::runtime_error {
-public:
+  public:
     explicit DataError(const std::string& what) : std::runtime_error(what) {}
 };
 

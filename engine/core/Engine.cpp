@@ -50,7 +50,9 @@ Engine& Engine::Current() {
     if (!g_current) throw std::logic_error("no engine is running");
     return *g_current;
 }
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() {
+    return g_current;
+}
 
 void Engine::AddModule(std::unique_ptr<EngineModule> module) {
     modules_.push_back(std::move(module));
@@ -64,7 +66,8 @@ void Engine::SetSceneBuilder(SceneBuilder builder, int sceneCount) {
 void Engine::LoadSceneNow(int index) {
     if (!builder_) throw std::logic_error("no scene builder set");
     if (index < 0 || index >= sceneCount_)
-        throw ArgumentOutOfRangeError("scene index " + std::to_string(index) + " is not in the build (0.." +
+        throw ArgumentOutOfRangeError("scene index " + std::to_string(index) +
+                                      " is not in the build (0.." +
                                       std::to_string(sceneCount_ - 1) + ")");
     // Build the new scene completely before the old one goes, so a bad file
     // never leaves half a scene running.
@@ -82,7 +85,8 @@ void Engine::LoadSceneNow(int index) {
 
 void Engine::RequestSceneLoad(int index) {
     if (index < 0 || index >= sceneCount_)
-        throw ArgumentOutOfRangeError("scene index " + std::to_string(index) + " is not in the build");
+        throw ArgumentOutOfRangeError("scene index " + std::to_string(index) +
+                                      " is not in the build");
     pendingLoad_ = index;
 }
 
@@ -97,8 +101,9 @@ void Engine::RunFrame() {
     if (options_.fixedDeltaTime) {
         deltaTime_ = *options_.fixedDeltaTime;
     } else {
-        deltaTime_ = frame_ == 0 ? kFixedStep
-                                 : static_cast<float>(std::min<double>(now - lastClock_, kMaxDeltaTime));
+        deltaTime_ = frame_ == 0
+                         ? kFixedStep
+                         : static_cast<float>(std::min<double>(now - lastClock_, kMaxDeltaTime));
     }
     lastClock_ = now;
     time_ += deltaTime_;

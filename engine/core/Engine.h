@@ -28,7 +28,7 @@ class Engine;
 
 // A subsystem plugged into the frame loop (physics, renderer, UI, GUI).
 class EngineModule {
-public:
+  public:
     virtual ~EngineModule() = default;
     virtual void AfterInput(Engine&) {}
     virtual void FixedStep(Engine&, float /*dt*/) {}
@@ -51,7 +51,7 @@ struct EngineOptions {
 using SceneBuilder = std::function<void(Engine&, Scene&, int index)>;
 
 class Engine {
-public:
+  public:
     static constexpr float kFixedStep = 0.02f;
     // A frame longer than this is cut short, so a stall does not run a burst
     // of physics steps.
@@ -109,7 +109,7 @@ public:
     void CallOnGUI();
     void CallOnApplicationPause(bool paused);
 
-private:
+  private:
     void RunStarts();
     void RunUpdates();
     void ResumeRoutines();

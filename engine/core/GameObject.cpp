@@ -75,7 +75,8 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
                 engine->Guard(*raw, "OnDisable", [raw] { raw->OnDisable(); });
         }
     }
-    for (Transform* child : transform_->children()) child->gameObject().RefreshActiveInHierarchy(now);
+    for (Transform* child : transform_->children())
+        child->gameObject().RefreshActiveInHierarchy(now);
 }
 
 }  // namespace haul

@@ -13,7 +13,7 @@ class Scene;
 
 // A named node of the scene: a Transform plus components. Owned by its Scene.
 class GameObject final : public Object {
-public:
+  public:
     static const char* StaticTypeName() { return "GameObject"; }
 
     const std::string& name() const { return name_; }
@@ -57,7 +57,7 @@ public:
 
     bool destroyed() const { return destroyed_; }
 
-private:
+  private:
     friend class Scene;
     friend class Engine;
     friend class Component;

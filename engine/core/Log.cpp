@@ -17,8 +17,12 @@ LogState& State() {
 }
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
@@ -40,16 +44,26 @@ void Log::SetFile(const std::string& path) {
     s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
 }
 
-void Log::SetStderr(bool on) { State().toStderr = on; }
-int Log::ErrorCount() { return State().errors; }
-void Log::ResetCounts() { State().errors = 0; }
+void Log::SetStderr(bool on) {
+    State().toStderr = on;
+}
+int Log::ErrorCount() {
+    return State().errors;
+}
+void Log::ResetCounts() {
+    State().errors = 0;
+}
 
-Log::Capture::Capture() { State().capture = this; }
+Log::Capture::Capture() {
+    State().capture = this;
+}
 Log::Capture::~Capture() {
     if (State().capture == this) State().capture = nullptr;
 }
 
-bool Log::Capture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Log::Capture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 int Log::Capture::Count(std::string_view text) const {
     int n = 0;

@@ -9,7 +9,7 @@
 namespace haul {
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -21,7 +21,7 @@ public:
     // Resolves a handle; null when the slot was freed or reused.
     static Object* Resolve(uint32_t slot, uint32_t generation);
 
-private:
+  private:
     uint32_t slot_;
     uint32_t generation_;
 };

@@ -6,14 +6,14 @@ namespace haul {
 
 // The engine's one random generator. Integer ranges exclude the upper bound.
 class RandomGenerator {
-public:
+  public:
     void Seed(uint32_t seed) { engine_.seed(seed); }
     // min .. max-1; returns min when max <= min.
     int Range(int min, int max);
     // min .. max inclusive, for floats.
     float Range(float min, float max);
 
-private:
+  private:
     std::mt19937 engine_{std::random_device{}()};
 };
 

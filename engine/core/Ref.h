@@ -13,7 +13,7 @@ namespace haul {
 // NullReferenceError.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {
@@ -34,11 +34,12 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
 
-private:
+  private:
     T* Checked() const {
         T* p = Get();
-        if (!p) throw NullReferenceError(std::string("reference to ") + T::StaticTypeName() +
-                                         (slot_ ? " whose object was destroyed" : " is none"));
+        if (!p)
+            throw NullReferenceError(std::string("reference to ") + T::StaticTypeName() +
+                                     (slot_ ? " whose object was destroyed" : " is none"));
         return p;
     }
 

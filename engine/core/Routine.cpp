@@ -22,7 +22,9 @@ FramePool& Pool() {
     static FramePool pool;
     return pool;
 }
-std::size_t ClassOf(std::size_t size) { return (size + kClass - 1) / kClass - 1; }
+std::size_t ClassOf(std::size_t size) {
+    return (size + kClass - 1) / kClass - 1;
+}
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {

@@ -21,7 +21,7 @@ struct WaitForSeconds {
 struct NextFrame {};
 
 class Routine {
-public:
+  public:
     struct promise_type {
         float waitSeconds = 0;
         std::exception_ptr failure;
@@ -65,7 +65,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_{};
 };
 

@@ -11,7 +11,9 @@ Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(
     components_.reserve(1024);
 }
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
@@ -116,9 +118,9 @@ void Scene::Sweep() {
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }),
                  cs.end());
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](auto& o) { return o->destroyed_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+        objects_.end());
 }
 
 void Scene::DestroyAll() {
@@ -129,7 +131,8 @@ void Scene::DestroyAll() {
             if (c->destroyed_) continue;
             c->destroyed_ = true;
             Component* raw = c.get();
-            if (engine && raw->awoken_) engine->Guard(*raw, "OnDestroy", [raw] { raw->OnDestroy(); });
+            if (engine && raw->awoken_)
+                engine->Guard(*raw, "OnDestroy", [raw] { raw->OnDestroy(); });
         }
         o->destroyed_ = true;
     }

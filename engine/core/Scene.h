@@ -11,7 +11,7 @@ namespace haul {
 // loads). Objects are kept in creation order; so are the components that the
 // frame loop walks.
 class Scene {
-public:
+  public:
     Scene(int buildIndex, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -46,7 +46,7 @@ public:
     // wakes the whole tree once every reference is resolved).
     void SetBuilding(bool building) { building_ = building; }
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     void Register(Component* c) { components_.push_back(c); }

@@ -10,7 +10,7 @@ namespace haul {
 // the parent chain; world setters convert into the parent's space.
 class Transform final : public Component {
     HAUL_COMPONENT(Transform)
-public:
+  public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
@@ -52,7 +52,7 @@ public:
     // and UI layers compare it to know what to re-read.
     uint32_t version() const { return version_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class Scene;

@@ -20,7 +20,7 @@ struct ProjectSettings {
 };
 
 class AssetDatabase {
-public:
+  public:
     // Reads build.json and project.json; throws DataError on a bad file.
     explicit AssetDatabase(std::string assetsDir);
     ~AssetDatabase();
@@ -45,7 +45,7 @@ public:
     // Plugs BuildScene into the engine.
     void Attach(Engine& engine);
 
-private:
+  private:
     std::string dir_;
     ProjectSettings project_;
     std::vector<std::string> scenes_;

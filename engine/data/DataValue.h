@@ -14,7 +14,7 @@ class Component;
 class Template;
 
 class DataValue {
-public:
+  public:
     explicit DataValue(const void* node) : node_(node) {}
 
     bool IsNull() const;
@@ -37,13 +37,13 @@ public:
     // A short rendering of the value for error messages.
     std::string Describe() const;
 
-private:
+  private:
     const void* node_;
 };
 
 // Where a value sits (file, object path, field) and what it may refer to.
 class LoadContext {
-public:
+  public:
     virtual ~LoadContext() = default;
 
     // Throws DataError: "<file>: <object path>: <field>: <message>".

@@ -37,11 +37,11 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 template <class T, class Enable = void>
 struct FieldCodec;
 
-#define HAUL_DECLARE_CODEC(Type)                                     \
-    template <>                                                      \
-    struct FieldCodec<Type> {                                        \
+#define HAUL_DECLARE_CODEC(Type)                                           \
+    template <>                                                            \
+    struct FieldCodec<Type> {                                              \
         static void Read(const DataValue& v, Type& out, LoadContext& ctx); \
-        static void Write(const Type& v, std::string& out);          \
+        static void Write(const Type& v, std::string& out);                \
     };
 
 HAUL_DECLARE_CODEC(bool)
@@ -172,35 +172,34 @@ struct ComponentType {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
-        type_.fields.push_back(
-            {name,
-             [member](Component& c, const DataValue& v, LoadContext& ctx) {
-                 FieldCodec<M>::Read(v, static_cast<T&>(c).*member, ctx);
-             },
-             [member](const Component& c, std::string& out) {
-                 FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
-             }});
+        type_.fields.push_back({name,
+                                [member](Component& c, const DataValue& v, LoadContext& ctx) {
+                                    FieldCodec<M>::Read(v, static_cast<T&>(c).*member, ctx);
+                                },
+                                [member](const Component& c, std::string& out) {
+                                    FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
+                                }});
         return *this;
     }
 
     // A field read and written through accessors (a property).
     template <class V>
     TypeBuilder& Property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
-        type_.fields.push_back(
-            {name,
-             [setter](Component& c, const DataValue& v, LoadContext& ctx) {
-                 std::decay_t<V> value{};
-                 FieldCodec<std::decay_t<V>>::Read(v, value, ctx);
-                 (static_cast<T&>(c).*setter)(value);
-             },
-             [getter](const Component& c, std::string& out) {
-                 FieldCodec<std::decay_t<V>>::Write((static_cast<const T&>(c).*getter)(), out);
-             }});
+        type_.fields.push_back({name,
+                                [setter](Component& c, const DataValue& v, LoadContext& ctx) {
+                                    std::decay_t<V> value{};
+                                    FieldCodec<std::decay_t<V>>::Read(v, value, ctx);
+                                    (static_cast<T&>(c).*setter)(value);
+                                },
+                                [getter](const Component& c, std::string& out) {
+                                    FieldCodec<std::decay_t<V>>::Write(
+                                        (static_cast<const T&>(c).*getter)(), out);
+                                }});
         return *this;
     }
 
@@ -209,12 +208,12 @@ public:
         return *this;
     }
 
-private:
+  private:
     ComponentType& type_;
 };
 
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& Instance();
 
     // T needs a default constructor and a static Describe(TypeBuilder<T>&).
@@ -229,7 +228,7 @@ public:
     const ComponentType* Find(std::string_view name) const;
     const std::vector<std::unique_ptr<ComponentType>>& types() const { return types_; }
 
-private:
+  private:
     ComponentType& NewType(const char* name);
     std::vector<std::unique_ptr<ComponentType>> types_;
 };

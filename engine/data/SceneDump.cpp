@@ -60,7 +60,9 @@ void DumpObject(const GameObject& obj, std::string& out, bool& first) {
 }
 }  // namespace
 
-void AddDumpExtra(DumpExtra extra) { Extras().push_back(std::move(extra)); }
+void AddDumpExtra(DumpExtra extra) {
+    Extras().push_back(std::move(extra));
+}
 
 std::string DumpSceneJson(Engine& engine) {
     std::string out = "{\"scene\": " + std::to_string(engine.scene().buildIndex()) +

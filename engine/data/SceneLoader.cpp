@@ -32,15 +32,21 @@ using Json = nlohmann::json;
 // ---------------------------------------------------------------- DataValue
 
 namespace {
-const Json& J(const void* n) { return *static_cast<const Json*>(n); }
+const Json& J(const void* n) {
+    return *static_cast<const Json*>(n);
+}
 const Json& NullJson() {
     static const Json null;
     return null;
 }
 }  // namespace
 
-bool DataValue::IsNull() const { return J(node_).is_null(); }
-bool DataValue::IsBool() const { return J(node_).is_boolean(); }
+bool DataValue::IsNull() const {
+    return J(node_).is_null();
+}
+bool DataValue::IsBool() const {
+    return J(node_).is_boolean();
+}
 // Only values a long long holds: a larger unsigned would wrap, a larger float
 // would not convert.
 bool DataValue::IsInteger() const {
@@ -51,19 +57,37 @@ bool DataValue::IsInteger() const {
     double d = j.get<double>();
     return std::floor(d) == d && d >= -0x1p63 && d < 0x1p63;
 }
-bool DataValue::IsNumber() const { return J(node_).is_number(); }
-bool DataValue::IsString() const { return J(node_).is_string(); }
-bool DataValue::IsArray() const { return J(node_).is_array(); }
-bool DataValue::IsObject() const { return J(node_).is_object(); }
-bool DataValue::AsBool() const { return J(node_).get<bool>(); }
+bool DataValue::IsNumber() const {
+    return J(node_).is_number();
+}
+bool DataValue::IsString() const {
+    return J(node_).is_string();
+}
+bool DataValue::IsArray() const {
+    return J(node_).is_array();
+}
+bool DataValue::IsObject() const {
+    return J(node_).is_object();
+}
+bool DataValue::AsBool() const {
+    return J(node_).get<bool>();
+}
 long long DataValue::AsInteger() const {
     const Json& j = J(node_);
     return j.is_number_integer() ? j.get<long long>() : static_cast<long long>(j.get<double>());
 }
-double DataValue::AsNumber() const { return J(node_).get<double>(); }
-std::string DataValue::AsString() const { return J(node_).get<std::string>(); }
-size_t DataValue::Size() const { return J(node_).size(); }
-DataValue DataValue::At(size_t i) const { return DataValue(&J(node_)[i]); }
+double DataValue::AsNumber() const {
+    return J(node_).get<double>();
+}
+std::string DataValue::AsString() const {
+    return J(node_).get<std::string>();
+}
+size_t DataValue::Size() const {
+    return J(node_).size();
+}
+DataValue DataValue::At(size_t i) const {
+    return DataValue(&J(node_)[i]);
+}
 bool DataValue::Has(std::string_view key) const {
     return J(node_).is_object() && J(node_).contains(key);
 }
@@ -83,7 +107,9 @@ std::string DataValue::Describe() const {
 // ------------------------------------------------------------------ codecs
 
 namespace {
-void WriteNumber(double v, std::string& out) { out += Json(v).dump(); }
+void WriteNumber(double v, std::string& out) {
+    out += Json(v).dump();
+}
 
 // A JSON text that survives any bytes a name or label holds at run time.
 std::string Quote(const std::string& s) {
@@ -117,20 +143,27 @@ void FieldCodec<bool>::Read(const DataValue& v, bool& out, LoadContext& ctx) {
     if (!v.IsBool()) ctx.Fail("expected true or false, found " + v.Describe());
     out = v.AsBool();
 }
-void FieldCodec<bool>::Write(const bool& v, std::string& out) { out += v ? "true" : "false"; }
+void FieldCodec<bool>::Write(const bool& v, std::string& out) {
+    out += v ? "true" : "false";
+}
 
 void FieldCodec<int>::Read(const DataValue& v, int& out, LoadContext& ctx) {
     if (!v.IsInteger()) ctx.Fail("expected an integer, found " + v.Describe());
     long long i = v.AsInteger();
-    if (i < INT32_MIN || i > INT32_MAX) ctx.Fail("integer out of the 32-bit range: " + v.Describe());
+    if (i < INT32_MIN || i > INT32_MAX)
+        ctx.Fail("integer out of the 32-bit range: " + v.Describe());
     out = static_cast<int>(i);
 }
-void FieldCodec<int>::Write(const int& v, std::string& out) { out += std::to_string(v); }
+void FieldCodec<int>::Write(const int& v, std::string& out) {
+    out += std::to_string(v);
+}
 
 void FieldCodec<float>::Read(const DataValue& v, float& out, LoadContext& ctx) {
     out = ReadFloat(v, ctx);
 }
-void FieldCodec<float>::Write(const float& v, std::string& out) { WriteNumber(v, out); }
+void FieldCodec<float>::Write(const float& v, std::string& out) {
+    WriteNumber(v, out);
+}
 
 void FieldCodec<std::string>::Read(const DataValue& v, std::string& out, LoadContext& ctx) {
     if (!v.IsString()) ctx.Fail("expected a text, found " + v.Describe());
@@ -159,7 +192,8 @@ void FieldCodec<Color>::Read(const DataValue& v, Color& out, LoadContext& ctx) {
     if (v.IsString()) {
         std::string s = v.AsString();
         bool ok = s.size() == 7 || s.size() == 9;
-        ok = ok && s[0] == '#' && s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        ok = ok && s[0] == '#' &&
+             s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
         if (!ok) ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + v.Describe());
         auto byte = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
         out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
@@ -202,13 +236,15 @@ void FieldCodec<LayerMask>::Write(const LayerMask& v, std::string& out) {
 
 // Curves: [[time, value], ...] or [[time, value, inTangent, outTangent], ...].
 void FieldCodec<AnimationCurve>::Read(const DataValue& v, AnimationCurve& out, LoadContext& ctx) {
-    if (!v.IsArray()) ctx.Fail("expected a list of keys [time, value, in, out], found " + v.Describe());
+    if (!v.IsArray())
+        ctx.Fail("expected a list of keys [time, value, in, out], found " + v.Describe());
     std::vector<Keyframe> keys;
     for (size_t i = 0; i < v.Size(); ++i) {
         DataValue k = v.At(i);
         if (!k.IsArray() || (k.Size() != 2 && k.Size() != 4))
-            ctx.Fail("a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
-                     k.Describe());
+            ctx.Fail(
+                "a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
+                k.Describe());
         float f[4] = {0, 0, 0, 0};
         for (size_t j = 0; j < k.Size(); ++j) f[j] = ReadFloat(k.At(j), ctx);
         keys.push_back({f[0], f[1], f[2], f[3]});
@@ -269,7 +305,9 @@ void WriteObjectReference(const GameObject* object, const Component* component, 
 void FieldCodec<Binding>::Read(const DataValue& v, Binding& out, LoadContext& ctx) {
     if (!v.IsObject() || !v.Get("target").IsString() || !v.Get("component").IsString() ||
         !v.Get("method").IsString())
-        ctx.Fail("a binding is {\"target\": \"@Object\", \"component\": \"Type\", \"method\": \"Name\"}");
+        ctx.Fail(
+            "a binding is {\"target\": \"@Object\", \"component\": \"Type\", \"method\": "
+            "\"Name\"}");
     std::string typeName = v.Get("component").AsString();
     std::string methodName = v.Get("method").AsString();
     const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
@@ -342,7 +380,8 @@ const MethodInfo* ComponentType::FindMethod(std::string_view n) const {
 
 int ProjectSettings::LayerIndex(std::string_view name) const {
     for (int i = 0; i < 32; ++i)
-        if (!layerNames[static_cast<size_t>(i)].empty() && layerNames[static_cast<size_t>(i)] == name)
+        if (!layerNames[static_cast<size_t>(i)].empty() &&
+            layerNames[static_cast<size_t>(i)] == name)
             return i;
     return -1;
 }
@@ -361,12 +400,12 @@ uint32_t LayerMask::GetMask(std::string_view name) {
 namespace {
 
 class TemplateData final : public Template {
-public:
+  public:
     TemplateData(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {}
     const std::string& path() const override { return path_; }
     const Json& root() const { return root_; }
 
-private:
+  private:
     std::string path_;
     Json root_;
 };
@@ -389,7 +428,7 @@ struct BuildingScope {
 
 // Builds an object tree from one file's data and resolves its references.
 class Builder final : public LoadContext {
-public:
+  public:
     Builder(AssetDatabase* assets, const ProjectSettings& project, std::string file, Scene& scene)
         : assets_(assets), project_(project), file_(std::move(file)), scene_(scene) {}
 
@@ -428,7 +467,8 @@ public:
 
     void ResolveReference(const std::string& text,
                           std::function<void(GameObject*, Component*)> apply) override {
-        if (text.size() < 2 || text[0] != '@') Fail("a reference starts with '@', found \"" + text + "\"");
+        if (text.size() < 2 || text[0] != '@')
+            Fail("a reference starts with '@', found \"" + text + "\"");
         pending_.push_back({text, std::move(apply), objectPath_, fieldPath_});
     }
 
@@ -451,7 +491,7 @@ public:
         return i;
     }
 
-private:
+  private:
     struct Pending {
         std::string text;
         std::function<void(GameObject*, Component*)> apply;
@@ -463,8 +503,9 @@ private:
 
     GameObject* BuildObject(const Json& j, Transform* parent, size_t index) {
         std::string savedPath = objectPath_;
-        std::string indexPath = objectPath_.empty() ? "objects[" + std::to_string(index) + "]"
-                                                    : objectPath_ + "/children[" + std::to_string(index) + "]";
+        std::string indexPath = objectPath_.empty()
+                                    ? "objects[" + std::to_string(index) + "]"
+                                    : objectPath_ + "/children[" + std::to_string(index) + "]";
         objectPath_ = indexPath;
         if (!j.is_object()) Fail("an object must be a JSON object");
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
@@ -472,8 +513,8 @@ private:
         std::string name = j["name"].get<std::string>();
         // The path within this file: references name it, wherever a template copy lands.
         objectPath_ = (savedPath.empty() ? "" : savedPath + "/") + name;
-        static const std::set<std::string> kKeys = {"name",     "id",       "tag",   "layer",
-                                                    "active",   "position", "rotation", "scale",
+        static const std::set<std::string> kKeys = {"name",       "id",       "tag",      "layer",
+                                                    "active",     "position", "rotation", "scale",
                                                     "components", "children"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kKeys.count(it.key()))
@@ -594,7 +635,8 @@ private:
         auto range = byPath_.equal_range(key);
         if (range.first == range.second) return nullptr;
         if (std::next(range.first) != range.second) {
-            Fail("the reference '@" + key + "' is ambiguous: several objects have that path; give one an \"id\"");
+            Fail("the reference '@" + key +
+                 "' is ambiguous: several objects have that path; give one an \"id\"");
         }
         return range.first->second;
     }
@@ -610,7 +652,9 @@ private:
                 body = body.substr(0, colon);
             }
             GameObject* target = Lookup(body);
-            if (!target) Fail("dangling reference '" + p.text + "': no object with that id or path in this file");
+            if (!target)
+                Fail("dangling reference '" + p.text +
+                     "': no object with that id or path in this file");
             Component* named = nullptr;
             if (!componentName.empty()) {
                 for (auto& c : target->components())
@@ -618,7 +662,9 @@ private:
                         named = c.get();
                         break;
                     }
-                if (!named) Fail("dangling reference '" + p.text + "': '" + target->Path() + "' has no " + componentName);
+                if (!named)
+                    Fail("dangling reference '" + p.text + "': '" + target->Path() + "' has no " +
+                         componentName);
             }
             p.apply(target, named);
         }
@@ -660,26 +706,33 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
                 throw DataError("project.json: unknown key '" + it.key() + "'");
         if (p.contains("layers")) {
             const Json& layers = p["layers"];
-            if (!layers.is_object()) throw DataError("project.json: layers: expected {\"index\": \"name\"}");
+            if (!layers.is_object())
+                throw DataError("project.json: layers: expected {\"index\": \"name\"}");
             for (auto it = layers.begin(); it != layers.end(); ++it) {
                 int index = -1;
                 const std::string& key = it.key();
                 auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
                 if (ec != std::errc() || end != key.data() + key.size()) index = -1;
                 if (index < 0 || index > 31 || !it->is_string())
-                    throw DataError("project.json: layers: \"" + it.key() + "\" must be an index 0..31 with a name");
+                    throw DataError("project.json: layers: \"" + it.key() +
+                                    "\" must be an index 0..31 with a name");
                 project_.layerNames[static_cast<size_t>(index)] = it->get<std::string>();
             }
         }
         if (p.contains("ignoreCollisions")) {
             const Json& pairs = p["ignoreCollisions"];
-            if (!pairs.is_array()) throw DataError("project.json: ignoreCollisions: expected [[layerA, layerB], ...]");
+            if (!pairs.is_array())
+                throw DataError("project.json: ignoreCollisions: expected [[layerA, layerB], ...]");
             for (const Json& pair : pairs) {
-                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-                    throw DataError("project.json: ignoreCollisions: each entry is [\"LayerA\", \"LayerB\"]");
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
+                    !pair[1].is_string())
+                    throw DataError(
+                        "project.json: ignoreCollisions: each entry is [\"LayerA\", \"LayerB\"]");
                 int a = project_.LayerIndex(pair[0].get<std::string>());
                 int b = project_.LayerIndex(pair[1].get<std::string>());
-                if (a < 0 || b < 0) throw DataError("project.json: ignoreCollisions: unknown layer in " + pair.dump());
+                if (a < 0 || b < 0)
+                    throw DataError("project.json: ignoreCollisions: unknown layer in " +
+                                    pair.dump());
                 project_.collides[static_cast<size_t>(a)] &= ~(1u << b);
                 project_.collides[static_cast<size_t>(b)] &= ~(1u << a);
             }
@@ -687,8 +740,11 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     }
 
     Json build = ReadJsonFile(Resolve("scenes/build.json"), "scenes/build.json");
-    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() || build["scenes"].empty())
-        throw DataError("scenes/build.json: expected {\"scenes\": [\"scenes/a.json\", ...]} with at least one scene");
+    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() ||
+        build["scenes"].empty())
+        throw DataError(
+            "scenes/build.json: expected {\"scenes\": [\"scenes/a.json\", ...]} with at least one "
+            "scene");
     for (auto it = build.begin(); it != build.end(); ++it)
         if (it.key() != "scenes")
             throw DataError("scenes/build.json: unknown key '" + it.key() + "'");
@@ -698,9 +754,13 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     }
 }
 
-AssetDatabase::~AssetDatabase() { g_assets = previous_; }
+AssetDatabase::~AssetDatabase() {
+    g_assets = previous_;
+}
 
-AssetDatabase* AssetDatabase::Current() { return g_assets; }
+AssetDatabase* AssetDatabase::Current() {
+    return g_assets;
+}
 
 std::string AssetDatabase::Resolve(const std::string& relative) const {
     return (std::filesystem::path(dir_) / relative).string();
@@ -745,8 +805,8 @@ void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
 
 void AssetDatabase::BuildScene(int index, Scene& scene) {
     if (index < 0 || index >= sceneCount())
-        throw DataError("scenes/build.json: there is no scene " + std::to_string(index) + " (the build has " +
-                        std::to_string(sceneCount()) + ")");
+        throw DataError("scenes/build.json: there is no scene " + std::to_string(index) +
+                        " (the build has " + std::to_string(sceneCount()) + ")");
     BuildSceneFile(scenes_[static_cast<size_t>(index)], scene);
 }
 
@@ -793,7 +853,8 @@ void AwakeSubtree(GameObject& root) {
         Transform* t = stack.back();
         stack.pop_back();
         subtree.push_back(&t->gameObject());
-        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+            stack.push_back(*it);
     }
     Scene::AwakeObjects(subtree);
 }

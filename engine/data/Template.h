@@ -11,7 +11,7 @@ class Transform;
 
 // An object tree kept as data, instantiated on demand (an item, a button).
 class Template {
-public:
+  public:
     virtual ~Template() = default;
     virtual const std::string& path() const = 0;
 };

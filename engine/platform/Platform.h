@@ -12,10 +12,10 @@ namespace haul {
 
 // Screen pixels, origin at the top-left corner, y growing downwards.
 struct TouchState {
-    bool held = false;              // primary touch is down this frame (includes the down frame)
-    bool pressedThisFrame = false;  // went down this frame
-    bool releasedThisFrame = false; // went up this frame
-    Vec2 position{0, 0};            // latest position of the primary touch
+    bool held = false;               // primary touch is down this frame (includes the down frame)
+    bool pressedThisFrame = false;   // went down this frame
+    bool releasedThisFrame = false;  // went up this frame
+    Vec2 position{0, 0};             // latest position of the primary touch
 };
 
 struct PlatformEvents {
@@ -25,7 +25,7 @@ struct PlatformEvents {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Called once at the start of each frame with the frame number (0-based):

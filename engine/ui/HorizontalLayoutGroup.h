@@ -9,7 +9,7 @@ namespace haul {
 // children's anchoredPosition.x; each child keeps its own size.
 class HorizontalLayoutGroup : public Component {
     HAUL_COMPONENT(HorizontalLayoutGroup)
-public:
+  public:
     float spacing = 24;  // reference pixels between children
 
     void Update() override { Arrange(); }

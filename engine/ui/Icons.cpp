@@ -22,7 +22,8 @@ Rgb Shade(Rgb c, float k) {
 float BoxDistance(float x, float y, float cx, float cy, float hx, float hy, float r) {
     float px = std::abs(x - cx) - (hx - r);
     float py = std::abs(y - cy) - (hy - r);
-    return std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - r;
+    return std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) -
+           r;
 }
 
 float CircleDistance(float x, float y, float cx, float cy, float r) {
@@ -88,7 +89,9 @@ SpritePtr MakeIconSprite(const std::string& name) {
     std::string kind = rest.substr(0, slash);
     std::string hex = rest.substr(slash + 1);
     if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return nullptr;
-    auto byte = [&](size_t i) { return static_cast<float>(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f; };
+    auto byte = [&](size_t i) {
+        return static_cast<float>(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f;
+    };
     Rgb base{byte(0), byte(2), byte(4)};
     Rgb dark = Shade(base, 0.62f);
     Rgb outline = Shade(base, 0.42f);
@@ -100,41 +103,69 @@ SpritePtr MakeIconSprite(const std::string& name) {
 
     if (kind == "crate") {
         add([=](float x, float y) { return BoxDistance(x, y, c, c, 46, 46, 8); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 40, 40, 5); }, Lit(base, c, c, 40));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 28, 28, 2); }, Lit(Shade(base, 0.85f), c, c, 28));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 40, 40, 5); },
+            Lit(base, c, c, 40));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 28, 28, 2); },
+            Lit(Shade(base, 0.85f), c, c, 28));
         // Diagonal plank.
-        add([=](float x, float y) { return std::abs((x - c) - (y - c)) * 0.7071f - 6.0f + std::max(0.0f, BoxDistance(x, y, c, c, 28, 28, 2)); },
+        add(
+            [=](float x, float y) {
+                return std::abs((x - c) - (y - c)) * 0.7071f - 6.0f +
+                       std::max(0.0f, BoxDistance(x, y, c, c, 28, 28, 2));
+            },
             Flat(dark));
     } else if (kind == "barrel") {
         add([=](float x, float y) { return BoxDistance(x, y, c, c, 36, 50, 16); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 31, 45, 13); }, Lit(base, c, c, 36));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 31, 45, 13); },
+            Lit(base, c, c, 36));
         for (float band : {-24.0f, 24.0f})
-            add([=](float x, float y) { return std::max(std::abs(y - (c + band)) - 4.0f, BoxDistance(x, y, c, c, 31, 45, 13)); },
+            add(
+                [=](float x, float y) {
+                    return std::max(std::abs(y - (c + band)) - 4.0f,
+                                    BoxDistance(x, y, c, c, 31, 45, 13));
+                },
                 Flat(dark));
     } else if (kind == "ball") {
         add([=](float x, float y) { return CircleDistance(x, y, c, c, 48); }, Flat(outline));
         add([=](float x, float y) { return CircleDistance(x, y, c, c, 43); }, Lit(base, c, c, 43));
-        add([=](float x, float y) { return std::max(std::abs(x - c) - 7.0f, CircleDistance(x, y, c, c, 43)); },
+        add(
+            [=](float x, float y) {
+                return std::max(std::abs(x - c) - 7.0f, CircleDistance(x, y, c, c, 43));
+            },
             Flat(Rgb{1, 1, 1}));
-        add([=](float x, float y) { return CircleDistance(x, y, c - 16, c - 18, 8); }, Flat(Rgb{1, 1, 1}));
+        add([=](float x, float y) { return CircleDistance(x, y, c - 16, c - 18, 8); },
+            Flat(Rgb{1, 1, 1}));
     } else if (kind == "tank") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 28, 48, 26); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 43, 22); }, Lit(base, c, c, 28));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 48, 10, 8, 3); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 6, 2); }, Flat(Rgb{0.95f, 0.95f, 0.9f}));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 28, 48, 26); },
+            Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 43, 22); },
+            Lit(base, c, c, 28));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 48, 10, 8, 3); },
+            Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 6, 2); },
+            Flat(Rgb{0.95f, 0.95f, 0.9f}));
     } else if (kind == "fridge") {
         add([=](float x, float y) { return BoxDistance(x, y, c, c, 32, 52, 8); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 27, 47, 6); }, Lit(base, c, c, 40));
-        add([=](float x, float y) { return std::max(std::abs(y - (c - 14)) - 2.0f, BoxDistance(x, y, c, c, 27, 47, 6)); },
+        add([=](float x, float y) { return BoxDistance(x, y, c, c, 27, 47, 6); },
+            Lit(base, c, c, 40));
+        add(
+            [=](float x, float y) {
+                return std::max(std::abs(y - (c - 14)) - 2.0f, BoxDistance(x, y, c, c, 27, 47, 6));
+            },
             Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c - 28, 3, 8, 2); }, Flat(dark));
-        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c + 8, 3, 12, 2); }, Flat(dark));
+        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c - 28, 3, 8, 2); },
+            Flat(dark));
+        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c + 8, 3, 12, 2); },
+            Flat(dark));
     } else if (kind == "tv") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 54, 38, 8); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 49, 33, 6); }, Lit(base, c, c, 50));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 54, 38, 8); },
+            Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 49, 33, 6); },
+            Lit(base, c, c, 50));
         add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 40, 25, 3); },
             Lit(Rgb{0.16f, 0.22f, 0.32f}, c, c, 40));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 42, 20, 5, 2); }, Flat(outline));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c + 42, 20, 5, 2); },
+            Flat(outline));
     } else {
         return nullptr;
     }

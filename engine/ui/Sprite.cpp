@@ -46,10 +46,14 @@ SpritePtr BuiltinSprite(const std::string& name) {
     auto& cache = Cache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     SpritePtr s;
-    if (name == "builtin:white") s = MakeShape(name, 8, 0.0f, 0);
-    else if (name == "builtin:rounded") s = MakeShape(name, 96, 28.0f, 32);
-    else if (name == "builtin:circle") s = MakeShape(name, 128, 64.0f, 0);
-    else s = MakeIconSprite(name);
+    if (name == "builtin:white")
+        s = MakeShape(name, 8, 0.0f, 0);
+    else if (name == "builtin:rounded")
+        s = MakeShape(name, 96, 28.0f, 32);
+    else if (name == "builtin:circle")
+        s = MakeShape(name, 128, 64.0f, 0);
+    else
+        s = MakeIconSprite(name);
     if (s) cache[name] = s;
     return s;
 }
@@ -64,7 +68,8 @@ SpritePtr LoadSprite(const std::string& name, const std::string& fullPath) {
     if (auto it = cache.find(fullPath); it != cache.end()) return it->second;
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
-    if (!pixels) throw DataError(fullPath + ": cannot read the picture (" + stbi_failure_reason() + ")");
+    if (!pixels)
+        throw DataError(fullPath + ": cannot read the picture (" + stbi_failure_reason() + ")");
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->width = w;

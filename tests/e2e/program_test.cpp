@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadDataTest, ::testing::ValuesIn(kBadData),
 TEST(CommandLineParse, ReadsEveryFlag) {
     CommandLineError error;
     std::optional<CommandLine> cl = ParseCommandLine(
-        {"--headless", "--frames",   "30",       "--dt",    "0.02",         "--seed", "4294967295",
-         "--scene",    "1",          "--assets", "a",       "--prefs",      "p.json", "--script",
-         "s.jsonl",    "--screenshot", "shots", "--screenshot-at", "1,60", "--size",
-         "720",        "1280",       "--dump",   "d.json",  "--dump-at",    "7",      "--summary"},
+        {"--headless", "--frames", "30",       "--dt",         "0.02",   "--seed",
+         "4294967295", "--scene",  "1",        "--assets",     "a",      "--prefs",
+         "p.json",     "--script", "s.jsonl",  "--screenshot", "shots",  "--screenshot-at",
+         "1,60",       "--size",   "720",      "1280",         "--dump", "d.json",
+         "--dump-at",  "7",        "--summary"},
         error);
     ASSERT_TRUE(cl) << error.message;
     EXPECT_TRUE(cl->headless);

@@ -81,7 +81,8 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
             ++actions;
         }
         if (j.contains("pause")) {
-            if (!j["pause"].is_boolean()) throw DataError(where + ": \"pause\" must be true or false");
+            if (!j["pause"].is_boolean())
+                throw DataError(where + ": \"pause\" must be true or false");
             e.kind = ScriptEvent::Kind::Pause;
             e.paused = j["pause"].get<bool>();
             ++actions;
@@ -189,8 +190,8 @@ void HeadlessPlatform::Apply(const ScriptEvent& e, int frame, TouchState& touch,
         case ScriptEvent::Kind::Tap: {
             std::optional<Vec2> at = tapResolver_ ? tapResolver_(e.target) : std::nullopt;
             if (!at) {
-                Log::Error("scripted tap at frame " + std::to_string(frame) + ": no active UI object '" +
-                           e.target + "'");
+                Log::Error("scripted tap at frame " + std::to_string(frame) +
+                           ": no active UI object '" + e.target + "'");
                 break;
             }
             touch.held = true;

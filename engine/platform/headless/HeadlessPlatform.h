@@ -11,12 +11,12 @@ namespace haul {
 // One line of a scripted-input file.
 struct ScriptEvent {
     enum class Kind { Down, Move, Up, Tap, Pause };
-    int frame = -1;      // at this frame, or
-    double time = -1;    // at the first frame whose time is at or after this
+    int frame = -1;    // at this frame, or
+    double time = -1;  // at the first frame whose time is at or after this
     Kind kind = Kind::Down;
-    Vec2 position{0, 0}; // Down, Move
-    std::string target;  // Tap: UI object name or path, "Name#k" for the k-th
-    bool paused = false; // Pause
+    Vec2 position{0, 0};  // Down, Move
+    std::string target;   // Tap: UI object name or path, "Name#k" for the k-th
+    bool paused = false;  // Pause
     int line = 0;
 };
 
@@ -26,7 +26,7 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path);
 // No window: the screen is a fixed size, time advances only as frames run,
 // input comes from a script.
 class HeadlessPlatform : public Platform {
-public:
+  public:
     // Finds the centre of a UI object for a `tap`; none if there is no such object.
     using TapResolver = std::function<std::optional<Vec2>(const std::string& target)>;
 
@@ -51,7 +51,7 @@ public:
     double Now() const override;
     bool HasGraphics() const override { return false; }
 
-private:
+  private:
     void Apply(const ScriptEvent& e, int frame, TouchState& touch, PlatformEvents& events);
 
     int width_, height_;

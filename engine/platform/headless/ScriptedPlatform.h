@@ -9,7 +9,7 @@ namespace haul {
 // `inner` renders and reports app events, while the primary touch comes from
 // the script. Used for screenshots of scripted runs and for replays in a window.
 class ScriptedPlatform : public Platform {
-public:
+  public:
     ScriptedPlatform(std::unique_ptr<Platform> inner, std::vector<ScriptEvent> script);
 
     HeadlessPlatform& script() { return script_; }
@@ -23,7 +23,7 @@ public:
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
 
-private:
+  private:
     std::unique_ptr<Platform> inner_;
     HeadlessPlatform script_;
     TouchState ignoredTouch_;
