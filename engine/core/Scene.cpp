@@ -80,16 +80,22 @@ GameObject* Scene::Find(std::string_view pathOrName) const {
     return nullptr;
 }
 
-void Scene::MoveRootTo(GameObject& root, Scene& target) {
-    if (&target == this || root.transform().parent()) return;
+std::vector<GameObject*> Scene::Subtree(GameObject& root) {
     std::vector<GameObject*> subtree;
     std::vector<Transform*> stack{&root.transform()};
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
         subtree.push_back(&t->gameObject());
-        for (Transform* c : t->children()) stack.push_back(c);
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+            stack.push_back(*it);
     }
+    return subtree;
+}
+
+void Scene::MoveRootTo(GameObject& root, Scene& target) {
+    if (&target == this || root.transform().parent()) return;
+    std::vector<GameObject*> subtree = Subtree(root);
     for (GameObject* obj : subtree) {
         auto it = std::find_if(objects_.begin(), objects_.end(),
                                [obj](auto& p) { return p.get() == obj; });

@@ -28,6 +28,8 @@ class Scene {
     static void AwakeObjects(const std::vector<GameObject*>& objects);
 
     std::vector<GameObject*> RootObjects() const;
+    // `root` and everything under it, in hierarchy order.
+    static std::vector<GameObject*> Subtree(GameObject& root);
     // By path "A/B/C" from a root, or by plain name anywhere (first in order).
     GameObject* Find(std::string_view pathOrName) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }

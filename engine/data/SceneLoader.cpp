@@ -847,16 +847,7 @@ GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
 
 namespace {
 void AwakeSubtree(GameObject& root) {
-    std::vector<GameObject*> subtree;
-    std::vector<Transform*> stack{&root.transform()};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        subtree.push_back(&t->gameObject());
-        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
-            stack.push_back(*it);
-    }
-    Scene::AwakeObjects(subtree);
+    Scene::AwakeObjects(Scene::Subtree(root));
 }
 }  // namespace
 

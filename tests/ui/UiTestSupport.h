@@ -15,17 +15,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
+#include "game/Game.h"
 
 namespace haul::uitest {
 
 inline void RegisterUiTypes() {
-    ComponentRegistry& r = ComponentRegistry::Instance();
-    r.Add<Canvas>();
-    r.Add<RectTransform>();
-    r.Add<Image>();
-    r.Add<Text>();
-    r.Add<Button>();
-    r.Add<Animator>();
+    RegisterAllComponents();
 }
 
 // A headless engine at a fixed 0.02 s step with the UI module and scripted taps.
