@@ -1,10 +1,13 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace haul {
 
 namespace {
+constexpr std::uintmax_t kMaxLogBytes = 4u << 20;
+
 struct LogState {
     bool toStderr = true;
     std::FILE* file = nullptr;
@@ -41,7 +44,14 @@ void Log::Write(LogLevel level, std::string_view text) {
 void Log::SetFile(const std::string& path) {
     LogState& s = State();
     if (s.file) std::fclose(s.file);
-    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    s.file = nullptr;
+    if (path.empty()) return;
+    // The held-item lines come every frame: keep one older generation and
+    // start afresh once the file passes a few megabytes.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxLogBytes && !ec)
+        std::filesystem::rename(path, path + ".1", ec);
+    s.file = std::fopen(path.c_str(), "a");
 }
 
 void Log::SetStderr(bool on) {
