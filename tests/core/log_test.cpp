@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 
@@ -28,7 +28,8 @@ TEST(LogFile, AppendsLinesWithTheirLevel) {
     Log::Error("Speed is very low increase it!");
     Log::SetFile("");
     Log::SetStderr(true);
-    EXPECT_EQ(ReadAll(file), "[info] ForceApplied+(2.9, 0.0, -1.4)\n[error] Speed is very low increase it!\n");
+    EXPECT_EQ(ReadAll(file),
+              "[info] ForceApplied+(2.9, 0.0, -1.4)\n[error] Speed is very low increase it!\n");
     fs::remove_all(dir);
 }
 
