@@ -58,7 +58,9 @@ struct Outcome {
 
 // Runs the program with its output in files of `dir`, and the user's data
 // folder pointed into `dir` too, so no run touches real preferences.
-Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir) {
+// `unset` names environment variables the program must not see.
+Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir,
+                const std::vector<std::string>& unset = {}) {
     std::vector<std::string> argStore = {HAUL_BINARY};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -66,8 +68,12 @@ Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir) {
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore = {"XDG_DATA_HOME=" + (dir / "data").string()};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool keep = entry.rfind("XDG_DATA_HOME=", 0) != 0;
+        for (const std::string& name : unset) keep = keep && entry.rfind(name + "=", 0) != 0;
+        if (keep) envStore.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -95,6 +101,17 @@ Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir) {
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
     return run;
+}
+
+TEST(Program, WithoutADisplayTheWindowIsRefusedWithTheWayOut) {
+    TempDir dir;
+    Outcome run = RunHaul({"--assets", HAUL_TEST_ASSETS, "--frames", "3"}, dir,
+                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    ASSERT_TRUE(run.exited) << run.err;
+    if (run.status == 0) GTEST_SKIP() << "this machine has a display driver without X or Wayland";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
 }
 
 TEST(Program, HeadlessRunPrintsOneSummaryLine) {

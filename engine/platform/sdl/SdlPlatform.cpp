@@ -1,5 +1,8 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -64,6 +67,18 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         throw PlatformError(std::string("SDL_Init failed: ") + SDL_GetError());
+    // With no display SDL falls back to a driver that shows nothing; a player
+    // would face a game running invisibly. Unless asked for, say so instead.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!options.offscreen && invisible && !std::getenv("SDL_VIDEODRIVER")) {
+        std::string name = driver;
+        SDL_Quit();
+        throw PlatformError(
+            "no display to open a window on (only SDL's '" + name +
+            "' driver works here); use --headless, with --screenshot DIR to see frames");
+    }
     counterFrequency_ = SDL_GetPerformanceFrequency();
 
     // Core first, then GLES; each with multisampling, then without.
