@@ -117,39 +117,31 @@ void HeadlessPlatform::SetScript(std::vector<ScriptEvent> events) {
     next_ = 0;
 }
 
-void HeadlessPlatform::QueueDown(int frame, Vec2 p) {
+void HeadlessPlatform::Queue(int frame, ScriptEvent::Kind kind, Vec2 position, std::string target,
+                             bool paused) {
     ScriptEvent e;
     e.frame = frame;
-    e.kind = ScriptEvent::Kind::Down;
-    e.position = p;
-    events_.push_back(e);
+    e.kind = kind;
+    e.position = position;
+    e.target = std::move(target);
+    e.paused = paused;
+    events_.push_back(std::move(e));
+}
+
+void HeadlessPlatform::QueueDown(int frame, Vec2 p) {
+    Queue(frame, ScriptEvent::Kind::Down, p);
 }
 void HeadlessPlatform::QueueMove(int frame, Vec2 p) {
-    ScriptEvent e;
-    e.frame = frame;
-    e.kind = ScriptEvent::Kind::Move;
-    e.position = p;
-    events_.push_back(e);
+    Queue(frame, ScriptEvent::Kind::Move, p);
 }
 void HeadlessPlatform::QueueUp(int frame) {
-    ScriptEvent e;
-    e.frame = frame;
-    e.kind = ScriptEvent::Kind::Up;
-    events_.push_back(e);
+    Queue(frame, ScriptEvent::Kind::Up);
 }
 void HeadlessPlatform::QueueTap(int frame, std::string target) {
-    ScriptEvent e;
-    e.frame = frame;
-    e.kind = ScriptEvent::Kind::Tap;
-    e.target = std::move(target);
-    events_.push_back(e);
+    Queue(frame, ScriptEvent::Kind::Tap, {}, std::move(target));
 }
 void HeadlessPlatform::QueuePause(int frame, bool paused) {
-    ScriptEvent e;
-    e.frame = frame;
-    e.kind = ScriptEvent::Kind::Pause;
-    e.paused = paused;
-    events_.push_back(e);
+    Queue(frame, ScriptEvent::Kind::Pause, {}, {}, paused);
 }
 
 void HeadlessPlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& events) {

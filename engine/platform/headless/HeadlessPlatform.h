@@ -52,6 +52,8 @@ class HeadlessPlatform : public Platform {
     bool HasGraphics() const override { return false; }
 
   private:
+    void Queue(int frame, ScriptEvent::Kind kind, Vec2 position = {}, std::string target = {},
+               bool paused = false);
     void Apply(const ScriptEvent& e, int frame, TouchState& touch, PlatformEvents& events);
 
     int width_, height_;
