@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Sprite.h"
 #include "game/CommandLine.h"
 
 namespace haul {
@@ -112,6 +113,44 @@ TEST(Program, WithoutADisplayTheWindowIsRefusedWithTheWayOut) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+}
+
+// The frames are drawn offscreen with no display and written where asked.
+TEST(Program, HeadlessScreenshotsShowTheLoadingScene) {
+    TempDir dir;
+    Outcome run = RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "12", "--dt",
+                           "0.02", "--seed", "5", "--size", "270", "480", "--screenshot",
+                           (dir / "shots").string(), "--screenshot-at", "3,11"},
+                          dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "shots/frame-000004.png"));
+    for (const char* name : {"frame-000003.png", "frame-000011.png"}) {
+        std::string path = (dir / "shots" / name).string();
+        ASSERT_TRUE(fs::exists(path)) << name << "\n" << run.err;
+        SpritePtr shot = LoadSprite(path, path);
+        ASSERT_EQ(shot->width, 270);
+        ASSERT_EQ(shot->height, 480);
+        auto pixel = [&](int x, int y) {
+            return &shot->rgba[static_cast<size_t>((y * 270 + x) * 4)];
+        };
+        auto whiteIn = [&](int x0, int y0, int x1, int y1) {
+            int white = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const unsigned char* p = pixel(x, y);
+                    if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++white;
+                }
+            return white;
+        };
+        // The meter's label is white text on the dark panel near the top.
+        EXPECT_GT(whiteIn(60, 25, 210, 60), 20) << name << ": the meter text";
+        // The item buttons are white cards along the bottom: most of that strip.
+        EXPECT_GT(whiteIn(0, 420, 270, 478), 270 * 58 / 3) << name << ": the item buttons";
+        // And the sky-free top-down view is grass and road, not a blank frame.
+        const unsigned char* ground = pixel(20, 200);
+        EXPECT_GT(ground[1], ground[2]) << name << ": green grass at the left";
+    }
 }
 
 TEST(Program, HeadlessRunPrintsOneSummaryLine) {
