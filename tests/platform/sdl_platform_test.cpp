@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "OffscreenTestPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlTestEvents.h"
 
@@ -18,18 +19,9 @@ constexpr int kW = 200, kH = 400;
 class SdlPlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        SdlPlatformOptions options;
-        options.width = kW;
-        options.height = kH;
-        options.offscreen = true;
-        options.vsync = false;
-        options.msaaSamples = 0;
-        try {
-            platform = CreateSdlPlatform(options);
-        } catch (const PlatformError& e) {
-            GTEST_SKIP() << "no offscreen SDL window here: " << e.what();
-        }
+        std::string whyNot;
+        platform = TryOffscreenPlatform(OffscreenTestOptions(kW, kH), whyNot);
+        if (!platform) GTEST_SKIP() << whyNot;
         Frame();  // drain whatever the window's creation queued
     }
     void Frame() {

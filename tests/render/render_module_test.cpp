@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "OffscreenTestPlatform.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -25,19 +26,10 @@ constexpr int kW = 270, kH = 480;
 class RenderModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        SdlPlatformOptions options;
-        options.width = kW;
-        options.height = kH;
-        options.offscreen = true;
-        options.vsync = false;
-        options.msaaSamples = 0;
-        std::unique_ptr<Platform> platform;
-        try {
-            platform = CreateSdlPlatform(options);
-        } catch (const PlatformError& e) {
-            GTEST_SKIP() << "no GL context can be made here: " << e.what();
-        }
+        std::string whyNot;
+        std::unique_ptr<Platform> platform =
+            TryOffscreenPlatform(OffscreenTestOptions(kW, kH), whyNot);
+        if (!platform) GTEST_SKIP() << whyNot;
         engine =
             std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f}, std::move(platform));
         module = &RenderModule::Install(*engine);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "OffscreenTestPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
@@ -154,18 +155,14 @@ class OffscreenScreenshot : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
     const bool glesOnly = GetParam();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string whyNot;
+    // The game's own multisampling and vsync settings, so the picture is the player's.
     SdlPlatformOptions options;
     options.width = kW;
     options.height = kH;
-    options.offscreen = true;
     options.glesOnly = glesOnly;
-    std::unique_ptr<Platform> platform;
-    try {
-        platform = CreateSdlPlatform(options);
-    } catch (const PlatformError& e) {
-        GTEST_SKIP() << "no GL context can be made here: " << e.what();
-    }
+    std::unique_ptr<Platform> platform = TryOffscreenPlatform(options, whyNot);
+    if (!platform) GTEST_SKIP() << whyNot;
     ASSERT_TRUE(platform->HasGraphics());
     ASSERT_EQ(platform->ScreenWidth(), kW);
     ASSERT_EQ(platform->ScreenHeight(), kH);
