@@ -1,41 +1,29 @@
+#include "analytics/Registration.h"
+#include "debug/Registration.h"
+#include "driving/Registration.h"
 #include "engine/data/Registry.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/RenderModule.h"
-#include "engine/ui/Animator.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/HorizontalLayoutGroup.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
+#include "engine/ui/UiModule.h"
 #include "game/Game.h"
-#include "loading/FillBarController.h"
-#include "loading/ItemData.h"
-#include "loading/ItemsUI.h"
-#include "loading/MoveWithMouse.h"
-#include "loading/RBremove.h"
-#include "loading/TransportManager.h"
+#include "loading/Registration.h"
+#include "motion/Registration.h"
+#include "shop/Registration.h"
 
 namespace haul {
 
 void RegisterAllComponents() {
     ComponentRegistry& r = ComponentRegistry::Instance();
-    r.Add<Canvas>();
-    r.Add<RectTransform>();
-    r.Add<Image>();
-    r.Add<Text>();
-    r.Add<Button>();
-    r.Add<Animator>();
-    r.Add<HorizontalLayoutGroup>();
     RegisterPhysicsComponents(r);
     RegisterRenderComponents(r);
+    RegisterUiComponents(r);
 
-    r.Add<TransportManager>();
-    r.Add<ItemsUI>();
-    r.Add<FillBarController>();
-    r.Add<MoveWithMouse>();
-    r.Add<ItemData>();
-    r.Add<RBremove>();
+    RegisterMotionComponents(r);
+    RegisterLoadingComponents(r);
+    RegisterDrivingComponents(r);
+    RegisterShopComponents(r);
+    RegisterAnalyticsComponents(r);
+    RegisterDebugComponents(r);
 }
 
 }  // namespace haul

@@ -44,9 +44,9 @@ void FillBarController::ShowText() {
 
 void FillBarController::Describe(haul::TypeBuilder<FillBarController>& t) {
     t.Field("_fillImage", &FillBarController::_fillImage)
-        .Field("currentAmount", &FillBarController::currentAmount)
+        .State("currentAmount", &FillBarController::currentAmount)
         .Field("_text", &FillBarController::_text)
         .Field("startDriveButton", &FillBarController::startDriveButton)
-        .Field("maxAmount", &FillBarController::maxAmount)
-        .Field("animAmount", &FillBarController::animAmount);
+        .State("maxAmount", &FillBarController::maxAmount)
+        .State("animAmount", &FillBarController::animAmount);
 }

@@ -27,5 +27,5 @@ void ItemData::OnCollisionEnter(const haul::Collision& collision) {
 }
 
 void ItemData::Describe(haul::TypeBuilder<ItemData>& t) {
-    t.Field("Id", &ItemData::Id);
+    t.State("Id", &ItemData::Id);
 }

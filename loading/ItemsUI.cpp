@@ -25,9 +25,9 @@ void ItemsUI::buttonPressed() {
 }
 
 void ItemsUI::Describe(haul::TypeBuilder<ItemsUI>& t) {
-    t.Field("ID", &ItemsUI::ID)
-        .Field("amount", &ItemsUI::amount)
-        .Field("money", &ItemsUI::money)
+    t.State("ID", &ItemsUI::ID)
+        .State("amount", &ItemsUI::amount)
+        .State("money", &ItemsUI::money)
         .Field("image", &ItemsUI::image)
         .Field("moneyText", &ItemsUI::moneyText)
         .Field("amountText", &ItemsUI::amountText)

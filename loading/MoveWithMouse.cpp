@@ -80,10 +80,10 @@ void MoveWithMouse::hideObjects() {
 }
 
 void MoveWithMouse::Describe(haul::TypeBuilder<MoveWithMouse>& t) {
-    t.Field("Damga", &MoveWithMouse::Damga)
+    t.State("Damga", &MoveWithMouse::Damga)
         .Field("lineRendererMask", &MoveWithMouse::lineRendererMask)
         .Field("targetSphere", &MoveWithMouse::targetSphere)
         .Field("_lineRenderer", &MoveWithMouse::_lineRenderer)
-        .Field("FirstTouch", &MoveWithMouse::FirstTouch)
-        .Field("droppable", &MoveWithMouse::droppable);
+        .State("FirstTouch", &MoveWithMouse::FirstTouch)
+        .State("droppable", &MoveWithMouse::droppable);
 }

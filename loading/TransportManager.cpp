@@ -115,15 +115,15 @@ void TransportManager::Describe(haul::TypeBuilder<TransportManager>& t) {
         .Field("transportableItemsMoney", &TransportManager::transportableItemsMoney)
         .Field("transportableItemsUI", &TransportManager::transportableItemsUI)
         .Field("UIholder", &TransportManager::UIholder)
-        .Field("allItemsUis", &TransportManager::allItemsUis)
+        .State("allItemsUis", &TransportManager::allItemsUis)
         .Field("objSpawnPos", &TransportManager::objSpawnPos)
         .Field("CanvasAnim", &TransportManager::CanvasAnim)
         .Field("mainCam", &TransportManager::mainCam)
         .Field("camDrivePos", &TransportManager::camDrivePos)
         .Field("selectionUI", &TransportManager::selectionUI)
         .Field("upperUI", &TransportManager::upperUI)
-        .Field("driveReady", &TransportManager::driveReady)
-        .Field("allSpawnedObjectList", &TransportManager::allSpawnedObjectList)
+        .State("driveReady", &TransportManager::driveReady)
+        .State("allSpawnedObjectList", &TransportManager::allSpawnedObjectList)
         .Field("araba", &TransportManager::araba)
         .Method("StartDrivingGame", &TransportManager::StartDrivingGame);
 }

@@ -158,6 +158,8 @@ struct FieldInfo {
     std::string name;
     std::function<void(Component&, const DataValue&, LoadContext&)> read;
     std::function<void(const Component&, std::string&)> write;
+    // Working state is set by the game at run time: dumped, never loaded.
+    bool designerSet = true;
 };
 
 struct ComponentType {
@@ -184,6 +186,14 @@ class TypeBuilder {
                                 [member](const Component& c, std::string& out) {
                                     FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
                                 }});
+        return *this;
+    }
+
+    // Working state: shown in dumps, refused in scene data.
+    template <class M>
+    TypeBuilder& State(const char* name, M T::*member) {
+        Field(name, member);
+        type_.fields.back().designerSet = false;
         return *this;
     }
 

@@ -617,6 +617,8 @@ class Builder final : public LoadContext {
             const FieldInfo* field = type->FindField(it.key());
             EnterField(it.key());
             if (!field) Fail("unknown field of " + typeName);
+            if (!field->designerSet)
+                Fail("working state of " + typeName + ", set by the game, not by scene data");
             field->read(*c, DataValue(&*it), *this);
             LeaveField();
         }

@@ -4,9 +4,14 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/data/Registry.h"
 #include "engine/data/SceneDump.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiPainter.h"
 
@@ -159,6 +164,16 @@ std::optional<Vec2> FindUiCenter(Engine& engine, const std::string& nameOrPath) 
         if (seen++ == wanted) found = FrameOf(object).ScreenRect().center();
     });
     return found;
+}
+
+void RegisterUiComponents(ComponentRegistry& registry) {
+    registry.Add<Canvas>();
+    registry.Add<RectTransform>();
+    registry.Add<Image>();
+    registry.Add<Text>();
+    registry.Add<Button>();
+    registry.Add<Animator>();
+    registry.Add<HorizontalLayoutGroup>();
 }
 
 }  // namespace haul

@@ -88,4 +88,8 @@ void UiModule::VisitTree(GameObject& object, const UiFrame& frame, bool ownRect,
     }
 }
 
+class ComponentRegistry;
+// Registers the UI widgets for scene data.
+void RegisterUiComponents(ComponentRegistry& registry);
+
 }  // namespace haul

@@ -53,6 +53,7 @@ struct Probe : Component {
             .Field("prefab", &Probe::prefab)
             .Field("mask", &Probe::mask)
             .Field("onClick", &Probe::onClick)
+            .State("pings", &Probe::pings)
             .Method("Ping", &Probe::Ping);
     }
 
@@ -354,6 +355,10 @@ const BadCase kBadCases[] = {
      {{"scenes/bad.json", ProbeOnA(R"("list": [1, "x"])")}},
      "scenes/bad.json: A: Probe.list[1]: ",
      "expected an integer"},
+    {"WorkingStateInData",
+     {{"scenes/bad.json", ProbeOnA(R"("pings": 3)")}},
+     "scenes/bad.json: A: Probe.pings: ",
+     "working state of Probe"},
     {"NumberForBool",
      {{"scenes/bad.json", ProbeOnA(R"("flag": 1)")}},
      "scenes/bad.json: A: Probe.flag: ",
