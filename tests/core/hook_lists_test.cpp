@@ -209,9 +209,9 @@ TEST_F(HookListsTest, ComponentSwitchedOffDuringUpdateIsSkippedUntilSwitchedOn) 
     for (const char* label : {"B", "C"}) {
         const std::string l = label;
         // Switched on again during tick 3's Update of A, which runs first.
-        EXPECT_EQ(Of(l), (Lines{"tick 1", l + ".Start", l + ".Update", l + ".OnGUI", "tick 2",
-                                "tick 3", l + ".Update", l + ".OnGUI", "tick 4", l + ".Update",
-                                l + ".OnGUI"}))
+        EXPECT_EQ(Of(l),
+                  (Lines{"tick 1", l + ".Start", l + ".Update", l + ".OnGUI", "tick 2", "tick 3",
+                         l + ".Update", l + ".OnGUI", "tick 4", l + ".Update", l + ".OnGUI"}))
             << l;
     }
 }
@@ -222,8 +222,7 @@ TEST_F(HookListsTest, ObjectKeptAcrossALoadTakesItsUnstartedComponentsAlong) {
     Logger* keeper = Make("Keeper");
     DontDestroyOnLoad(&keeper->gameObject());
     EXPECT_TRUE(Listed(Hook::Start).empty());
-    EXPECT_EQ(engine.persistentScene().Listeners(Hook::Start),
-              (std::vector<Component*>{keeper}));
+    EXPECT_EQ(engine.persistentScene().Listeners(Hook::Start), (std::vector<Component*>{keeper}));
     engine.RequestSceneLoad(0);
     Tick(2);
     EXPECT_EQ(Of("Keeper"), (Lines{"tick 1", "Keeper.Start", "Keeper.Update", "Keeper.OnGUI",
@@ -236,7 +235,8 @@ TEST_F(HookListsTest, ClassDerivedWithoutItsOwnDeclarationIsRefused) {
         obj->AddComponent<UndeclaredLogger>(log, "Odd");
         FAIL() << "expected std::logic_error";
     } catch (const std::logic_error& e) {
-        EXPECT_EQ(std::string(e.what()), "a class derived from Logger lacks its own HAUL_COMPONENT");
+        EXPECT_EQ(std::string(e.what()),
+                  "a class derived from Logger lacks its own HAUL_COMPONENT");
     }
     EXPECT_EQ(obj->components().size(), 1u);
     EXPECT_TRUE(Listed(Hook::Update).empty());
