@@ -103,7 +103,8 @@ GameObject* Scene::Find(std::string_view pathOrName) const {
 }
 
 namespace {
-// Moves `c` from the end of one list to the end of the other, if it is there.
+// Moves `c` out of one list, wherever it sits, to the end of the other; a no-op
+// when it is not there.
 void MoveEntry(std::vector<Component*>& from, std::vector<Component*>& to, Component* c) {
     auto it = std::find(from.begin(), from.end(), c);
     if (it == from.end()) return;

@@ -39,9 +39,9 @@ class AppTest : public ::testing::Test {
 
     // A headless run of the real assets at 0.02 s frames, plus `extra` flags.
     std::unique_ptr<App> MakeApp(std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--headless",   "--assets", HAUL_TEST_ASSETS,
-                                          "--dt",         "0.02",     "--seed",
-                                          "4",            "--prefs",  Path("prefs.json")};
+        std::vector<std::string> args = {"--headless", "--assets", HAUL_TEST_ASSETS,
+                                         "--dt",       "0.02",     "--seed",
+                                         "4",          "--prefs",  Path("prefs.json")};
         args.insert(args.end(), extra.begin(), extra.end());
         CommandLineError error;
         std::optional<CommandLine> cl = ParseCommandLine(args, error);
@@ -148,8 +148,10 @@ TEST_P(AppFailureTest, EndsTheRunWithItsStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AppFailureTest,
     ::testing::Values(
-        FailedRun{"NoAssetsFolder", {"--assets", "DIR/none"}, -1, 2, "scenes/build.json: cannot open"},
-        FailedRun{"SceneNotInTheBuild", {"--scene", "9"}, -1, 2, "--scene 9: the build has 2 scenes"},
+        FailedRun{
+            "NoAssetsFolder", {"--assets", "DIR/none"}, -1, 2, "scenes/build.json: cannot open"},
+        FailedRun{
+            "SceneNotInTheBuild", {"--scene", "9"}, -1, 2, "--scene 9: the build has 2 scenes"},
         FailedRun{"DumpOfFrame0Unwritable",
                   {"--frames", "5", "--dump", "DIR/no/such/dir/d.json", "--dump-at", "0"},
                   -1,
