@@ -162,6 +162,21 @@ void HeadlessPlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& 
         Apply(e, frame, touch, events);
         e.line = -1;
     }
+
+    if (liveInput_) {
+        liveEvents_.clear();
+        liveInput_(frame, liveEvents_);
+        for (const ScriptEvent& e : liveEvents_) Apply(e, frame, touch, events);
+    }
+
+    while (nextDelta_ < deltas_.size() && deltas_[nextDelta_].first <= frame)
+        delta_ = deltas_[nextDelta_++].second;
+}
+
+void HeadlessPlatform::SetFrameDeltas(std::vector<std::pair<int, float>> deltas) {
+    deltas_ = std::move(deltas);
+    nextDelta_ = 0;
+    delta_.reset();
 }
 
 void HeadlessPlatform::Apply(const ScriptEvent& e, int frame, TouchState& touch,

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/Platform.h"
@@ -37,6 +38,17 @@ class HeadlessPlatform : public Platform {
     // Frame time for time-stamped events (the engine's time at BeginFrame).
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
+    // Input made while the frames run (the autoplay bot): asked at the start
+    // of every frame, after the script's events of that frame, for the
+    // events to apply in it. They go the way scripted ones go.
+    using LiveInput = std::function<void(int frame, std::vector<ScriptEvent>& events)>;
+    void SetLiveInput(LiveInput input) { liveInput_ = std::move(input); }
+
+    // Frame deltas to dictate (a replay): each entry holds from its frame
+    // until the next entry's; entries in frame order. Before the first, or
+    // with none, the engine keeps its own delta.
+    void SetFrameDeltas(std::vector<std::pair<int, float>> deltas);
+
     // Direct control for tests.
     void QueueDown(int frame, Vec2 p);
     void QueueMove(int frame, Vec2 p);
@@ -49,6 +61,7 @@ class HeadlessPlatform : public Platform {
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
     double Now() const override;
+    std::optional<float> FrameDelta() const override { return delta_; }
     bool HasGraphics() const override { return false; }
 
   private:
@@ -62,6 +75,11 @@ class HeadlessPlatform : public Platform {
     std::vector<ScriptEvent> deferredUps_;  // the release half of a tap
     TapResolver tapResolver_;
     std::function<double()> clock_;
+    LiveInput liveInput_;
+    std::vector<ScriptEvent> liveEvents_;  // reused from frame to frame
+    std::vector<std::pair<int, float>> deltas_;
+    size_t nextDelta_ = 0;
+    std::optional<float> delta_;
 };
 
 }  // namespace haul
