@@ -25,12 +25,14 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary]\n";
+           "            [--dump FILE [--dump-at FRAME]] [--summary]\n"
+           "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             CommandLineError& error) {
     CommandLine cl;
+    bool runsGiven = false;
     auto fail = [&](std::string msg) -> std::optional<CommandLine> {
         error.message = std::move(msg);
         return std::nullopt;
@@ -47,6 +49,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--summary") {
             cl.summary = true;
+        } else if (a == "--autoplay") {
+            cl.autoplay = true;
+        } else if (a == "--runs") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 1, 1000000, n)) return fail("--runs needs a positive integer");
+            cl.runs = static_cast<int>(n);
+            runsGiven = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {
@@ -97,13 +106,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump") {
+                   a == "--dump" || a == "--record" || a == "--replay") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
                                   : a == "--prefs"      ? &cl.prefs
                                   : a == "--script"     ? &cl.script
                                   : a == "--screenshot" ? &cl.screenshotDir
+                                  : a == "--record"     ? &cl.recordPath
+                                  : a == "--replay"     ? &cl.replayPath
                                                         : &cl.dumpPath;
             *target = *v;
         } else {
@@ -111,6 +122,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    if (runsGiven && !cl.autoplay) return fail("--runs needs --autoplay");
+    // One source of input at a time.
+    int inputs =
+        (cl.autoplay ? 1 : 0) + (cl.script.empty() ? 0 : 1) + (cl.replayPath.empty() ? 0 : 1);
+    if (inputs > 1) return fail("--autoplay, --script and --replay each give the input; pick one");
+    if (!cl.replayPath.empty() && (cl.seed || cl.dt || cl.sizeGiven || cl.scene != 0))
+        return fail(
+            "--replay takes the seed, the frame deltas, the screen size and the scene "
+            "from the recording; leave out --seed, --dt, --size and --scene");
+    if (!cl.replayPath.empty() && cl.replayPath == cl.recordPath)
+        return fail("--record would overwrite the recording that --replay reads");
     if (!cl.screenshotFrames.empty() && cl.screenshotDir.empty())
         return fail("--screenshot-at needs --screenshot DIR");
     // Such a run would end before the dump and write nothing.
