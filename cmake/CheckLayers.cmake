@@ -1,0 +1,66 @@
+# Holds every #include of every engine and game folder against the folders it
+# may use, as declared by haul_engine_library / haul_game_library (the table
+# they write to layers.txt), and keeps the outside libraries' headers inside
+# engine/. Run as the `layers` test:
+#   cmake -DROOT=<source dir> -DTABLE=<build dir>/layers.txt -P cmake/CheckLayers.cmake
+if(NOT ROOT OR NOT TABLE)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source dir> -DTABLE=<layers.txt> -P CheckLayers.cmake")
+endif()
+
+file(STRINGS ${TABLE} rows)
+set(folders)
+foreach(row ${rows})
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${row}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REPLACE "," ";" allowed_${folder} "${CMAKE_MATCH_2}")
+  list(APPEND folders ${folder})
+endforeach()
+if(NOT folders)
+  message(FATAL_ERROR "${TABLE} lists no folders")
+endif()
+
+# Headers of the libraries that only the engine wraps.
+set(outside_headers "SDL[^/]*\\.h|SDL2/|GL/|GLES[0-9]*/|EGL/|bt[A-Za-z]+\\.h|BulletCollision/|BulletDynamics/|LinearMath/|imgui|nlohmann/|stb_")
+
+set(faults)
+foreach(folder ${folders})
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(header ${CMAKE_MATCH_1})
+        if(header MATCHES "^\\.|/\\.\\./")
+          list(APPEND faults "${file}: \"${header}\": include project headers from the root, without ..")
+          continue()
+        endif()
+        set(ok FALSE)
+        foreach(prefix ${allowed_${folder}})
+          string(FIND "${header}" "${prefix}/" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        if(NOT ok)
+          list(JOIN allowed_${folder} ", " may)
+          list(APPEND faults "${file}: \"${header}\": ${folder} may include only ${may}")
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(header ${CMAKE_MATCH_1})
+        if(NOT folder MATCHES "^engine/" AND header MATCHES "^(${outside_headers})")
+          list(APPEND faults "${file}: <${header}>: outside libraries are reached only through engine/")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(LENGTH faults count)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "${count} include(s) cross the layers:\n  ${text}\n"
+    "A folder's DEPS are set in engine/CMakeLists.txt (haul_engine_library) or in the "
+    "game folder's CMakeLists.txt (haul_game_library).")
+endif()
+list(LENGTH folders count)
+message(STATUS "layers: the includes of ${count} folders keep to their dependencies")
