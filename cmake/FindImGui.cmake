@@ -2,6 +2,10 @@
 # and the backend sources it ships as documentation examples.
 #   ImGui::ImGui        the library, headers on the include path
 #   IMGUI_BACKENDS_DIR  the folder holding imgui_impl_opengl3.cpp
+# Debian builds the library against libstb (its font atlas calls stb_truetype
+# and stb_rect_pack there), so ImGui::ImGui links stb::stb.
+include(CMakeFindDependencyMacro)
+find_dependency(stb)
 find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui)
 find_library(IMGUI_LIBRARY NAMES imgui)
 
@@ -24,6 +28,7 @@ if(ImGui_FOUND AND NOT TARGET ImGui::ImGui)
   add_library(ImGui::ImGui UNKNOWN IMPORTED)
   set_target_properties(ImGui::ImGui PROPERTIES
     IMPORTED_LOCATION ${IMGUI_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIR};${IMGUI_BACKENDS_INCLUDE_DIR}")
+    INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIR};${IMGUI_BACKENDS_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES stb::stb)
 endif()
 mark_as_advanced(IMGUI_INCLUDE_DIR IMGUI_LIBRARY IMGUI_BACKENDS_DIR IMGUI_BACKENDS_INCLUDE_DIR)
