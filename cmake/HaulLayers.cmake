@@ -29,8 +29,9 @@ function(_haul_expose_folder path out)
   set(${out} ${HAUL_LAYER_ROOT}/${tree} PARENT_SCOPE)
 endfunction()
 
-# A static library of every .cpp under <dir> (an interface library when the
-# folder has headers only), seeing <dir> and what it links.
+# A static library of every .cpp under <dir> but those matching EXCLUDE (an
+# interface library when the folder has headers only), seeing <dir> and what
+# it links.
 function(_haul_folder_library target dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
@@ -49,16 +50,19 @@ function(_haul_folder_library target dir)
 endfunction()
 
 # haul_engine_library(<folder> [INTERNAL] [DEPS <engine folders>...]
-#                     [PUBLIC <libraries>...] [PRIVATE <libraries>...])
+#                     [PUBLIC <libraries>...] [PRIVATE <libraries>...]
+#                     [EXCLUDE <regex>...])
 # Target haul_<folder> from engine/<folder>; DEPS are the engine folders it
 # stands on (their headers may appear in its headers, so they link PUBLIC);
 # PUBLIC and PRIVATE name outside libraries. Outside libraries whose headers
 # only the folder's .cpp files include go PRIVATE, so nothing above sees them.
 # INTERNAL: only other engine folders may include it, never the game.
+# EXCLUDE: sources left out, as paths inside the folder (regular expressions:
+# "web/.*" for a backend another toolchain builds).
 function(haul_engine_library folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "INTERNAL" "" "DEPS;PUBLIC;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "INTERNAL" "" "DEPS;PUBLIC;PRIVATE;EXCLUDE")
   set(target haul_${folder})
-  _haul_folder_library(${target} engine/${folder})
+  _haul_folder_library(${target} engine/${folder} EXCLUDE ${arg_EXCLUDE})
   list(TRANSFORM arg_DEPS PREPEND haul_ OUTPUT_VARIABLE dep_targets)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
@@ -82,11 +86,10 @@ function(haul_engine_aggregate)
   endforeach()
 endfunction()
 
-# haul_game_library(haul_<folder> [DEPS <game targets>...] [EXCLUDE <files>...])
+# haul_game_library(haul_<folder> [DEPS <game targets>...] [EXCLUDE <regex>...])
 # A game folder: links the whole engine and the game folders named in DEPS
 # (e.g. haul_motion), nothing else; it may include every engine folder but the
-# INTERNAL ones. EXCLUDE names .cpp files of the folder left out of the
-# library (a program's main).
+# INTERNAL ones. EXCLUDE: sources left out of the library (a program's main).
 function(haul_game_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPS;EXCLUDE")
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
