@@ -272,6 +272,11 @@ const BadData kBadData[] = {
          return {"--assets", HAUL_DATA_FIXTURES "/broken"};
      },
      {"scenes/broken.json: Truck/Wheel: position: "}},
+    {"SceneWithABadOverride",
+     [](const TempDir&) -> std::vector<std::string> {
+         return {"--assets", HAUL_DATA_FIXTURES "/broken_instance"};
+     },
+     {"scenes/broken.json: Lamp2/Bulb: MeshRenderer.color: ", "colour"}},
     {"NoAssetsFolder",
      [](const TempDir& dir) -> std::vector<std::string> {
          return {"--assets", (dir / "nowhere").string()};
