@@ -200,7 +200,6 @@ void WriteObjectReference(const GameObject* object, const Component* component, 
     out += Quote(s);
 }
 
-
 std::string HasNoMessage(const GameObject& object, const char* type) {
     std::string message = "'";
     message += object.Path();

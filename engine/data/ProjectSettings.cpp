@@ -60,8 +60,7 @@ ProjectSettings ProjectSettings::Read(const std::string& projectFile) {
             int a = project.LayerIndex(pair[0].get<std::string>());
             int b = project.LayerIndex(pair[1].get<std::string>());
             if (a < 0 || b < 0)
-                throw DataError("project.json: ignoreCollisions: unknown layer in " +
-                                pair.dump());
+                throw DataError("project.json: ignoreCollisions: unknown layer in " + pair.dump());
             project.collides[static_cast<size_t>(a)] &= ~(1u << b);
             project.collides[static_cast<size_t>(b)] &= ~(1u << a);
         }
