@@ -122,6 +122,16 @@ class Reader final : public LoadContext {
         Field(key, [&] { FieldCodec<Vec3>::Read(DataValue(&j[key]), out, *this); });
     }
 
+    // [x, y, z], or one number for the same scale on every axis.
+    void ReadScale(const Json& j, Vec3& out) {
+        if (!j.contains("scale") || !j["scale"].is_number()) return ReadVec3(j, "scale", out);
+        Field("scale", [&] {
+            float s = 1;
+            FieldCodec<float>::Read(DataValue(&j["scale"]), s, *this);
+            out = Vec3(s);
+        });
+    }
+
     void ReadTag(const Json& j, std::string& out) {
         if (!j.contains("tag")) return;
         Field("tag", [&] {
@@ -195,7 +205,7 @@ class Reader final : public LoadContext {
         ReadLayer(j, Obj(self).layer);
         ReadVec3(j, "position", Obj(self).position);
         ReadVec3(j, "rotation", Obj(self).rotation);
-        ReadVec3(j, "scale", Obj(self).scale);
+        ReadScale(j, Obj(self).scale);
         ReadActive(j, Obj(self).active);
         if (j.contains("components")) {
             const Json& cs = j["components"];
@@ -304,7 +314,7 @@ class Reader final : public LoadContext {
         ReadLayer(j, Obj(root).layer);
         ReadVec3(j, "position", Obj(root).position);
         ReadVec3(j, "rotation", Obj(root).rotation);
-        ReadVec3(j, "scale", Obj(root).scale);
+        ReadScale(j, Obj(root).scale);
         ReadActive(j, Obj(root).active);
         if (j.contains("overrides")) ReadOverrides(j["overrides"], root, end, templ->path());
         return root;
@@ -388,7 +398,7 @@ class Reader final : public LoadContext {
         ReadLayer(j, Obj(target).layer);
         ReadVec3(j, "position", Obj(target).position);
         ReadVec3(j, "rotation", Obj(target).rotation);
-        ReadVec3(j, "scale", Obj(target).scale);
+        ReadScale(j, Obj(target).scale);
         ReadActive(j, Obj(target).active);
     }
 

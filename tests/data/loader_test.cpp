@@ -275,6 +275,7 @@ TEST_F(FencesTest, InstancesAreNamedPlacedAndNested) {
     ExpectNear(Find("SouthFence/Left/Cap")->transform().position(), Vec3(-1, 1, -20));
     ExpectNear(Find("NorthFence")->transform().eulerAngles(), Vec3(0, 90, 0));
     ExpectNear(Find("NorthFence/Left/Cap")->transform().position(), Vec3(0, 1, 21));
+    ExpectNear(Find("Gate")->transform().localScale(), Vec3(2, 2, 2));  // "scale": 2
     EXPECT_FALSE(Find("SouthFence")->activeSelf());
     EXPECT_FALSE(Find("SouthFence/Left")->activeInHierarchy());
 }
