@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 
