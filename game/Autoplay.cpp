@@ -20,13 +20,13 @@ namespace haul {
 namespace {
 
 // Patience, in seconds of game time.
-constexpr double kItemAppears = 1.5;   // after a tap on an item button
-constexpr double kDragLimit = 4.0;     // one drag before trying again
-constexpr double kSettle = 1.2;        // a dropped item falling onto the bed
-constexpr double kButtonGoes = 1.0;    // a pressed button hiding itself
-constexpr double kRunLimit = 300.0;    // a whole run
-constexpr float kDragStep = 48.0f;     // finger travel per frame, pixels
-constexpr float kOnTarget = 4.0f;      // pixels from the target to let go
+constexpr double kItemAppears = 1.5;  // after a tap on an item button
+constexpr double kDragLimit = 4.0;    // one drag before trying again
+constexpr double kSettle = 1.2;       // a dropped item falling onto the bed
+constexpr double kButtonGoes = 1.0;   // a pressed button hiding itself
+constexpr double kRunLimit = 300.0;   // a whole run
+constexpr float kDragStep = 48.0f;    // finger travel per frame, pixels
+constexpr float kOnTarget = 4.0f;     // pixels from the target to let go
 
 // --- What the bot can see --------------------------------------------------
 
@@ -135,7 +135,7 @@ GameObject* HeldItem(Engine& engine) {
 // Where on the bed the n-th item goes, in the bed floor's own units (the
 // floor's scale maps them onto its size).
 Vec3 BedSlot(int n) {
-    static const Vec3 kSlots[] = {{0, 0, 0.22f},  {0, 0, -0.22f}, {0.2f, 0, 0},
+    static const Vec3 kSlots[] = {{0, 0, 0.22f}, {0, 0, -0.22f},  {0.2f, 0, 0},
                                   {-0.2f, 0, 0}, {0.2f, 0, 0.3f}, {-0.2f, 0, -0.3f}};
     return kSlots[n % (sizeof kSlots / sizeof kSlots[0])];
 }
@@ -263,9 +263,9 @@ void Autoplay::BeginRun(Engine&) {
 void Autoplay::EndRun(Engine& engine, std::string outcome) {
     if (!running_) return;
     if (outcome != "shop") {
-        static const char* const kPhases[] = {"start", "loading", "loading", "loading", "loading",
-                                              "start drive", "driving", "finish", "shop", "shop",
-                                              "done"};
+        static const char* const kPhases[] = {"start",   "loading",     "loading", "loading",
+                                              "loading", "start drive", "driving", "finish",
+                                              "shop",    "shop",        "done"};
         run_.where = kPhases[static_cast<int>(phase_)];
     }
     run_.outcome = std::move(outcome);
@@ -342,10 +342,9 @@ void Autoplay::StepPickItem(Engine& engine) {
     std::vector<ItemButtonView> buttons = ItemButtons(engine);
     if (!buttons.empty()) Moment("loading");
     // The dearest first: fewer items to carry for the same load.
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const ItemButtonView& a, const ItemButtonView& b) {
-                         return a.price > b.price;
-                     });
+    std::stable_sort(
+        buttons.begin(), buttons.end(),
+        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price > b.price; });
     for (const ItemButtonView& b : buttons) {
         std::optional<Vec2> at = Tappable(engine, b.path, b.object);
         if (!at) continue;
@@ -430,7 +429,8 @@ void Autoplay::StepSettle(Engine& engine) {
         meterSeen_ = *meter;
         meterChanged_ = now_;
     }
-    if (GameObject* item = held_.Get(); item && item->layer() == LayerMask::NameToLayer("HeldItem")) {
+    if (GameObject* item = held_.Get();
+        item && item->layer() == LayerMask::NameToLayer("HeldItem")) {
         // Still in hand: the release found no landing place.
         if (Elapsed() > 0.3) {
             ++attempts_;

@@ -1,5 +1,6 @@
 #include "engine/platform/headless/InputRecording.h"
 
+#include <algorithm>
 #include <climits>
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,8 @@ namespace {
 using Json = nlohmann::json;
 
 int ReadFrame(const Json& j, const std::string& where) {
-    if (!j.contains("frame")) throw DataError(where + ": each line after the first needs a \"frame\"");
+    if (!j.contains("frame"))
+        throw DataError(where + ": each line after the first needs a \"frame\"");
     const Json& f = j["frame"];
     if (!f.is_number_integer() || f.get<long long>() < 0 || f.get<long long>() > INT_MAX)
         throw DataError(where + ": \"frame\" must be a non-negative integer");
@@ -78,8 +80,11 @@ InputRecording ReadInputRecording(const std::string& path) {
         if (!j.is_object()) throw DataError(where + ": expected an object per line");
         if (!r.finalHash.empty()) throw DataError(where + ": a line after the end line");
         int frame = ReadFrame(j, where);
+        // A recording cut short (the run died) is played up to what it has.
+        r.frames = std::max(r.frames, frame + 1);
         if (j.contains("end")) {
-            if (!j.contains("hash") || !j["hash"].is_string() || j["hash"].get<std::string>().empty())
+            if (!j.contains("hash") || !j["hash"].is_string() ||
+                j["hash"].get<std::string>().empty())
                 throw DataError(where + ": the end line needs the final \"hash\"");
             r.frames = frame;
             r.finalHash = j["hash"].get<std::string>();

@@ -29,12 +29,12 @@ struct InputRecording {
     uint32_t seed = 0;
     int scene = 0;
     int width = 0, height = 0;
-    std::map<std::string, std::string> data;  // file (relative path) -> digest
-    std::vector<ScriptEvent> events;          // frame-stamped, in order
+    std::map<std::string, std::string> data;    // file (relative path) -> digest
+    std::vector<ScriptEvent> events;            // frame-stamped, in order
     std::vector<std::pair<int, float>> deltas;  // the delta from that frame on
     std::map<int, std::string> checkpoints;     // frames run -> state digest
-    int frames = 0;                             // frames run, from the end line
-    std::string finalHash;                      // empty when the end line is missing
+    int frames = 0;  // frames run, from the end line; without one, up to the last line's frame
+    std::string finalHash;  // empty when the end line is missing
 };
 
 // Throws DataError naming the file and line on anything it cannot read.

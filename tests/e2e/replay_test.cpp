@@ -1,0 +1,131 @@
+// Exact replays: a recorded run played back gives the state digest it ended
+// with, every time; a replay on other data, or of a cut recording, says so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRun.h"
+
+namespace haul::e2e {
+namespace {
+
+// Each run keeps its own saved progress, so runs start alike.
+std::vector<std::string> Base(const ScratchDir& dir, const std::string& prefs) {
+    return {"--headless", "--summary", "--prefs", dir / (prefs + "/prefs.json")};
+}
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void CopyAssets(const std::string& to) {
+    fs::copy(HAUL_TEST_ASSETS, to, fs::copy_options::recursive);
+}
+
+class Replay : public ::testing::Test {
+  protected:
+    // A bot's run through loading and into the drive, recorded.
+    void SetUp() override {
+        recording_ = dir_ / "run.jsonl";
+        ProgramRun run = RunProgram(
+            With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed", "11",
+                                     "--dt", "0.02", "--frames", "700", "--record", recording_}),
+            dir_, "record");
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        recorded_ = run.Summary();
+        ASSERT_TRUE(recorded_.is_object()) << run.out;
+        ASSERT_GE(recorded_["meter"].get<int>(), 500) << run.out;
+        ASSERT_TRUE(recorded_["driveReady"].get<bool>()) << run.out;
+    }
+
+    ProgramRun Play(const std::string& assets, const std::string& tag) {
+        return RunProgram(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}),
+                          dir_, tag);
+    }
+
+    ScratchDir dir_;
+    std::string recording_;
+    nlohmann::json recorded_;
+};
+
+TEST_F(Replay, ThreeReplaysEndOnTheRecordedHash) {
+    for (int i = 0; i < 3; ++i) {
+        ProgramRun run = Play(HAUL_TEST_ASSETS, "play" + std::to_string(i));
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        nlohmann::json s = run.Summary();
+        EXPECT_EQ(s["hash"], recorded_["hash"]) << run.out;
+        EXPECT_EQ(s["frames"], recorded_["frames"]);
+        EXPECT_EQ(s["meter"], recorded_["meter"]);
+        EXPECT_EQ(s["replay"]["same"], true) << run.out;
+        EXPECT_EQ(s["errors"], 0) << run.err;
+    }
+}
+
+// The same replay on a copy of the data with the truck moved aside: the
+// changed file is named, the drift is found at a checkpoint, and the run
+// still ends normally.
+TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
+    std::string assets = dir_ / "assets";
+    CopyAssets(assets);
+    std::string scene = assets + "/scenes/loading_and_driving.json";
+    std::string text = ReadText(scene);
+    size_t truck = text.find("\"name\": \"Truck\"");
+    ASSERT_NE(truck, std::string::npos);
+    size_t at = text.find("[0, 0, 0]", truck);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "[0.75, 0, 0]");
+    std::ofstream(scene) << text;
+
+    ProgramRun run = Play(assets, "changed");
+    ASSERT_TRUE(run.exited) << "crashed: " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    nlohmann::json s = run.Summary();
+    ASSERT_TRUE(s.is_object()) << run.out;
+    EXPECT_EQ(s["replay"]["same"], false);
+    EXPECT_EQ(s["replay"]["changedData"], nlohmann::json::array({"scenes/loading_and_driving.json"}));
+    EXPECT_TRUE(s["replay"].contains("divergedAfterFrame")) << run.out;
+    EXPECT_NE(s["hash"], recorded_["hash"]);
+    EXPECT_NE(run.err.find("scenes/loading_and_driving.json"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("differs from the recording after frame"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(Replay, ARecordingCutShortIsReported) {
+    std::string text = ReadText(recording_);
+    text.erase(text.rfind("{\"end\""));
+    std::ofstream(recording_) << text;
+    ProgramRun run = Play(HAUL_TEST_ASSETS, "cut");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    EXPECT_EQ(run.Summary()["replay"]["same"], false);
+    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+}
+
+TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
+    std::ofstream(recording_, std::ios::app) << "{\"frame\": 3, \"warp\": 9}\n";
+    ProgramRun run = Play(HAUL_TEST_ASSETS, "broken");
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("run.jsonl:"), std::string::npos) << run.err;
+}
+
+TEST(ReplayFlags, TheRecordingOwnsSeedDeltasSizeAndScene) {
+    ScratchDir dir;
+    for (std::vector<std::string> extra : {std::vector<std::string>{"--seed", "1"},
+                                           {"--dt", "0.02"},
+                                           {"--size", "100", "100"},
+                                           {"--autoplay"},
+                                           {"--record", "x.jsonl"}}) {
+        std::vector<std::string> args = {"--headless", "--replay", "x.jsonl"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ProgramRun run = RunProgram(args, dir);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 2) << extra[0] << ": " << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace haul::e2e
