@@ -5,7 +5,6 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Template.h"
 #include "engine/ui/Animator.h"
-#include "engine/ui/Sprite.h"
 
 class ItemsUI;
 class MoveWithMouse;

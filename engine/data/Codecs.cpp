@@ -7,7 +7,7 @@
 #include "engine/core/DataError.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Registry.h"
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 
