@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,8 +98,8 @@ TEST(ShopProgram, SummaryAndPrefsFileAgreeAfterScriptedPurchases) {
                                              {5, "UpgradeButton"},
                                              {8, "UpgradeButton"},
                                              {11, "UpgradeButton"}}));
-    const ProgramRun run = RunHaul(dir, {"--scene", "1", "--frames", "20", "--prefs", dir / "prefs.json",
-                                  "--script", dir / "taps.jsonl"});
+    const ProgramRun run = RunHaul(dir, {"--scene", "1", "--frames", "20", "--prefs",
+                                         dir / "prefs.json", "--script", dir / "taps.jsonl"});
     ASSERT_TRUE(run.exitedCleanly()) << run.status;
     const Json summary = Summary(run);
     const Json disk = PrefsOnDisk(dir / "prefs.json");
@@ -117,14 +117,15 @@ TEST(ShopProgram, SummaryAndPrefsFileAgreeAfterScriptedPurchases) {
 TEST(ShopProgram, DumpListsTheShopsFieldsInTheirOrder) {
     TempDir dir;
     WriteText(dir / "prefs.json", Json{{"Money", 900}, {"Upg", 2}}.dump());
-    const ProgramRun run = RunHaul(dir, {"--scene", "1", "--frames", "3", "--prefs", dir / "prefs.json",
-                                  "--dump", dir / "dump.json", "--dump-at", "2"});
+    const ProgramRun run =
+        RunHaul(dir, {"--scene", "1", "--frames", "3", "--prefs", dir / "prefs.json", "--dump",
+                      dir / "dump.json", "--dump-at", "2"});
     ASSERT_TRUE(run.exitedCleanly()) << run.status;
     const OrderedJson dump = OrderedJson::parse(ReadText(dir / "dump.json"));
     std::vector<std::string> shopFields, popFields;
     for (const OrderedJson& o : dump.at("objects"))
         for (const OrderedJson& c : o.at("components")) {
-            std::vector<std::string>* into = c.at("type") == "UpgradeSceneController" ? &shopFields
+            std::vector<std::string>* into = c.at("type") == "UpgradeSceneController"  ? &shopFields
                                              : c.at("type") == "EnableUpgradeElements" ? &popFields
                                                                                        : nullptr;
             if (!into || !into->empty()) continue;
@@ -138,8 +139,8 @@ TEST(ShopProgram, DumpListsTheShopsFieldsInTheirOrder) {
     EXPECT_EQ(shopFields,
               (std::vector<std::string>{"Items", "Prices", "currentUpgrade", "currentMoney",
                                         "moneyText", "upgradePriceText", "particles"}));
-    EXPECT_EQ(popFields, (std::vector<std::string>{"localPos", "currentPos", "_animationCurve",
-                                                   "timer"}));
+    EXPECT_EQ(popFields,
+              (std::vector<std::string>{"localPos", "currentPos", "_animationCurve", "timer"}));
 }
 
 TEST(ShopProgram, NextGameRightAfterAPurchaseLosesNothing) {
@@ -150,8 +151,8 @@ TEST(ShopProgram, NextGameRightAfterAPurchaseLosesNothing) {
     // The purchase clicks on frame 3; the next-game press goes down on the
     // very next frame and loads scene 0 after frame 5.
     WriteText(dir / "taps.jsonl", TapScript({{2, "UpgradeButton"}, {4, "NextGameButton"}}));
-    const ProgramRun first = RunHaul(dir, {"--scene", "1", "--frames", "8", "--prefs", dir / "prefs.json",
-                                    "--script", dir / "taps.jsonl"});
+    const ProgramRun first = RunHaul(dir, {"--scene", "1", "--frames", "8", "--prefs",
+                                           dir / "prefs.json", "--script", dir / "taps.jsonl"});
     ASSERT_TRUE(first.exitedCleanly()) << first.status;
     EXPECT_EQ(Summary(first).at("scene"), 0) << "the next-game button loads the loading scene";
 
@@ -207,20 +208,19 @@ void WriteKillAssets(const TempDir& dir) {
                      {{{"type", "RectTransform"}, {"sizeDelta", {200, 80}}},
                       {{"type", "Text"}, {"text", ""}}}}};
     };
-    Json button = {
-        {"name", "UpgradeButton"},
-        {"layer", "UI"},
-        {"components",
-         {{{"type", "RectTransform"},
-           {"anchorMin", {0.5, 0.5}},
-           {"anchorMax", {0.5, 0.5}},
-           {"sizeDelta", {400, 200}}},
-          {{"type", "Image"}},
-          {{"type", "Button"},
-           {"onClick",
-            {{{"target", "@Shop"},
-              {"component", "UpgradeSceneController"},
-              {"method", "UpgradeButtonClicked"}}}}}}}};
+    Json button = {{"name", "UpgradeButton"},
+                   {"layer", "UI"},
+                   {"components",
+                    {{{"type", "RectTransform"},
+                      {"anchorMin", {0.5, 0.5}},
+                      {"anchorMax", {0.5, 0.5}},
+                      {"sizeDelta", {400, 200}}},
+                     {{"type", "Image"}},
+                     {{"type", "Button"},
+                      {"onClick",
+                       {{{"target", "@Shop"},
+                         {"component", "UpgradeSceneController"},
+                         {"method", "UpgradeButtonClicked"}}}}}}}};
     objects.push_back({{"name", "Canvas"},
                        {"layer", "UI"},
                        {"components", {{{"type", "Canvas"}}}},
@@ -241,9 +241,20 @@ void WriteKillAssets(const TempDir& dir) {
 }
 
 std::vector<std::string> KillRunArgs(const TempDir& dir, int frames) {
-    return {"--headless", "--dt",      "0.02",           "--assets", dir / "assets",
-            "--scene",    "0",         "--frames",       std::to_string(frames),
-            "--prefs",    dir / "prefs.json", "--script", dir / "buy.jsonl", "--summary"};
+    return {"--headless",
+            "--dt",
+            "0.02",
+            "--assets",
+            dir / "assets",
+            "--scene",
+            "0",
+            "--frames",
+            std::to_string(frames),
+            "--prefs",
+            dir / "prefs.json",
+            "--script",
+            dir / "buy.jsonl",
+            "--summary"};
 }
 
 // The file as it stands: a JSON object of exactly the two keys, the money
@@ -325,8 +336,8 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
         } else {
             // The others among the purchases, however slow the machine is
             // today: from the first commit on (each one renames a new file in).
-            while (!exited && (stat((dir / "prefs.json").c_str(), &file) != 0 ||
-                               file.st_ino == startFile)) {
+            while (!exited &&
+                   (stat((dir / "prefs.json").c_str(), &file) != 0 || file.st_ino == startFile)) {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
@@ -338,8 +349,7 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
         }
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         if (!killed) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << ReadText(dir / "stderr");
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(dir / "stderr");
         }
         kills += killed ? 1 : 0;
 

@@ -90,7 +90,8 @@ TEST_F(ShopSceneData, AtLeastSevenDifferentPartsOnTheTruckHiddenUntilBought) {
         ASSERT_NE(pop, nullptr) << item.Path();
         EXPECT_FALSE(pop->enabled()) << item.Path() << ": only a purchase starts the pop-in";
         int meshes = 0;
-        for (GameObject* o : Scene::Subtree(item)) meshes += o->GetComponent<MeshRenderer>() ? 1 : 0;
+        for (GameObject* o : Scene::Subtree(item))
+            meshes += o->GetComponent<MeshRenderer>() ? 1 : 0;
         EXPECT_GE(meshes, 2) << item.Path() << " is not a visible part";
     }
     EXPECT_EQ(distinct.size(), items.size());
@@ -116,8 +117,7 @@ TEST_F(ShopSceneData, LabelsAreTheNamedTextObjects) {
 }
 
 TEST_F(ShopSceneData, ButtonsCallTheShop) {
-    for (const auto& [button, method] :
-         std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [button, method] : std::vector<std::pair<std::string, std::string>>{
              {"UpgradeButton", "UpgradeButtonClicked"},
              {"NextGameButton", "NextGameButtonClicked"}}) {
         auto* b = Named(button).GetComponent<Button>();

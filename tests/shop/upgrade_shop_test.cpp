@@ -70,11 +70,12 @@ TEST_P(FirstVisit, ShowsNoMoneyTheFirstPriceAndNoElement) {
     EXPECT_EQ(WarningLines(scene), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shop, FirstVisit,
-                         ::testing::Values(FirstVisitCase{"ScenePrices", std::nullopt, ""},
-                                           FirstVisitCase{"TwoPrices", std::vector<int>{40, 90}, ""},
-                                           FirstVisitCase{"OnePrice", std::vector<int>{500}, "MAX"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shop, FirstVisit,
+    ::testing::Values(FirstVisitCase{"ScenePrices", std::nullopt, ""},
+                      FirstVisitCase{"TwoPrices", std::vector<int>{40, 90}, ""},
+                      FirstVisitCase{"OnePrice", std::vector<int>{500}, "MAX"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // ---- the price threshold ------------------------------------------------
 
@@ -341,16 +342,16 @@ TEST_P(StoredCount, OutOfRangeIsClampedWithOneWarningAndLeftStored) {
     EXPECT_EQ(scene.log.ErrorCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shop, StoredCount,
-    ::testing::Values(StoredCountCase{"Zero", 0, 0, false}, StoredCountCase{"Middle", 4, 4, false},
-                      StoredCountCase{"Maxed", 9, 9, false},
-                      StoredCountCase{"MinusOne", -1, 0, true},
-                      StoredCountCase{"MostNegative", INT_MIN, 0, true},
-                      StoredCountCase{"OnePastMax", 10, 9, true},
-                      StoredCountCase{"FromALongerList", 14, 9, true},
-                      StoredCountCase{"Largest", INT_MAX, 9, true}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shop, StoredCount,
+                         ::testing::Values(StoredCountCase{"Zero", 0, 0, false},
+                                           StoredCountCase{"Middle", 4, 4, false},
+                                           StoredCountCase{"Maxed", 9, 9, false},
+                                           StoredCountCase{"MinusOne", -1, 0, true},
+                                           StoredCountCase{"MostNegative", INT_MIN, 0, true},
+                                           StoredCountCase{"OnePastMax", 10, 9, true},
+                                           StoredCountCase{"FromALongerList", 14, 9, true},
+                                           StoredCountCase{"Largest", INT_MAX, 9, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace haul::shoptest
