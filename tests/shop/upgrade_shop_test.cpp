@@ -96,6 +96,7 @@ TEST_P(PriceThreshold, BuysOnlyWithMoneyStrictlyAboveThePrice) {
     const std::string before = ReadText(scene.prefsPath());
     scene.Open();
     const size_t items = scene.shop().Items.size();
+    scene.log.Clear();
 
     scene.TapUpgrade();
     scene.Frames(5);
