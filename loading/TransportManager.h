@@ -3,9 +3,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/data/Registry.h"
+#include "engine/data/Sprite.h"
 #include "engine/data/Template.h"
 #include "engine/ui/Animator.h"
-#include "engine/ui/Sprite.h"
 
 class ItemsUI;
 class MoveWithMouse;

@@ -23,7 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Registry.h"
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 

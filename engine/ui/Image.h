@@ -2,7 +2,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/data/Registry.h"
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 

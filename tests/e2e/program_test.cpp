@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 #include "game/CommandLine.h"
 
 namespace haul {
