@@ -1,5 +1,7 @@
 #include "loading/TransportManager.h"
 
+#include "engine/data/Registry.h"
+
 #include <string>
 
 #include "driving/DriveManager.h"

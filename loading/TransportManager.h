@@ -2,8 +2,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
-#include "engine/data/Sprite.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/data/Template.h"
 #include "engine/ui/Animator.h"
 
