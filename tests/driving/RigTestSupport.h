@@ -62,7 +62,8 @@ class Rig {
     ~Rig() {
         if (::testing::Test::HasFailure())
             for (const LogLine& l : log.lines())
-                if (l.level == LogLevel::Error) std::fprintf(stderr, "logged: %s\n", l.text.c_str());
+                if (l.level == LogLevel::Error)
+                    std::fprintf(stderr, "logged: %s\n", l.text.c_str());
         engine.reset();
         std::filesystem::remove(prefsPath_);
         std::filesystem::remove(prefsPath_ + ".bak");

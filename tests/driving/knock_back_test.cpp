@@ -122,14 +122,11 @@ TEST_P(ObstacleContact, OnlyTheObstacleTagStartsAKnockBack) {
     EXPECT_EQ(knocked, GetParam().knocksBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drive, ObstacleContact,
-                         ::testing::Values(ContactCase{"Obstacle", true},
-                                           ContactCase{"obstacle", false},
-                                           ContactCase{"Respawn", false},
-                                           ContactCase{"Untagged", false}),
-                         [](const ::testing::TestParamInfo<ContactCase>& p) {
-                             return std::string(p.param.tag);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Drive, ObstacleContact,
+    ::testing::Values(ContactCase{"Obstacle", true}, ContactCase{"obstacle", false},
+                      ContactCase{"Respawn", false}, ContactCase{"Untagged", false}),
+    [](const ::testing::TestParamInfo<ContactCase>& p) { return std::string(p.param.tag); });
 
 TEST(HandOver, TiesTheCargoHidesTheLoadingUiAndStartsTheDriveAfterTheGlide) {
     Rig rig;
@@ -194,14 +191,13 @@ TEST_P(HandOverTargetGone, FailsAsANullReferenceAndTheDriveDoesNotStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drive, HandOverTargetGone,
-                         ::testing::Values(GoneCase{"camera", "Main Camera", false,
-                                                    "reference to Transform whose object was destroyed"},
-                                           GoneCase{"drive_manager", "Drive", true,
-                                                    "reference to DriveManager whose object was destroyed"}),
-                         [](const ::testing::TestParamInfo<GoneCase>& p) {
-                             return std::string(p.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Drive, HandOverTargetGone,
+    ::testing::Values(GoneCase{"camera", "Main Camera", false,
+                               "reference to Transform whose object was destroyed"},
+                      GoneCase{"drive_manager", "Drive", true,
+                               "reference to DriveManager whose object was destroyed"}),
+    [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace haul::drivetest
