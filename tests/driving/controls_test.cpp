@@ -101,8 +101,7 @@ TEST_P(ReturnToCentre, StepsTenPerSecondTowardsZeroAndRestsInsideTheBand) {
 INSTANTIATE_TEST_SUITE_P(Drive, ReturnToCentre,
                          ::testing::Values(ReturnCase{0.15f, -0.05f, -0.05f},
                                            ReturnCase{-0.15f, 0.05f, 0.05f},
-                                           ReturnCase{0.1f, 0.1f, 0.1f},
-                                           ReturnCase{5, 4.8f, 4.6f},
+                                           ReturnCase{0.1f, 0.1f, 0.1f}, ReturnCase{5, 4.8f, 4.6f},
                                            ReturnCase{-0.25f, -0.05f, -0.05f}));
 
 TEST_F(Controls, AHeldFingerStopsTheReturnAndTheWheelShowsMinusSixDegreesPerUnit) {
