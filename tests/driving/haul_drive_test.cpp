@@ -47,11 +47,21 @@ class TempDir {
 // Runs the program headless on the real assets with a script; the summary line.
 Json RunHaul(const TempDir& dir, const std::string& script, int frames) {
     std::ofstream(dir / "script.jsonl") << script;
-    std::vector<std::string> args = {HAUL_BINARY, "--headless",           "--assets",
-                                     HAUL_TEST_ASSETS, "--dt",            "0.02",
-                                     "--seed",    std::to_string(kSeed),  "--frames",
-                                     std::to_string(frames), "--summary", "--prefs",
-                                     dir / "prefs.json", "--script",      dir / "script.jsonl"};
+    std::vector<std::string> args = {HAUL_BINARY,
+                                     "--headless",
+                                     "--assets",
+                                     HAUL_TEST_ASSETS,
+                                     "--dt",
+                                     "0.02",
+                                     "--seed",
+                                     std::to_string(kSeed),
+                                     "--frames",
+                                     std::to_string(frames),
+                                     "--summary",
+                                     "--prefs",
+                                     dir / "prefs.json",
+                                     "--script",
+                                     dir / "script.jsonl"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -94,8 +104,8 @@ TEST(DriveRun, SteeringAlongTheRoadReachesTheFinishAndTheShopWithTheMeterInTheMo
     const int loaded = d.s->meter().currentAmount;
     ASSERT_GE(loaded, 500);
     ASSERT_EQ(d.s->drive()._driveEvents, DriveEvents::Driving);
-    const int frames = d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 3000,
-                                       [&] { return d.finished(); });
+    const int frames =
+        d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 3000, [&] { return d.finished(); });
     ASSERT_TRUE(d.finished()) << "not at the end point after " << frames << " frames";
     // About 30 to 60 seconds at the full forward factor.
     EXPECT_GT(frames * kDt, 30);
@@ -118,9 +128,8 @@ TEST(DriveRun, DrivingIntoTheBarrierKnocksBackThrowsCargoAndTheFinishPaysLess) {
     const int loaded = d.s->meter().currentAmount;
     const size_t aboard = d.s->manager().allSpawnedObjectList.size();
     // Straight down the middle into the first barrier, then round it.
-    d.s->SteerAlong(DrivingScene::RoadRoute("middle"), 0, 1500, [&] {
-        return d.s->drive()._driveEvents == DriveEvents::HitBack;
-    });
+    d.s->SteerAlong(DrivingScene::RoadRoute("middle"), 0, 1500,
+                    [&] { return d.s->drive()._driveEvents == DriveEvents::HitBack; });
     ASSERT_EQ(d.s->drive()._driveEvents, DriveEvents::HitBack);
     EXPECT_EQ(d.s->log.Count("ForceApplied+"), static_cast<int>(aboard));
     const float hitAt = d.s->truck().z;
@@ -145,8 +154,7 @@ TEST(DriveRun, DrivingStraightOnAtTheFirstBendFallsOffTheBrokenEndAndLoadingStar
     Drive d(dir);
     d.s->LoadAndStart();
     // Past the barrier, then no finger: the truck goes straight on.
-    d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 1500,
-                    [&] { return d.s->truck().z > 38; });
+    d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 1500, [&] { return d.s->truck().z > 38; });
     const int loadsBefore = Scene::BuiltCount();
     int frames = 0;
     while (Scene::BuiltCount() == loadsBefore && frames < 600) {
