@@ -152,7 +152,8 @@ class DrivingScene : public LoadingScene {
     const std::string& script() const { return script_; }
 
     // Scene 0's road as (x, z) points: "middle" follows its middle line,
-    // "lane" passes the obstacles on the side that is free.
+    // "lane" passes the obstacles on the side that is free, "straight_on"
+    // rounds the first barrier and then ignores the first bend.
     static std::vector<Vec2> RoadRoute(const char* which) {
         std::ifstream in(std::string(HAUL_TEST_FIXTURES) + "/road_route.json");
         nlohmann::json j = nlohmann::json::parse(in);

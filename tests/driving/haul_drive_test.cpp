@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -153,8 +154,11 @@ TEST(DriveRun, DrivingStraightOnAtTheFirstBendFallsOffTheBrokenEndAndLoadingStar
     TempDir dir;
     Drive d(dir);
     d.s->LoadAndStart();
-    // Past the barrier, then no finger: the truck goes straight on.
-    d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 1500, [&] { return d.s->truck().z > 38; });
+    // Round the barrier, then straight on where the road bends: off the broken end.
+    d.s->SteerAlong(DrivingScene::RoadRoute("straight_on"), 0, 1500,
+                    [&] { return d.s->truck().y < -2; });
+    EXPECT_GT(d.s->truck().z, 48) << "it left the road at the broken end";
+    EXPECT_LT(std::abs(d.s->truck().x), 3);
     const int loadsBefore = Scene::BuiltCount();
     int frames = 0;
     while (Scene::BuiltCount() == loadsBefore && frames < 600) {
