@@ -9,6 +9,7 @@
 #include "loading/FillBarController.h"
 #include "loading/ItemData.h"
 #include "loading/TransportManager.h"
+#include "shop/UpgradeSceneController.h"
 
 namespace haul {
 
@@ -33,6 +34,16 @@ void AppendDrive(Engine& engine, const DriveManager& drive, std::string& s) {
         s += ", \"truck\": [" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]";
     }
 }
+
+// A label's text as a JSON string.
+std::string Quoted(const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) q += c;
+    }
+    return q + "\"";
+}
 }  // namespace
 
 std::string SummaryLine(Engine& engine) {
@@ -54,6 +65,12 @@ std::string SummaryLine(Engine& engine) {
     }
     s += ", \"sceneLoads\": " + std::to_string(Scene::BuiltCount());
     if (DriveManager* drive = DriveManager::handle.Get()) AppendDrive(engine, *drive, s);
+    if (UpgradeSceneController* shop = UpgradeSceneController::FindIn(engine.scene())) {
+        s += ", \"moneyText\": " + Quoted(shop->moneyText ? shop->moneyText->text : "");
+        s += ", \"priceText\": " +
+             Quoted(shop->upgradePriceText ? shop->upgradePriceText->text : "");
+        s += ", \"shown\": " + std::to_string(shop->shownCount());
+    }
     s += "}";
     return s;
 }
