@@ -36,6 +36,20 @@ TEST(SceneZero, TheDrivingUiIsHiddenWithLeverWheelAndLabelsOnOneObject) {
     EXPECT_GT(s.swipe().X_clamp, 0);
 }
 
+TEST(SceneZero, ATapOnTheLeverDuringTheDriveShiftsIntoReverse) {
+    DrivingScene s;
+    s.LoadAndStart();
+    ASSERT_EQ(s.drive()._driveEvents, DriveEvents::Driving);
+    s.TapRecorded("GearLever");
+    EXPECT_TRUE(s.lever().changing());
+    s.Frames(30);
+    EXPECT_EQ(s.lever().position(), 0);
+    const float factor = s.drive().forceMultiply;
+    s.Frames(5);
+    EXPECT_LT(s.drive().forceMultiply, factor) << "reverse ramps the factor down";
+    EXPECT_EQ(s.log.ErrorCount(), 0);
+}
+
 TEST(SceneZero, TheTruckCarriesTheContactsAndThePointsBehindIt) {
     DrivingScene s;
     Transform& truck = s.drive().rb->transform();
