@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Prefs.h"
 #include "engine/data/Registry.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/ProcessMemory.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
@@ -254,10 +255,10 @@ void Autoplay::BeginRun(Engine&) {
     placed_ = 0;
     attempts_ = 0;
     meterSeen_ = -1;
-    bestDistance_ = 1e9f;
-    reversing_ = false;
-    leverWanted_ = false;
-    stuckTries_ = 0;
+    route_.clear();
+    obstacles_.clear();
+    reverse_ = wantReverse_ = false;
+    reverses_ = 0;
 }
 
 void Autoplay::EndRun(Engine& engine, std::string outcome) {
@@ -449,9 +450,7 @@ void Autoplay::StepStartDrive(Engine& engine) {
     GameObject* button = FindShown(engine, "StartDriveButton");
     if (!button) {
         Enter(Phase::Drive);
-        bestDistance_ = 1e9f;
-        bestTime_ = now_;
-        lastMoved_ = now_;
+        route_.clear();
         return;
     }
     if (Elapsed() < kButtonGoes && phaseStart_ != now_) return;
@@ -467,10 +466,322 @@ void Autoplay::StepStartDrive(Engine& engine) {
 
 // --- Driving -----------------------------------------------------------------
 
-void Autoplay::StepDrive(Engine&) {
-    // The drive is watched through the scene loads that end it (the shop,
-    // or scene 0 again after a fall); the run limit catches a drive that
-    // goes nowhere.
+namespace {
+
+constexpr float kLookAhead = 5.0f;   // world units ahead on the route to aim at
+constexpr float kHalfTruck = 1.05f;  // half the truck's width
+constexpr float kClearance = 0.65f;  // kept between the truck and an obstacle
+constexpr float kRoadHalf = 2.6f;    // farthest off the route's middle the truck goes
+constexpr float kMaxSteer = 9.0f;    // steering asked for, either way
+
+Vec3 Flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
+
+float FlatLength(Vec3 v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+// The footprint of an obstacle as a circle on the ground: its collider's
+// extent across.
+float FootprintRadius(const GameObject& o) {
+    Vec3 s = o.transform().lossyScale();
+    if (const auto* box = o.GetComponent<BoxCollider>())
+        return 0.5f * std::max(box->size().x * std::abs(s.x), box->size().z * std::abs(s.z));
+    if (const auto* sphere = o.GetComponent<SphereCollider>())
+        return sphere->radius() * std::max(std::abs(s.x), std::abs(s.z));
+    if (const auto* cylinder = o.GetComponent<CylinderCollider>())
+        return cylinder->radius() * std::max(std::abs(s.x), std::abs(s.z));
+    return 0.5f;
+}
+
+bool IsRoadPiece(const GameObject& o) {
+    // A piece of road is laid as an object whose surface is a child "Slab".
+    if (o.transform().parent()) return false;
+    for (const Transform* c : o.transform().children())
+        if (c->gameObject().name() == "Slab") return true;
+    return false;
+}
+
+}  // namespace
+
+void Autoplay::PlanRoute(Engine& engine) {
+    route_.clear();
+    routeAlong_.clear();
+    obstacles_.clear();
+    segment_ = 0;
+    GameObject* truck = FindShown(engine, "Truck");
+    GameObject* finish = FindShown(engine, "EndPoint");
+    if (!truck || !finish) return;
+    std::vector<Vec3> pieces;
+    ForEachShown(engine, [&](GameObject& o) {
+        if (IsRoadPiece(o)) pieces.push_back(Flat(o.transform().position()));
+    });
+    Vec3 start = Flat(truck->transform().position());
+    Vec3 end = Flat(finish->transform().position());
+    // The road as it lies: pieces next to one another are joined, and the way
+    // to the finish is the cheapest chain of joins. Squared lengths favour
+    // the pieces that follow each other closely over a jump past a side
+    // piece (a dead end off the bend).
+    const float kJoin = 10.5f;
+    size_t n = pieces.size();
+    auto nearest = [&](Vec3 p) {
+        size_t best = 0;
+        for (size_t i = 1; i < n; ++i)
+            if (FlatLength(pieces[i] - p) < FlatLength(pieces[best] - p)) best = i;
+        return best;
+    };
+    std::vector<Vec3> chain;
+    if (n > 0) {
+        size_t from = nearest(start), to = nearest(end);
+        std::vector<float> cost(n, 1e30f);
+        std::vector<size_t> previous(n, n);
+        std::vector<bool> done(n, false);
+        cost[from] = 0;
+        for (size_t round = 0; round < n; ++round) {
+            size_t u = n;
+            for (size_t i = 0; i < n; ++i)
+                if (!done[i] && (u == n || cost[i] < cost[u])) u = i;
+            if (u == n || cost[u] >= 1e30f) break;
+            done[u] = true;
+            for (size_t v = 0; v < n; ++v) {
+                float d = FlatLength(pieces[v] - pieces[u]);
+                if (v == u || d > kJoin) continue;
+                if (cost[u] + d * d < cost[v]) {
+                    cost[v] = cost[u] + d * d;
+                    previous[v] = u;
+                }
+            }
+        }
+        for (size_t at = to; at != n; at = previous[at]) chain.push_back(pieces[at]);
+        std::reverse(chain.begin(), chain.end());
+    }
+    route_.push_back(start);
+    // The truck stands on its first piece: go on from the pieces ahead of it.
+    Vec3 forward = Flat(truck->transform().forward());
+    for (const Vec3& p : chain) {
+        Vec3 d = p - start;
+        if (route_.size() == 1 && d.x * forward.x + d.z * forward.z < 1.0f) continue;
+        route_.push_back(p);
+    }
+    route_.push_back(end);
+    // Beyond the finish, straight on, so the aim point never runs out.
+    Vec3 last = route_[route_.size() - 1] - route_[route_.size() - 2];
+    float len = FlatLength(last);
+    if (len > 0) route_.push_back(end + last * (20.0f / len));
+    routeAlong_.push_back(0);
+    for (size_t i = 1; i < route_.size(); ++i)
+        routeAlong_.push_back(routeAlong_.back() + FlatLength(route_[i] - route_[i - 1]));
+
+    ForEachShown(engine, [&](GameObject& o) {
+        if (!o.CompareTag("Obstacle")) return;
+        Obstacle ob;
+        ob.radius = FootprintRadius(o);
+        size_t keep = segment_;
+        segment_ = 0;
+        // Located against the whole route, not from the truck's place on it.
+        float bestDistance = 1e30f;
+        Vec3 p = Flat(o.transform().position());
+        for (size_t i = 0; i + 1 < route_.size(); ++i) {
+            Vec3 a = route_[i], ab = route_[i + 1] - a;
+            float l2 = ab.x * ab.x + ab.z * ab.z;
+            float t =
+                l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
+            Vec3 q = a + ab * t;
+            float d = FlatLength(p - q);
+            if (d < bestDistance) {
+                bestDistance = d;
+                float l = std::sqrt(l2);
+                Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
+                ob.along = routeAlong_[i] + t * l;
+                ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+            }
+        }
+        segment_ = keep;
+        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f)
+            obstacles_.push_back(ob);
+    });
+}
+
+void Autoplay::Locate(Vec3 p, float& along, float& lateral) {
+    p = Flat(p);
+    float bestDistance = 1e30f;
+    size_t from = segment_ > 0 ? segment_ - 1 : 0;
+    size_t to = std::min(route_.size() - 1, segment_ + 4);
+    for (size_t i = from; i < to; ++i) {
+        Vec3 a = route_[i], ab = route_[i + 1] - a;
+        float l2 = ab.x * ab.x + ab.z * ab.z;
+        if (l2 <= 0) continue;
+        float t = std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f);
+        Vec3 q = a + ab * t;
+        float d = FlatLength(p - q);
+        if (d < bestDistance) {
+            bestDistance = d;
+            float l = std::sqrt(l2);
+            along = routeAlong_[i] + t * l;
+            lateral = ((p - q).x * ab.z - (p - q).z * ab.x) / l;
+            segment_ = i;
+        }
+    }
+}
+
+Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
+    size_t i = 0;
+    while (i + 2 < route_.size() && routeAlong_[i + 1] < along) ++i;
+    Vec3 ab = route_[i + 1] - route_[i];
+    float l = std::max(1e-4f, routeAlong_[i + 1] - routeAlong_[i]);
+    if (direction) *direction = ab * (1.0f / l);
+    return route_[i] + ab * std::clamp((along - routeAlong_[i]) / l, 0.0f, 1.0f);
+}
+
+float Autoplay::OffsetAt(float along) const {
+    float offset = 0;
+    for (const Obstacle& ob : obstacles_) {
+        float need = ob.radius + kHalfTruck + kClearance;
+        // Pass on the side with more room: away from the obstacle.
+        float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
+        side = std::clamp(side, -kRoadHalf, kRoadHalf);
+        // Full offset from a little before the obstacle to just past it,
+        // eased in and out over a few units.
+        float before = ob.along - ob.radius - 6.0f, after = ob.along + ob.radius + 3.0f;
+        float weight = 1;
+        if (along < before) weight = std::max(0.0f, 1 - (before - along) / 5.0f);
+        if (along > after) weight = std::max(0.0f, 1 - (along - after) / 4.0f);
+        if (std::abs(side * weight) > std::abs(offset)) offset = side * weight;
+    }
+    return offset;
+}
+
+void Autoplay::SteerTo(Engine& engine, float value) {
+    // The steering wheel on screen shows the steering: it turns 6 degrees
+    // the other way per unit.
+    GameObject* wheel = FindShown(engine, "SteeringWheel");
+    float shown = 0;
+    if (wheel) {
+        float z = wheel->transform().localEulerAngles().z;
+        if (z > 180) z -= 360;
+        shown = -z / 6.0f;
+    }
+    float w = static_cast<float>(engine.platform().ScreenWidth());
+    float h = static_cast<float>(engine.platform().ScreenHeight());
+    if (!fingerDown_) {
+        // A swipe starts where no button is, in the middle of the screen.
+        Vec2 at(w * 0.5f, h * 0.45f);
+        UiModule* ui = engine.FindModule<UiModule>();
+        for (float y = 0.45f; ui && ui->ButtonAt(engine, at) && y > 0.2f; y -= 0.05f)
+            at = Vec2(w * 0.5f, h * y);
+        Press(at);
+        steerAnchor_ = at;
+        return;
+    }
+    // A swipe across the width moves the steering by a number of units the
+    // bot does not know; half a guess per frame closes in either way.
+    float step = std::clamp((value - shown) * w / 60.0f, -w * 0.04f, w * 0.04f);
+    Vec2 next(finger_.x + step, finger_.y);
+    if (next.x < w * 0.05f || next.x > w * 0.95f) {
+        // Out of room for the finger: lift it; the next frame starts a new swipe.
+        Release();
+        return;
+    }
+    MoveTo(next);
+}
+
+void Autoplay::TapLever(Engine& engine, bool reverse) {
+    // Lift the steering finger, tap the lever, then steer again.
+    if (fingerDown_) {
+        Release();
+        return;
+    }
+    std::optional<Vec2> at = Tappable(engine, "GearLever", FindShown(engine, "GearLever"));
+    if (!at) return;
+    Tap(*at);
+    reverse_ = reverse;
+    leverStep_ = 0;
+}
+
+void Autoplay::StepDrive(Engine& engine) {
+    GameObject* truck = FindShown(engine, "Truck");
+    if (!truck) return;
+    if (phase_ == Phase::Arrive || FindShown(engine, "FinishBanner")) {
+        // Finished: hands off until the shop.
+        if (fingerDown_) Release();
+        if (phase_ != Phase::Arrive) {
+            Moment("finish");
+            Enter(Phase::Arrive);
+        }
+        return;
+    }
+    // The drive begins once the camera has glided behind the truck and the
+    // driving controls show.
+    if (!FindShown(engine, "SteeringWheel")) return;
+    if (route_.empty()) {
+        PlanRoute(engine);
+        bestAlong_ = -1e9f;
+        bestTime_ = now_;
+        reverses_ = 0;
+        reverse_ = false;
+        lastTruck_ = truck->transform().position();
+    }
+    if (route_.size() < 2) return;
+    if (Elapsed() > 3.0) Moment("drive");
+
+    Vec3 position = truck->transform().position();
+    Vec3 forward = Flat(truck->transform().forward());
+    float fl = FlatLength(forward);
+    if (fl > 0) forward = forward * (1.0f / fl);
+    Vec3 moved = Flat(position - lastTruck_);
+    lastTruck_ = position;
+    float along = 0, lateral = 0;
+    Locate(position, along, lateral);
+    if (along > bestAlong_ + 0.5f) {
+        bestAlong_ = along;
+        bestTime_ = now_;
+    }
+
+    if (wantReverse_ != reverse_) {
+        TapLever(engine, wantReverse_);
+        return;
+    }
+    if (reverse_) {
+        // Backing out: straight back, then forward again.
+        if (fingerDown_) Release();
+        if (now_ >= reverseUntil_) {
+            wantReverse_ = false;
+            bestTime_ = now_;
+        }
+        return;
+    }
+    bool goingBack = moved.x * forward.x + moved.z * forward.z < -1e-4f;
+    // No headway for a while, and not being knocked back: back out.
+    if (!goingBack && now_ - bestTime_ > 4.0) {
+        if (++reverses_ > 4) {
+            EndRun(engine, "stuck");
+            return;
+        }
+        wantReverse_ = true;
+        reverseUntil_ = now_ + 1.6;
+        return;
+    }
+
+    // Aim at a point ahead on the route, moved aside to pass the obstacles.
+    Vec3 direction;
+    float aim = along + kLookAhead;
+    Vec3 target = RoutePoint(aim, &direction);
+    Vec3 right(direction.z, 0, -direction.x);
+    target = target + right * OffsetAt(aim);
+    Vec3 to = Flat(target - position);
+    float distance = FlatLength(to);
+    float steer = 0;
+    if (distance > 1e-3f) {
+        float sinAngle = (to.x * forward.z - to.z * forward.x) / distance;
+        float cosAngle = (to.x * forward.x + to.z * forward.z) / distance;
+        // Turning at steer x speed degrees a second, the truck meets the aim
+        // point on an arc: steer = 2 sin(angle) / distance, in degrees.
+        float s = 2.0f * sinAngle / std::max(distance, 1.0f) * 57.29578f;
+        if (cosAngle < 0) s = sinAngle >= 0 ? kMaxSteer : -kMaxSteer;
+        steer = std::clamp(s, -kMaxSteer, kMaxSteer);
+    }
+    SteerTo(engine, steer);
 }
 
 // --- Shop --------------------------------------------------------------------

@@ -114,16 +114,35 @@ class Autoplay {
     double meterChanged_ = 0;
     std::optional<Vec2> lastButton_;
 
-    // Driving.
-    float bestDistance_ = 1e9f;
+    // Driving: the road seen as a line of points from the truck to the
+    // finish, and the obstacles beside it.
+    struct Obstacle {
+        float along = 0;    // distance along the route to its nearest point
+        float lateral = 0;  // to the right of the route, world units
+        float radius = 0;
+    };
+    void PlanRoute(Engine& engine);
+    // The route's nearest point to p from the last one on: distance along it
+    // and the signed distance to its right.
+    void Locate(Vec3 p, float& along, float& lateral);
+    Vec3 RoutePoint(float along, Vec3* direction = nullptr) const;
+    float OffsetAt(float along) const;  // to the right, to pass the obstacles
+    void SteerTo(Engine& engine, float value);
+    void TapLever(Engine& engine, bool reverse);
+
+    std::vector<Vec3> route_;
+    std::vector<float> routeAlong_;  // distance along the route at each point
+    std::vector<Obstacle> obstacles_;
+    size_t segment_ = 0;
+    float bestAlong_ = -1e9f;
     double bestTime_ = 0;
     double reverseUntil_ = 0;
-    bool reversing_ = false;
-    bool leverWanted_ = false;  // forward (false) or reverse (true) as last asked
-    double leverTapped_ = -10;
+    bool reverse_ = false;  // the lever as last asked
+    int leverStep_ = 0;     // a lever change under way: lift, tap, then steer again
+    bool wantReverse_ = false;
+    Vec2 steerAnchor_{0, 0};
     Vec3 lastTruck_{0};
-    double lastMoved_ = 0;
-    int stuckTries_ = 0;
+    int reverses_ = 0;
 
     // Marks a moment for the screenshots, once per run.
     void Moment(const char* name);

@@ -43,8 +43,8 @@ class Replay : public ::testing::Test {
     }
 
     ProgramRun Play(const std::string& assets, const std::string& tag) {
-        return RunProgram(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}),
-                          dir_, tag);
+        return RunProgram(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}), dir_,
+                          tag);
     }
 
     ScratchDir dir_;
@@ -86,12 +86,12 @@ TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
     nlohmann::json s = run.Summary();
     ASSERT_TRUE(s.is_object()) << run.out;
     EXPECT_EQ(s["replay"]["same"], false);
-    EXPECT_EQ(s["replay"]["changedData"], nlohmann::json::array({"scenes/loading_and_driving.json"}));
+    EXPECT_EQ(s["replay"]["changedData"],
+              nlohmann::json::array({"scenes/loading_and_driving.json"}));
     EXPECT_TRUE(s["replay"].contains("divergedAfterFrame")) << run.out;
     EXPECT_NE(s["hash"], recorded_["hash"]);
     EXPECT_NE(run.err.find("scenes/loading_and_driving.json"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("differs from the recording after frame"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("differs from the recording after frame"), std::string::npos) << run.err;
 }
 
 TEST_F(Replay, ARecordingCutShortIsReported) {

@@ -36,8 +36,8 @@ struct Frame {
 
 std::ostream& operator<<(std::ostream& os, const Frame& f) {
     return os << "{held " << f.touch.held << ", pressed " << f.touch.pressedThisFrame
-              << ", released " << f.touch.releasedThisFrame << ", at " << f.touch.position.x
-              << "," << f.touch.position.y << ", pauses " << f.pauses.size() << "}";
+              << ", released " << f.touch.releasedThisFrame << ", at " << f.touch.position.x << ","
+              << f.touch.position.y << ", pauses " << f.pauses.size() << "}";
 }
 
 std::vector<Frame> RunFrames(Platform& platform, int count) {
@@ -70,17 +70,18 @@ struct Case {
 // Whatever the input did, its recording played back gives the same frames.
 TEST(RecordingPlatform, PlaybackGivesTheSameTouchStateFrameForFrame) {
     const std::vector<Case> cases = {
-        {"a drag", {At(1, K::Down, {10, 20}), At(2, K::Move, {15.25f, 21}),
-                    At(3, K::Move, {1079.5f, 0.125f}), At(5, K::Up)}},
+        {"a drag",
+         {At(1, K::Down, {10, 20}), At(2, K::Move, {15.25f, 21}), At(3, K::Move, {1079.5f, 0.125f}),
+          At(5, K::Up)}},
         {"press and release in one frame", {At(2, K::Down, {5, 5}), At(2, K::Up)}},
-        {"a move on the release frame", {At(1, K::Down, {1, 1}), At(3, K::Move, {9, 9}),
-                                         At(3, K::Up)}},
+        {"a move on the release frame",
+         {At(1, K::Down, {1, 1}), At(3, K::Move, {9, 9}), At(3, K::Up)}},
         {"hovering with no finger down", {At(1, K::Move, {300, 400}), At(4, K::Move, {301, 400})}},
-        {"pauses among touches", {At(1, K::Pause, {}, true), At(1, K::Down, {7, 8}),
-                                  At(2, K::Pause, {}, false), At(2, K::Pause, {}, true),
-                                  At(3, K::Up)}},
-        {"a second press while held", {At(1, K::Down, {1, 2}), At(2, K::Down, {3, 4}),
-                                       At(4, K::Up)}},
+        {"pauses among touches",
+         {At(1, K::Pause, {}, true), At(1, K::Down, {7, 8}), At(2, K::Pause, {}, false),
+          At(2, K::Pause, {}, true), At(3, K::Up)}},
+        {"a second press while held",
+         {At(1, K::Down, {1, 2}), At(2, K::Down, {3, 4}), At(4, K::Up)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
