@@ -224,7 +224,7 @@ void Autoplay::Look(Engine& engine) {
     bool reload = sceneIndex_ == 0 && index == 0;
     sceneIndex_ = index;
     if (fingerDown_) Release();
-    if (index == 1) {
+    if (index == 1 && !shopDone_) {
         if (running_ && (phase_ == Phase::Drive || phase_ == Phase::Arrive)) {
             run_.earned = Prefs::GetInt("Money", 0) - moneyAtStart_;
             Enter(Phase::Shop);
@@ -239,7 +239,12 @@ void Autoplay::Look(Engine& engine) {
         }
         return;
     }
-    if (running_ && reload) EndRun(engine, "fell");
+    if (running_ && shopDone_) {
+        shopDone_ = false;
+        EndRun(engine, "shop");
+    } else if (running_ && reload) {
+        EndRun(engine, "fell");
+    }
     if (phase_ == Phase::Done) return;
     BeginRun(engine);
     Enter(Phase::PickItem);
@@ -696,7 +701,8 @@ void Autoplay::TapLever(Engine& engine, bool reverse) {
     if (!at) return;
     Tap(*at);
     reverse_ = reverse;
-    leverStep_ = 0;
+    Log::Info(reverse ? "autoplay: no headway; lever to R, backing out"
+                      : "autoplay: lever to D, on again");
 }
 
 void Autoplay::StepDrive(Engine& engine) {
@@ -814,7 +820,9 @@ void Autoplay::StepLeave(Engine& engine) {
         return;
     }
     Tap(*next);
-    EndRun(engine, "shop");
+    // The run ends as its scene goes: counted when the next one is seen.
+    Enter(Phase::WaitScene);
+    shopDone_ = true;
 }
 
 void Autoplay::Moment(const char* name) {

@@ -29,8 +29,10 @@ class Autoplay {
         int loaded = 0;       // the meter's reading when the drive started
         int earned = 0;       // saved money gained by the run
         int bought = 0;       // upgrades bought in the shop
-        int objects = 0;      // objects alive as the run ended
-        int routines = 0;     // frame routines waiting as the run ended
+        // As the run ended: when its scene went (the next one is loaded),
+        // or when it was given up.
+        int objects = 0;   // objects alive
+        int routines = 0;  // frame routines waiting
         long long residentKb = 0;
     };
 
@@ -138,7 +140,6 @@ class Autoplay {
     double bestTime_ = 0;
     double reverseUntil_ = 0;
     bool reverse_ = false;  // the lever as last asked
-    int leverStep_ = 0;     // a lever change under way: lift, tap, then steer again
     bool wantReverse_ = false;
     Vec2 steerAnchor_{0, 0};
     Vec3 lastTruck_{0};
@@ -151,6 +152,7 @@ class Autoplay {
 
     // Shop.
     std::string priceSeen_;
+    bool shopDone_ = false;  // the next-game button was pressed
     double shopActed_ = 0;
 };
 

@@ -28,18 +28,18 @@ void CopyAssets(const std::string& to) {
 
 class Replay : public ::testing::Test {
   protected:
-    // A bot's run through loading and into the drive, recorded.
+    // A bot's whole run, loading, drive and shop, recorded.
     void SetUp() override {
         recording_ = dir_ / "run.jsonl";
         ProgramRun run = RunProgram(
             With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed", "11",
-                                     "--dt", "0.02", "--frames", "700", "--record", recording_}),
+                                     "--dt", "0.02", "--record", recording_}),
             dir_, "record");
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         recorded_ = run.Summary();
         ASSERT_TRUE(recorded_.is_object()) << run.out;
-        ASSERT_GE(recorded_["meter"].get<int>(), 500) << run.out;
-        ASSERT_TRUE(recorded_["driveReady"].get<bool>()) << run.out;
+        ASSERT_EQ(recorded_["autoplay"]["results"][0]["outcome"], "shop") << run.out;
+        ASSERT_GT(recorded_["upg"].get<int>(), 0) << run.out;
     }
 
     ProgramRun Play(const std::string& assets, const std::string& tag) {
@@ -59,7 +59,8 @@ TEST_F(Replay, ThreeReplaysEndOnTheRecordedHash) {
         nlohmann::json s = run.Summary();
         EXPECT_EQ(s["hash"], recorded_["hash"]) << run.out;
         EXPECT_EQ(s["frames"], recorded_["frames"]);
-        EXPECT_EQ(s["meter"], recorded_["meter"]);
+        EXPECT_EQ(s["money"], recorded_["money"]);
+        EXPECT_EQ(s["upg"], recorded_["upg"]);
         EXPECT_EQ(s["replay"]["same"], true) << run.out;
         EXPECT_EQ(s["errors"], 0) << run.err;
     }
