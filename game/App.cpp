@@ -156,6 +156,12 @@ std::optional<int> App::Init() {
 
         EngineOptions options;
         options.fixedDeltaTime = cl.dt;
+        // Headless, the bot plays in game time: a frame of a phone's 50 Hz
+        // step each, not the few microseconds a frame without drawing takes.
+        if (cl.autoplay && cl.headless && !cl.dt) {
+            options.fixedDeltaTime = Engine::kFixedStep;
+            options_.dt = Engine::kFixedStep;
+        }
         if (cl.seed) {
             options.seed = *cl.seed;
             options.seeded = true;
@@ -314,7 +320,11 @@ void App::CompareReplayEnd(const std::string& hash) {
         ReportReplayDifference("the recording has no end line: it was cut short");
         return;
     }
-    if (engine_->frameCount() != replay_->frames) return;  // --frames cut the replay short
+    if (engine_->frameCount() != replay_->frames) {
+        // --frames cut the replay short: the checkpoints it passed decide.
+        replayFinalSame_ = !replayDivergedAt_;
+        return;
+    }
     replayFinalSame_ = hash == replay_->finalHash;
     if (!replayFinalSame_ && !replayDivergedAt_)
         ReportReplayDifference("the final state differs from the recording");

@@ -32,7 +32,7 @@ const char* UsageText() {
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             CommandLineError& error) {
     CommandLine cl;
-    bool runsGiven = false;
+    bool runsGiven = false, sceneGiven = false;
     auto fail = [&](std::string msg) -> std::optional<CommandLine> {
         error.message = std::move(msg);
         return std::nullopt;
@@ -78,6 +78,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             const std::string* v = value("I");
             if (!v || !ParseInt(*v, 0, 1000, n)) return fail("--scene needs a scene index");
             cl.scene = static_cast<int>(n);
+            sceneGiven = true;
         } else if (a == "--dump-at") {
             const std::string* v = value("FRAME");
             if (!v || !ParseInt(*v, 0, 100000000, n)) return fail("--dump-at needs a frame number");
@@ -127,7 +128,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     int inputs =
         (cl.autoplay ? 1 : 0) + (cl.script.empty() ? 0 : 1) + (cl.replayPath.empty() ? 0 : 1);
     if (inputs > 1) return fail("--autoplay, --script and --replay each give the input; pick one");
-    if (!cl.replayPath.empty() && (cl.seed || cl.dt || cl.sizeGiven || cl.scene != 0))
+    if (!cl.replayPath.empty() && (cl.seed || cl.dt || cl.sizeGiven || sceneGiven))
         return fail(
             "--replay takes the seed, the frame deltas, the screen size and the scene "
             "from the recording; leave out --seed, --dt, --size and --scene");

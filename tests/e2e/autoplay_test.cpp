@@ -13,11 +13,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-ProgramRun Autoplay(const ScratchDir& dir, const std::string& tag,
-                    std::vector<std::string> extra, const std::string& assets = HAUL_TEST_ASSETS) {
-    std::vector<std::string> args = {"--headless", "--autoplay", "--dt",   "0.02",
-                                     "--summary",  "--assets",   assets,   "--prefs",
-                                     dir / (tag + "/prefs.json")};
+ProgramRun Autoplay(const ScratchDir& dir, const std::string& tag, std::vector<std::string> extra,
+                    const std::string& assets = HAUL_TEST_ASSETS) {
+    std::vector<std::string> args = {"--headless", "--autoplay", "--dt",
+                                     "0.02",       "--summary",  "--assets",
+                                     assets,       "--prefs",    dir / (tag + "/prefs.json")};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(args, dir, tag);
 }
@@ -77,11 +77,12 @@ std::string EditedAssets(const ScratchDir& dir, const std::string& name, auto ed
 TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
     ScratchDir dir;
     std::string assets = EditedAssets(dir, "blocked", [](Json& objects) {
-        objects.push_back({{"name", "Wall"},
-                           {"tag", "Obstacle"},
-                           {"position", {0, 0, 14}},
-                           {"components", {{{"type", "BoxCollider"}, {"center", {0, 1, 0}},
-                                            {"size", {9, 2, 0.6}}}}}});
+        objects.push_back(
+            {{"name", "Wall"},
+             {"tag", "Obstacle"},
+             {"position", {0, 0, 14}},
+             {"components",
+              {{{"type", "BoxCollider"}, {"center", {0, 1, 0}}, {"size", {9, 2, 0.6}}}}}});
     });
     ProgramRun run = Autoplay(dir, "blocked", {"--seed", "2"}, assets);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
@@ -122,9 +123,9 @@ TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
 TEST(Autoplay, OffscreenItPicturesEachPhase) {
     ScratchDir dir;
     std::string shots = dir / "shots";
-    ProgramRun run = Autoplay(dir, "shots",
-                              {"--seed", "4", "--size", "270", "480", "--frames", "200",
-                               "--screenshot", shots});
+    ProgramRun run =
+        Autoplay(dir, "shots",
+                 {"--seed", "4", "--size", "270", "480", "--frames", "200", "--screenshot", shots});
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     std::vector<std::string> phases;
     for (const auto& entry : fs::directory_iterator(shots)) {

@@ -113,18 +113,40 @@ TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
     EXPECT_NE(run.err.find("run.jsonl:"), std::string::npos) << run.err;
 }
 
-TEST(ReplayFlags, TheRecordingOwnsSeedDeltasSizeAndScene) {
+// A replay part way: the checkpoints it passed say whether it held.
+TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
+    ProgramRun run = RunProgram(With(Base(dir_, "part"), {"--assets", HAUL_TEST_ASSETS, "--replay",
+                                                          recording_, "--frames", "300"}),
+                                dir_, "part");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    nlohmann::json s = run.Summary();
+    EXPECT_EQ(s["frames"], 300);
+    EXPECT_EQ(s["replay"]["same"], true) << run.out;
+    EXPECT_EQ(s["errors"], 0) << run.err;
+}
+
+// One input source at a time; a replay takes its seed, deltas, size and
+// scene from the recording.
+TEST(InputFlags, ConflictingInputFlagsAreRefused) {
     ScratchDir dir;
-    for (std::vector<std::string> extra : {std::vector<std::string>{"--seed", "1"},
-                                           {"--dt", "0.02"},
-                                           {"--size", "100", "100"},
-                                           {"--autoplay"},
-                                           {"--record", "x.jsonl"}}) {
-        std::vector<std::string> args = {"--headless", "--replay", "x.jsonl"};
-        args.insert(args.end(), extra.begin(), extra.end());
+    const std::vector<std::vector<std::string>> refused = {
+        {"--replay", "x.jsonl", "--seed", "1"},
+        {"--replay", "x.jsonl", "--dt", "0.02"},
+        {"--replay", "x.jsonl", "--size", "100", "100"},
+        {"--replay", "x.jsonl", "--scene", "1"},
+        {"--replay", "x.jsonl", "--autoplay"},
+        {"--replay", "x.jsonl", "--script", "s"},
+        {"--replay", "x.jsonl", "--record", "x.jsonl"},
+        {"--autoplay", "--script", "s"},
+        {"--runs", "2"},
+        {"--autoplay", "--runs", "0"},
+        {"--record"},
+    };
+    for (std::vector<std::string> args : refused) {
+        args.insert(args.begin(), "--headless");
         ProgramRun run = RunProgram(args, dir);
         ASSERT_TRUE(run.exited);
-        EXPECT_EQ(run.status, 2) << extra[0] << ": " << run.err;
+        EXPECT_EQ(run.status, 2) << args[1] << " " << args[2] << ": " << run.err;
     }
 }
 
