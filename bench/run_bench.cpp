@@ -32,9 +32,9 @@ std::string ScratchPrefs() {
 }
 
 CommandLine Options(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--headless", "--assets", HAUL_BENCH_ASSETS, "--dt",
-                                     "0.02",       "--seed",   "1",               "--prefs",
-                                     ScratchPrefs()};
+    std::vector<std::string> args = {"--headless", "--assets", HAUL_BENCH_ASSETS,
+                                     "--dt",       "0.02",     "--seed",
+                                     "1",          "--prefs",  ScratchPrefs()};
     args.insert(args.end(), extra.begin(), extra.end());
     CommandLineError error;
     std::optional<CommandLine> cl = ParseCommandLine(args, error);
@@ -50,9 +50,10 @@ void StartupToFirstFrame(benchmark::State& state) {
     if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string shots = ScratchPrefs() + ".shots";
     // Offscreen drawing without writing a picture: the only shot asked for never comes.
-    CommandLine cl = offscreen ? Options({"--size", "540", "960", "--screenshot", shots,
-                                          "--screenshot-at", "1000000"})
-                               : Options({});
+    CommandLine cl =
+        offscreen
+            ? Options({"--size", "540", "960", "--screenshot", shots, "--screenshot-at", "1000000"})
+            : Options({});
     for (auto _ : state) {
         auto app = std::make_unique<App>(cl);
         if (app->Init() || !app->Frame()) state.SkipWithError("the run did not start");
