@@ -676,7 +676,6 @@ void Autoplay::SteerTo(Engine& engine, float value) {
         for (float y = 0.45f; ui && ui->ButtonAt(engine, at) && y > 0.2f; y -= 0.05f)
             at = Vec2(w * 0.5f, h * y);
         Press(at);
-        steerAnchor_ = at;
         return;
     }
     // A swipe across the width moves the steering by a number of units the

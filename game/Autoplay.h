@@ -141,7 +141,6 @@ class Autoplay {
     double reverseUntil_ = 0;
     bool reverse_ = false;  // the lever as last asked
     bool wantReverse_ = false;
-    Vec2 steerAnchor_{0, 0};
     Vec3 lastTruck_{0};
     int reverses_ = 0;
 
