@@ -1,0 +1,55 @@
+#include "engine/services/AppEvents.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/services/Services.h"
+
+namespace haul {
+
+void AppEventsService::Init(std::function<void()> onInitialized) {
+    recorder_.Record({kServiceName, "initialise", "", {}});
+    pending_.push_back({pumps_, std::move(onInitialized)});
+}
+
+void AppEventsService::ActivateApp() {
+    recorder_.Record({kServiceName, "activate", "", {}});
+}
+
+void AppEventsService::LogAppEvent(std::string_view name, std::optional<double> valueToSum,
+                                   const ServiceParams& parameters) {
+    ServiceRecord record{kServiceName, "event", std::string(name), parameters};
+    // The amount to sum travels with the parameters, under a key of its own.
+    if (valueToSum) record.params.insert_or_assign("_valueToSum", *valueToSum);
+    recorder_.Record(record);
+}
+
+void AppEventsService::Pump() {
+    ++pumps_;
+    // Only those started before this pump complete now; one started by a
+    // completion below waits for the next frame.
+    ready_.clear();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->pump < pumps_) {
+            ready_.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (ready_.empty()) return;
+    initialized_ = true;
+    std::exception_ptr failure;
+    for (Pending& p : ready_) {
+        if (!p.onInitialized) continue;
+        try {
+            p.onInitialized();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    ready_.clear();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace haul
