@@ -65,8 +65,10 @@ void GameAnalyticsService::Initialize() {
         Log::Error("game analytics: not initialised, no configuration at " + configPath_);
         return;
     }
-    recorder_.Record(
-        {kServiceName, "initialise", "", {{"gameKey", config_->gameKey}, {"build", config_->build}}});
+    recorder_.Record({kServiceName,
+                      "initialise",
+                      "",
+                      {{"gameKey", config_->gameKey}, {"build", config_->build}}});
     ready_ = true;
 }
 

@@ -25,13 +25,10 @@ std::string FormatServiceRecord(const ServiceRecord& record, const std::string& 
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& [key, value] : record.params)
         std::visit([&params, &key](const auto& v) { params[key] = v; }, value);
-    nlohmann::ordered_json line = {{"time", Timestamp(unixMillis)},
-                                   {"run", runId},
-                                   {"frame", frame},
-                                   {"service", record.service},
-                                   {"kind", record.kind},
-                                   {"name", record.name},
-                                   {"params", std::move(params)}};
+    nlohmann::ordered_json line = {
+        {"time", Timestamp(unixMillis)}, {"run", runId},        {"frame", frame},
+        {"service", record.service},     {"kind", record.kind}, {"name", record.name},
+        {"params", std::move(params)}};
     // Text from outside (event names) may hold anything; never fail a record on it.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -18,7 +18,8 @@ namespace haul {
 // Stamps calls with the run, the frame and the time, and queues them.
 class ServiceRecorder {
   public:
-    ServiceRecorder(Outbox& outbox, std::string runId) : outbox_(outbox), runId_(std::move(runId)) {}
+    ServiceRecorder(Outbox& outbox, std::string runId)
+        : outbox_(outbox), runId_(std::move(runId)) {}
     void Record(const ServiceRecord& record);
     const std::string& runId() const { return runId_; }
 
@@ -28,9 +29,9 @@ class ServiceRecorder {
 };
 
 struct ServicesOptions {
-    std::string outboxPath;            // events.jsonl beside the preference file
-    std::string analyticsConfigPath;   // may name a file that does not exist
-    std::string runId;                 // empty: a fresh random one
+    std::string outboxPath;           // events.jsonl beside the preference file
+    std::string analyticsConfigPath;  // may name a file that does not exist
+    std::string runId;                // empty: a fresh random one
     std::uintmax_t outboxMaxBytes = Outbox::kDefaultMaxBytes;
 };
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -63,8 +63,7 @@ TEST(Outbox, LinesAreAppendedInOrderAndAReopenedFileKeepsWhatItHad) {
         Outbox outbox(file.string());
         outbox.Append("{\"n\":3}");
     }  // the destructor writes what is queued
-    EXPECT_EQ(ReadLines(file),
-              (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
+    EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
     EXPECT_FALSE(fs::exists(file.string() + ".1"));
 }
 
@@ -176,10 +175,9 @@ class ServicesTest : public ::testing::Test {
         if (!analyticsConfig.empty()) WriteFile(config, analyticsConfig);
         engine_ = std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f},
                                            std::make_unique<HeadlessPlatform>(1080, 1920));
-        services_ = &ServicesModule::Install(
-            *engine_, {.outboxPath = outbox_.string(),
-                       .analyticsConfigPath = config.string(),
-                       .runId = "test-run"});
+        services_ = &ServicesModule::Install(*engine_, {.outboxPath = outbox_.string(),
+                                                        .analyticsConfigPath = config.string(),
+                                                        .runId = "test-run"});
     }
     std::vector<json> Records() {
         services_->outbox().Flush();
