@@ -44,8 +44,7 @@ void FacebookSDK::LogLevelFailedEvent(int32_t levelNumber) {
     LogLevelEvent("Level failed: ", "Level Failed", levelNumber);
 }
 
-void FacebookSDK::LogLevelEvent(const char* logPrefix, const char* eventName,
-                                int32_t levelNumber) {
+void FacebookSDK::LogLevelEvent(const char* logPrefix, const char* eventName, int32_t levelNumber) {
     haul::Log::Info(logPrefix + std::to_string(levelNumber));
     haul::ServiceParams parameters;
     parameters.emplace("LevelNumber", levelNumber);

@@ -64,7 +64,8 @@ class AnalyticsTest : public ::testing::Test {
     std::vector<std::string> Calls() {
         std::vector<std::string> calls;
         for (const json& r : Records())
-            calls.push_back(r["kind"].get<std::string>() + "@" + std::to_string(r["frame"].get<int>()));
+            calls.push_back(r["kind"].get<std::string>() + "@" +
+                            std::to_string(r["frame"].get<int>()));
         return calls;
     }
     using Calls_t = std::vector<std::string>;
@@ -140,7 +141,9 @@ TEST_F(AnalyticsTest, AResumeActivatesOrStartsAnotherInitialisationAndAPauseSend
     const Case cases[] = {
         // Both before frame 0's completion: a second initialisation, whose
         // completion activates the app too.
-        {"during the first initialisation", 0, 0,
+        {"during the first initialisation",
+         0,
+         0,
          {"initialise@0", "initialise@0", "activate@0", "activate@0"}},
         {"once initialised", 3, 5, {"initialise@0", "activate@0", "activate@5"}},
         {"paused only", 3, -1, {"initialise@0", "activate@0"}},
@@ -167,8 +170,7 @@ TEST_F(AnalyticsTest, LevelEventsLogTheirLineAndSendTheNumberAsAnInteger) {
         {&FacebookSDK::LogLevelStartedEvent, 3, "Level started: 3", "Level Started"},
         {&FacebookSDK::LogLevelCompletedEvent, 0, "Level completed: 0", "Level Completed"},
         {&FacebookSDK::LogLevelFailedEvent, -1, "Level failed: -1", "Level Failed"},
-        {&FacebookSDK::LogLevelFailedEvent, INT32_MIN, "Level failed: -2147483648",
-         "Level Failed"},
+        {&FacebookSDK::LogLevelFailedEvent, INT32_MIN, "Level failed: -2147483648", "Level Failed"},
     };
     Start<FacebookSDK>("fb_levels");
     engine_->LoadSceneNow(0);
