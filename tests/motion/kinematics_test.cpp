@@ -27,12 +27,9 @@ TEST(GravityFormulas, FallingVerticallyHeightAndSpeed) {
         float time, firstSpeed, height, speed;
     };
     const Case cases[] = {
-        {0, 9.81f, 0, 9.81f},
-        {1, 9.81f, 4.905f, 0},  // the peak
-        {2, 9.81f, 0, -9.81f},  // back at the start, exactly
-        {3, 9.81f, -14.715f, -19.62f},
-        {0.5f, 0, -1.22625f, -4.905f},
-        {1, -2, -6.905f, -11.81f},
+        {0, 9.81f, 0, 9.81f},          {1, 9.81f, 4.905f, 0},  // the peak
+        {2, 9.81f, 0, -9.81f},                                 // back at the start, exactly
+        {3, 9.81f, -14.715f, -19.62f}, {0.5f, 0, -1.22625f, -4.905f}, {1, -2, -6.905f, -11.81f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("t " + std::to_string(c.time) + ", speed " + std::to_string(c.firstSpeed));
@@ -72,11 +69,11 @@ TEST(GravityFormulas, TimerCalculatorAndItsErrorLine) {
         bool tooSlow;
     };
     const Case cases[] = {
-        {0, 0, 9.81f, 2, false},      // one second up, one down
-        {4.905f, 0, 0, 1, false},     // a pure fall of 4.905
-        {0, 5, 9.81f, 0, true},       // the apex is 4.905
-        {4.905f, 9, 0, 0, true},      // the apex is the start
-        {0, 0, -9.81f, 0, false},     // a negative speed: a rise time of -1
+        {0, 0, 9.81f, 2, false},        // one second up, one down
+        {4.905f, 0, 0, 1, false},       // a pure fall of 4.905
+        {0, 5, 9.81f, 0, true},         // the apex is 4.905
+        {4.905f, 9, 0, 0, true},        // the apex is the start
+        {0, 0, -9.81f, 0, false},       // a negative speed: a rise time of -1
         {0, -14.715f, 9.81f, 3, false}  // down past the start: 1 up, 2 down
     };
     for (const Case& c : cases) {

@@ -39,9 +39,8 @@ class SurfaceTest : public ::testing::Test {
   protected:
     void Init(int width = 1080, int height = 1920) {
         engine.reset();
-        engine = std::make_unique<Engine>(
-            haul::EngineOptions{.fixedDeltaTime = 0.02f},
-            std::make_unique<haul::HeadlessPlatform>(width, height));
+        engine = std::make_unique<Engine>(haul::EngineOptions{.fixedDeltaTime = 0.02f},
+                                          std::make_unique<haul::HeadlessPlatform>(width, height));
         // The joystick moves scale by the frame time, which the first frame sets.
         engine->RunFrame();
     }
@@ -72,9 +71,7 @@ TEST_F(SurfaceTest, JoystickMoveStepsInTheGroundPlaneByFrameTimeAndSpeed) {
         Vec3 step;
     };
     const Case cases[] = {
-        {1, 0, 5, {0.1f, 0, 0}},
-        {0, 1, 5, {0, 0, 0.1f}},
-        {-1, 0.5f, 2, {-0.04f, 0, 0.02f}},
+        {1, 0, 5, {0.1f, 0, 0}},        {0, 1, 5, {0, 0, 0.1f}}, {-1, 0.5f, 2, {-0.04f, 0, 0.02f}},
         {3, -2, 1, {0.06f, 0, -0.04f}},  // nothing clamps the stick
         {0, 0, 9, {0, 0, 0}},
     };
@@ -120,8 +117,8 @@ TEST_F(SurfaceTest, JoystickRotateFacesTheStickWithNoPitchOrRoll) {
         float hor, ver, yaw;
     };
     const Case cases[] = {
-        {1, 0, 90},  {0, 1, 0},   {-1, 0, -90},  {0, -1, -180},
-        {1, 1, 45},  {-1, 1, -45}, {-1, -1, -135}, {0, 0, 90},  // at rest: atan2(+0, -0) is pi
+        {1, 0, 90}, {0, 1, 0},    {-1, 0, -90},   {0, -1, -180},
+        {1, 1, 45}, {-1, 1, -45}, {-1, -1, -135}, {0, 0, 90},  // at rest: atan2(+0, -0) is pi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hor) + ", " + std::to_string(c.ver));
