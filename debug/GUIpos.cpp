@@ -6,8 +6,8 @@
 void GUIpos::OnGUI() {
     using haul::Gui;
     using haul::GuiRect;
-    scrollPosition = Gui::BeginScrollView(GuiRect{10, 300, 100, 100}, scrollPosition,
-                                          GuiRect{0, 0, 220, 200});
+    scrollPosition =
+        Gui::BeginScrollView(GuiRect{10, 300, 100, 100}, scrollPosition, GuiRect{0, 0, 220, 200});
     // Pressing a button is deliberately without effect.
     Gui::Button(GuiRect{0, 0, 100, 20}, "Top-left");
     Gui::Button(GuiRect{120, 0, 100, 20}, "Top-right");

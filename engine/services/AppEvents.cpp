@@ -9,7 +9,7 @@ namespace haul {
 
 void AppEventsService::Init(std::function<void()> onInitialized) {
     recorder_.Record({kServiceName, "initialise", "", {}});
-    pending_.push_back({pumps_, std::move(onInitialized)});
+    pending_.push_back({recorder_.frame(), std::move(onInitialized)});
 }
 
 void AppEventsService::ActivateApp() {
@@ -24,13 +24,12 @@ void AppEventsService::LogAppEvent(std::string_view name, std::optional<double> 
     recorder_.Record(record);
 }
 
-void AppEventsService::Pump() {
-    ++pumps_;
-    // Only those started before this pump complete now; one started by a
-    // completion below waits for the next frame.
+void AppEventsService::Pump(int frame) {
+    // Only those started in earlier frames complete now; one started by a
+    // completion below is stamped with this frame and waits for the next.
     ready_.clear();
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->pump < pumps_) {
+        if (it->frame < frame) {
             ready_.push_back(std::move(*it));
             it = pending_.erase(it);
         } else {

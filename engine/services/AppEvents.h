@@ -23,26 +23,28 @@ class AppEventsService {
     // True once an initialisation has completed.
     bool IsInitialized() const { return initialized_; }
     // Starts an initialisation; `onInitialized` (may be empty) runs when it
-    // completes, on the next frame's pump. Each call starts its own.
+    // completes, in the first pump of a frame numbered after the one in
+    // which it was started (a start before the first frame counts as frame
+    // 0). Each call starts its own.
     void Init(std::function<void()> onInitialized);
     void ActivateApp();
     // `valueToSum` is the optional amount that the service adds up per name.
     void LogAppEvent(std::string_view name, std::optional<double> valueToSum,
                      const ServiceParams& parameters);
 
-    // Completes the initialisations started before this pump (once a frame).
-    // A completion that throws is passed on after the others have run.
-    void Pump();
+    // Completes the initialisations started in frames before `frame` (the
+    // services module pumps once a frame, after input). A completion that
+    // throws is passed on after the others have run.
+    void Pump(int frame);
     int pendingInitialisations() const { return static_cast<int>(pending_.size()); }
 
   private:
     struct Pending {
-        uint64_t pump;  // the pump during which (or before which) it was started
+        int frame;  // the frame in which it was started
         std::function<void()> onInitialized;
     };
     ServiceRecorder& recorder_;
     bool initialized_ = false;
-    uint64_t pumps_ = 0;
     std::vector<Pending> pending_;
     std::vector<Pending> ready_;
 };

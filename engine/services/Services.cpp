@@ -26,10 +26,13 @@ int64_t NowMillis() {
 
 }  // namespace
 
-void ServiceRecorder::Record(const ServiceRecord& record) {
+int ServiceRecorder::frame() const {
     Engine* engine = Engine::CurrentOrNull();
-    outbox_.Append(
-        FormatServiceRecord(record, runId_, engine ? engine->frameCount() : 0, NowMillis()));
+    return engine ? engine->frameCount() : 0;
+}
+
+void ServiceRecorder::Record(const ServiceRecord& record) {
+    outbox_.Append(FormatServiceRecord(record, runId_, frame(), NowMillis()));
 }
 
 ServicesModule& ServicesModule::Install(Engine& engine, ServicesOptions options) {
@@ -50,10 +53,10 @@ ServicesModule::ServicesModule(ServicesOptions options)
 
 ServicesModule::~ServicesModule() = default;
 
-void ServicesModule::AfterInput(Engine&) {
+void ServicesModule::AfterInput(Engine& engine) {
     if (auto error = outbox_.TakeError()) Log::Error(*error);
     try {
-        appEvents_.Pump();
+        appEvents_.Pump(engine.frameCount());
     } catch (const std::exception& e) {
         Log::Error(std::string("app events: an initialisation's completion failed: ") + e.what());
     }

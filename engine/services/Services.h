@@ -21,6 +21,8 @@ class ServiceRecorder {
     ServiceRecorder(Outbox& outbox, std::string runId)
         : outbox_(outbox), runId_(std::move(runId)) {}
     void Record(const ServiceRecord& record);
+    // The running engine's frame number (0 before the first frame).
+    int frame() const;
     const std::string& runId() const { return runId_; }
 
   private:

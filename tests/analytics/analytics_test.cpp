@@ -92,7 +92,9 @@ TEST_F(AnalyticsTest, TheFirstFacebookSdkInitialisesAndActivatesOnALaterFrame) {
     EXPECT_EQ(&first->gameObject().scene(), &engine_->persistentScene());
     EXPECT_EQ(Calls(), Calls_t{"initialise@0"});
     Tick();
-    EXPECT_EQ(Calls(), (Calls_t{"initialise@0", "activate@0"}));
+    EXPECT_EQ(Calls(), Calls_t{"initialise@0"});
+    Tick();
+    EXPECT_EQ(Calls(), (Calls_t{"initialise@0", "activate@1"}));
     EXPECT_TRUE(haul::Services::AppEvents().IsInitialized());
     Tick(3);
     EXPECT_EQ(Calls().size(), 2u);
@@ -105,12 +107,12 @@ TEST_F(AnalyticsTest, TheFirstFacebookSdkInitialisesAndActivatesOnALaterFrame) {
 TEST_F(AnalyticsTest, ASecondFacebookSdkGoesButReportsOnceMore) {
     struct Case {
         const char* name;
-        int framesBeforeReload;  // 0: the first initialisation is still running
+        int framesBeforeReload;  // 1: the first initialisation is still running
         Calls_t calls;
     };
     const Case cases[] = {
-        {"initialised", 2, {"initialise@0", "activate@0", "activate@2"}},
-        {"still initialising", 0, {"initialise@0", "initialise@0", "activate@0", "activate@0"}},
+        {"initialised", 2, {"initialise@0", "activate@1", "activate@2"}},
+        {"still initialising", 1, {"initialise@0", "initialise@1", "activate@1", "activate@2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,14 +141,14 @@ TEST_F(AnalyticsTest, AResumeActivatesOrStartsAnotherInitialisationAndAPauseSend
         Calls_t calls;
     };
     const Case cases[] = {
-        // Both before frame 0's completion: a second initialisation, whose
-        // completion activates the app too.
+        // Resumed in frame 0, before the first initialisation completes: a
+        // second one, whose completion activates the app too.
         {"during the first initialisation",
          0,
          0,
-         {"initialise@0", "initialise@0", "activate@0", "activate@0"}},
-        {"once initialised", 3, 5, {"initialise@0", "activate@0", "activate@5"}},
-        {"paused only", 3, -1, {"initialise@0", "activate@0"}},
+         {"initialise@0", "initialise@0", "activate@1", "activate@1"}},
+        {"once initialised", 3, 5, {"initialise@0", "activate@1", "activate@5"}},
+        {"paused only", 3, -1, {"initialise@0", "activate@1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +176,7 @@ TEST_F(AnalyticsTest, LevelEventsLogTheirLineAndSendTheNumberAsAnInteger) {
     };
     Start<FacebookSDK>("fb_levels");
     engine_->LoadSceneNow(0);
-    Tick();
+    Tick(2);
     FacebookSDK* sdk = FacebookSDK::handle.Get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logLine);

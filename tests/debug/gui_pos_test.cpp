@@ -39,9 +39,9 @@ constexpr std::array<Corner, 4> kCorners{{{"Top-left", {0, 0, 100, 20}},
 ::testing::AssertionResult SameRect(const GuiRect& a, const GuiRect& b) {
     if (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.width << ", "
-                                         << a.height << ") is not (" << b.x << ", " << b.y << ", "
-                                         << b.width << ", " << b.height << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.width << ", " << a.height << ") is not ("
+           << b.x << ", " << b.y << ", " << b.width << ", " << b.height << ")";
 }
 
 class GUIposTest : public ::testing::Test {
@@ -169,9 +169,7 @@ TEST(GUIposData, TheStartingScrollComesFromSceneDataAndAReloadReturnsToIt) {
     engine.AddModule(std::make_unique<haul::GuiModule>());
     assets.Attach(engine);
     engine.LoadSceneNow(0);
-    auto panel = [&engine] {
-        return engine.scene().Find("DebugPanel")->GetComponent<GUIpos>();
-    };
+    auto panel = [&engine] { return engine.scene().Find("DebugPanel")->GetComponent<GUIpos>(); };
     EXPECT_EQ(panel()->scrollPosition, Vec2(20, 30));
     engine.RunFrame();
     engine.RunFrame();

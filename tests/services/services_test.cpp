@@ -211,24 +211,28 @@ TEST_F(ServicesTest, InitialisationCompletesOnALaterFrameNeverInsideTheCall) {
     Start("init");
     AppEventsService& events = Services::AppEvents();
     std::vector<int> completedAt;
+    // Before the first frame: it counts as frame 0 and completes in frame 1.
     events.Init([&] { completedAt.push_back(engine_->frameCount()); });
     EXPECT_TRUE(completedAt.empty());
     EXPECT_FALSE(events.IsInitialized());
     EXPECT_EQ(events.pendingInitialisations(), 1);
-
     engine_->RunFrame();  // frame 0
-    EXPECT_EQ(completedAt, std::vector<int>{0});
+    EXPECT_TRUE(completedAt.empty());
+    EXPECT_FALSE(events.IsInitialized());
+    engine_->RunFrame();  // frame 1
+    EXPECT_EQ(completedAt, std::vector<int>{1});
     EXPECT_TRUE(events.IsInitialized());
+    EXPECT_EQ(events.pendingInitialisations(), 0);
 
-    // One started during a frame (here in frame 1's Update) completes on the
+    // One started during a frame (here in frame 2's Update) completes on the
     // next frame, not the same one.
     engine_->scene().CreateObject("Caller")->AddComponent<InitInUpdate>()->onDone = [&] {
         completedAt.push_back(engine_->frameCount());
     };
-    engine_->RunFrame();  // frame 1
-    EXPECT_EQ(completedAt, std::vector<int>{0});
     engine_->RunFrame();  // frame 2
-    EXPECT_EQ(completedAt, (std::vector<int>{0, 2}));
+    EXPECT_EQ(completedAt, std::vector<int>{1});
+    engine_->RunFrame();  // frame 3
+    EXPECT_EQ(completedAt, (std::vector<int>{1, 3}));
 
     std::vector<json> records = Records();
     ASSERT_EQ(records.size(), 2u);
@@ -237,6 +241,8 @@ TEST_F(ServicesTest, InitialisationCompletesOnALaterFrameNeverInsideTheCall) {
         EXPECT_EQ(r["kind"], "initialise");
         EXPECT_EQ(r["run"], "test-run");
     }
+    EXPECT_EQ(records[0]["frame"], 0);
+    EXPECT_EQ(records[1]["frame"], 2);
 }
 
 TEST_F(ServicesTest, ACompletionThatStartsAnotherInitialisationWaitsForTheNextFrame) {
@@ -248,6 +254,8 @@ TEST_F(ServicesTest, ACompletionThatStartsAnotherInitialisationWaitsForTheNextFr
         events.Init([&] { order.push_back("second"); });
     });
     events.Init([&] { order.push_back("sibling"); });
+    engine_->RunFrame();
+    EXPECT_TRUE(order.empty());
     engine_->RunFrame();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "sibling"}));
     engine_->RunFrame();
@@ -263,6 +271,7 @@ TEST_F(ServicesTest, AFailingCompletionIsLoggedAndTheOthersStillRun) {
     int ran = 0;
     events.Init([] { throw std::runtime_error("boom"); });
     events.Init([&] { ++ran; });
+    engine_->RunFrame();
     engine_->RunFrame();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(log_.ErrorCount(), 1);
