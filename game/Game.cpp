@@ -19,6 +19,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
+#include "game/Startup.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -150,6 +151,7 @@ int RunGame(const CommandLine& cl) {
         if (cl.scene >= assets.sceneCount())
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
                             std::to_string(assets.sceneCount()) + " scenes");
+        PrepareStartup(engine, assets, {prefsPath, cl.debug});
         engine.LoadSceneNow(cl.scene);
 
         int dumpAt = cl.dumpAt.value_or(-1);
