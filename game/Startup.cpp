@@ -37,7 +37,8 @@ void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions&
     ServicesModule::Install(engine, std::move(services));
 
     if (options.debug)
-        engine.AddModule(std::make_unique<DebugPanelModule>(assets.LoadTemplate(kDebugPanelTemplate)));
+        engine.AddModule(
+            std::make_unique<DebugPanelModule>(assets.LoadTemplate(kDebugPanelTemplate)));
 
     std::error_code ec;
     if (!std::filesystem::exists(assets.Resolve(kStartupSetFile), ec)) return;

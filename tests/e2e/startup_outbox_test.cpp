@@ -61,24 +61,32 @@ std::vector<json> Outbox(const fs::path& dir) {
 std::vector<std::string> Calls(const std::vector<json>& lines) {
     std::vector<std::string> calls;
     for (const json& l : lines)
-        calls.push_back(l["service"].get<std::string>() + " " + l["kind"].get<std::string>() +
-                        "@" + std::to_string(l["frame"].get<int>()));
+        calls.push_back(l["service"].get<std::string>() + " " + l["kind"].get<std::string>() + "@" +
+                        std::to_string(l["frame"].get<int>()));
     return calls;
 }
 
 std::vector<std::string> Headless(const fs::path& dir, int frames) {
-    return {"--headless", "--assets", HAUL_TEST_ASSETS,     "--frames",
-            std::to_string(frames), "--dt", "0.02", "--seed", "3",
-            "--prefs", (dir / "prefs.json").string()};
+    return {"--headless",
+            "--assets",
+            HAUL_TEST_ASSETS,
+            "--frames",
+            std::to_string(frames),
+            "--dt",
+            "0.02",
+            "--seed",
+            "3",
+            "--prefs",
+            (dir / "prefs.json").string()};
 }
 
 TEST(StartupRun, TheOutboxHoldsTheStartUpCallsInOrder) {
     fs::path dir = FreshDir("plain");
     ASSERT_EQ(RunHaul(Headless(dir, 10), dir), 0);
     std::vector<json> lines = Outbox(dir);
-    EXPECT_EQ(Calls(lines), (std::vector<std::string>{
-                                "game-analytics initialise@0", "app-events initialise@0",
-                                "game-analytics progression@0", "app-events activate@1"}));
+    EXPECT_EQ(Calls(lines),
+              (std::vector<std::string>{"game-analytics initialise@0", "app-events initialise@0",
+                                        "game-analytics progression@0", "app-events activate@1"}));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0]["params"]["gameKey"], "haul-local-development");
     EXPECT_EQ(lines[2]["params"], json({{"status", "Start"},
@@ -105,10 +113,10 @@ TEST(StartupRun, AScriptedPauseSendsNothingAndTheResumeOneActivation) {
     std::vector<std::string> args = Headless(dir, 12);
     args.insert(args.end(), {"--script", (dir / "script.jsonl").string(), "--summary"});
     ASSERT_EQ(RunHaul(args, dir), 0);
-    EXPECT_EQ(Calls(Outbox(dir)), (std::vector<std::string>{
-                                      "game-analytics initialise@0", "app-events initialise@0",
-                                      "game-analytics progression@0", "app-events activate@1",
-                                      "app-events activate@8"}));
+    EXPECT_EQ(Calls(Outbox(dir)),
+              (std::vector<std::string>{"game-analytics initialise@0", "app-events initialise@0",
+                                        "game-analytics progression@0", "app-events activate@1",
+                                        "app-events activate@8"}));
     std::ifstream out(dir / "stdout");
     std::string summary;
     std::getline(out, summary);

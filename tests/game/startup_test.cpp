@@ -45,8 +45,7 @@ fs::path MakeAssets(const std::string& name, const std::string& startup) {
     Write(dir / "scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
     Write(dir / "scenes/a.json", R"({"objects": [{"name": "InA"}]})");
     Write(dir / "scenes/b.json", R"({"objects": [{"name": "InB"}]})");
-    Write(dir / "services/analytics.json",
-          R"({"gameKey": "g", "secretKey": "s", "build": "b"})");
+    Write(dir / "services/analytics.json", R"({"gameKey": "g", "secretKey": "s", "build": "b"})");
     Write(dir / "templates/debug_panel.json",
           R"({"object": {"name": "DebugPanel", "components": [{"type": "GUIpos"}]}})");
     if (!startup.empty()) Write(dir / "scenes/startup.json", startup);
@@ -105,9 +104,9 @@ TEST_F(StartupTest, TheStartupSetIsBuiltOnceAndOutlivesEveryLoadOfSceneZero) {
     EXPECT_EQ(Count(engine_->persistentScene(), "FacebookSDK"), 1);
     EXPECT_EQ(Count(engine_->persistentScene(), "GameAnalyticSDK"), 1);
     EXPECT_EQ(log_.Count("GA"), 1);
-    EXPECT_EQ(OutboxKinds(), (std::vector<std::string>{
-                                 "game-analytics initialise", "app-events initialise",
-                                 "game-analytics progression", "app-events activate"}));
+    EXPECT_EQ(OutboxKinds(),
+              (std::vector<std::string>{"game-analytics initialise", "app-events initialise",
+                                        "game-analytics progression", "app-events activate"}));
     EXPECT_EQ(log_.ErrorCount(), 0);
 }
 
