@@ -28,8 +28,9 @@ fs::path BenchDir() {
 struct Running {
     Running() {
         fs::remove(BenchDir() / "events.jsonl");
-        engine = std::make_unique<haul::Engine>(haul::EngineOptions{.fixedDeltaTime = 0.02f},
-                                                std::make_unique<haul::HeadlessPlatform>(1080, 1920));
+        engine =
+            std::make_unique<haul::Engine>(haul::EngineOptions{.fixedDeltaTime = 0.02f},
+                                           std::make_unique<haul::HeadlessPlatform>(1080, 1920));
         services = &haul::ServicesModule::Install(
             *engine, {.outboxPath = (BenchDir() / "events.jsonl").string(),
                       .analyticsConfigPath = (BenchDir() / "none.json").string(),

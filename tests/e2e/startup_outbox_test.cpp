@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,6 +66,18 @@ std::vector<std::string> Calls(const std::vector<json>& lines) {
     return calls;
 }
 
+// "2026-12-24T05:42:30.007Z": digits wherever the pattern has a 9.
+bool IsUtcTime(const std::string& text) {
+    const std::string pattern = "9999-99-99T99:99:99.999Z";
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool ok = pattern[i] == '9' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+                                    : text[i] == pattern[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> Headless(const fs::path& dir, int frames) {
     return {"--headless",
             "--assets",
@@ -93,10 +105,9 @@ TEST(StartupRun, TheOutboxHoldsTheStartUpCallsInOrder) {
                                         {"progression01", "World_01"},
                                         {"progression02", "Stage_01"},
                                         {"progression03", "Level_Progress"}}));
-    const std::regex utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
     for (const json& l : lines) {
         EXPECT_EQ(l["run"], lines[0]["run"]);
-        EXPECT_TRUE(std::regex_match(l["time"].get<std::string>(), utc)) << l["time"];
+        EXPECT_TRUE(IsUtcTime(l["time"].get<std::string>())) << l["time"];
     }
 
     // A second run appends with a run id of its own.
