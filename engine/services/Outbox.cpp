@@ -7,7 +7,7 @@
 
 namespace haul {
 
-Outbox::Outbox(std::string path, std::uintmax_t maxBytes)
+Outbox::Outbox(std::string path, std::uintmax_t maxBytes, Writer writer)
     : path_(std::move(path)), maxBytes_(maxBytes) {
     file_ = std::fopen(path_.c_str(), "a");
     if (!file_) {
@@ -17,20 +17,26 @@ Outbox::Outbox(std::string path, std::uintmax_t maxBytes)
         std::uintmax_t existing = std::filesystem::file_size(path_, ec);
         size_ = ec ? 0 : existing;
     }
-    writer_ = std::thread([this] { Run(); });
+    if (writer == Writer::Thread) writer_ = std::thread([this] { Run(); });
 }
 
 Outbox::~Outbox() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (writer_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
     }
-    wake_.notify_one();
-    writer_.join();
     if (file_) std::fclose(file_);
 }
 
 void Outbox::Append(std::string line) {
+    if (!writer_.joinable()) {
+        WriteLine(line);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(line));
@@ -40,6 +46,7 @@ void Outbox::Append(std::string line) {
 }
 
 void Outbox::Flush() {
+    if (!writer_.joinable()) return;  // written by the caller already
     std::unique_lock lock(mutex_);
     uint64_t target = queued_;
     drained_.wait(lock, [&] { return written_ >= target; });

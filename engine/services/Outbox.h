@@ -3,7 +3,9 @@
 // that a later uploader would send. Nothing is sent from here.
 //
 // The frame only hands a finished line to a writer thread, which appends and
-// flushes it; a slow disk never holds up a frame. The file is bounded: when
+// flushes it; a slow disk never holds up a frame. Where the program has no
+// threads (a browser build without them) the line is written at once, to a
+// file system that lives in memory there anyway. The file is bounded: when
 // the next line would take it past its limit, it is set aside as
 // `<path>.1` (replacing the generation before) and a new file begins.
 #include <condition_variable>
@@ -20,10 +22,17 @@ namespace haul {
 class Outbox {
   public:
     static constexpr std::uintmax_t kDefaultMaxBytes = 1u << 20;
+    enum class Writer { Thread, Caller };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr Writer kDefaultWriter = Writer::Caller;
+#else
+    static constexpr Writer kDefaultWriter = Writer::Thread;
+#endif
 
     // Opens (or creates) the file for appending. A file that cannot be
-    // opened leaves the outbox failed: lines are dropped and error() says why.
-    explicit Outbox(std::string path, std::uintmax_t maxBytes = kDefaultMaxBytes);
+    // opened leaves the outbox failed: lines are dropped and TakeError says why.
+    explicit Outbox(std::string path, std::uintmax_t maxBytes = kDefaultMaxBytes,
+                    Writer writer = kDefaultWriter);
     // Writes what is still queued, then stops the writer.
     ~Outbox();
     Outbox(const Outbox&) = delete;
@@ -34,7 +43,9 @@ class Outbox {
     // Waits until every line queued so far is written and flushed.
     void Flush();
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const {
+        return path_;
+    }
     // The first write failure not yet taken, once; the writer goes on trying.
     std::optional<std::string> TakeError();
 

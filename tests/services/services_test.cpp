@@ -49,10 +49,20 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 // ---- the outbox file -------------------------------------------------------
 
-TEST(Outbox, LinesAreAppendedInOrderAndAReopenedFileKeepsWhatItHad) {
-    fs::path file = FreshDir("order") / "events.jsonl";
+// Every file behaviour holds alike whether a writer thread or the caller
+// writes the lines.
+class OutboxTest : public ::testing::TestWithParam<Outbox::Writer> {
+  protected:
+    fs::path File(const std::string& name) const {
+        bool thread = GetParam() == Outbox::Writer::Thread;
+        return FreshDir(name + (thread ? "_thread" : "_caller")) / "events.jsonl";
+    }
+};
+
+TEST_P(OutboxTest, LinesAreAppendedInOrderAndAReopenedFileKeepsWhatItHad) {
+    fs::path file = File("order");
     {
-        Outbox outbox(file.string());
+        Outbox outbox(file.string(), Outbox::kDefaultMaxBytes, GetParam());
         outbox.Append("{\"n\":1}");
         outbox.Append("{\"n\":2}");
         outbox.Flush();
@@ -60,19 +70,19 @@ TEST(Outbox, LinesAreAppendedInOrderAndAReopenedFileKeepsWhatItHad) {
         EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}"}));
     }
     {
-        Outbox outbox(file.string());
+        Outbox outbox(file.string(), Outbox::kDefaultMaxBytes, GetParam());
         outbox.Append("{\"n\":3}");
     }  // the destructor writes what is queued
     EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
     EXPECT_FALSE(fs::exists(file.string() + ".1"));
 }
 
-TEST(Outbox, AFullFileIsSetAsideAndOnlyOneOlderGenerationIsKept) {
-    fs::path file = FreshDir("rotate") / "events.jsonl";
+TEST_P(OutboxTest, AFullFileIsSetAsideAndOnlyOneOlderGenerationIsKept) {
+    fs::path file = File("rotate");
     const std::string older = file.string() + ".1";
     // Lines of 9 bytes with their newline; 30 bytes hold three of them.
     {
-        Outbox outbox(file.string(), 30);
+        Outbox outbox(file.string(), 30, GetParam());
         for (int i = 0; i < 8; ++i) outbox.Append("line-" + std::to_string(100 + i));
     }
     // 100..102 filled the first file, 103..105 the second, 106..107 the third:
@@ -83,7 +93,7 @@ TEST(Outbox, AFullFileIsSetAsideAndOnlyOneOlderGenerationIsKept) {
 
     // An existing file counts towards the limit when the outbox opens.
     {
-        Outbox outbox(file.string(), 30);
+        Outbox outbox(file.string(), 30, GetParam());
         outbox.Append("line-108");
         outbox.Append("line-109");
     }
@@ -91,9 +101,9 @@ TEST(Outbox, AFullFileIsSetAsideAndOnlyOneOlderGenerationIsKept) {
     EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"line-109"}));
 }
 
-TEST(Outbox, AFileThatCannotBeOpenedIsReportedOnceAndLinesAreDropped) {
-    fs::path file = FreshDir("unopenable") / "no-such-folder" / "events.jsonl";
-    Outbox outbox(file.string());
+TEST_P(OutboxTest, AFileThatCannotBeOpenedIsReportedOnceAndLinesAreDropped) {
+    fs::path file = File("unopenable").parent_path() / "no-such-folder" / "events.jsonl";
+    Outbox outbox(file.string(), Outbox::kDefaultMaxBytes, GetParam());
     outbox.Append("{}");
     outbox.Flush();
     auto error = outbox.TakeError();
@@ -102,6 +112,12 @@ TEST(Outbox, AFileThatCannotBeOpenedIsReportedOnceAndLinesAreDropped) {
     EXPECT_FALSE(outbox.TakeError());
     EXPECT_FALSE(fs::exists(file));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, OutboxTest,
+                         ::testing::Values(Outbox::Writer::Thread, Outbox::Writer::Caller),
+                         [](const auto& row) {
+                             return row.param == Outbox::Writer::Thread ? "Thread" : "Caller";
+                         });
 
 // ---- one record as a line --------------------------------------------------
 
