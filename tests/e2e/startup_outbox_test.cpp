@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 namespace {
