@@ -48,7 +48,7 @@ void FacebookSDK::LogLevelEvent(const char* logPrefix, const char* eventName, in
     haul::Log::Info(logPrefix + std::to_string(levelNumber));
     haul::ServiceParams parameters;
     parameters.emplace("LevelNumber", levelNumber);
-    haul::Services::AppEvents().LogAppEvent(eventName, std::nullopt, parameters);
+    haul::Services::AppEvents().LogAppEvent(eventName, parameters);
 }
 
 void FacebookSDK::Describe(haul::TypeBuilder<FacebookSDK>& t) {

@@ -46,7 +46,7 @@ const haul::ServiceParams kParams{{"LevelNumber", int32_t{7}}};
 void BM_LogAppEventOnTheFrame(benchmark::State& state) {
     Running run;
     haul::AppEventsService& events = run.services->appEvents();
-    for (auto _ : state) events.LogAppEvent("Level Completed", std::nullopt, kParams);
+    for (auto _ : state) events.LogAppEvent("Level Completed", kParams);
     run.services->outbox().Flush();  // after the timed loop
 }
 BENCHMARK(BM_LogAppEventOnTheFrame);

@@ -16,12 +16,8 @@ void AppEventsService::ActivateApp() {
     recorder_.Record({kServiceName, "activate", "", {}});
 }
 
-void AppEventsService::LogAppEvent(std::string_view name, std::optional<double> valueToSum,
-                                   const ServiceParams& parameters) {
-    ServiceRecord record{kServiceName, "event", std::string(name), parameters};
-    // The amount to sum travels with the parameters, under a key of its own.
-    if (valueToSum) record.params.insert_or_assign("_valueToSum", *valueToSum);
-    recorder_.Record(record);
+void AppEventsService::LogAppEvent(std::string_view name, const ServiceParams& parameters) {
+    recorder_.Record({kServiceName, "event", std::string(name), parameters});
 }
 
 void AppEventsService::Pump(int frame) {

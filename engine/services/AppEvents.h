@@ -4,7 +4,6 @@
 // inside the call), report the app as active, log a named event. Every call
 // is recorded in the outbox.
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,9 +27,8 @@ class AppEventsService {
     // 0). Each call starts its own.
     void Init(std::function<void()> onInitialized);
     void ActivateApp();
-    // `valueToSum` is the optional amount that the service adds up per name.
-    void LogAppEvent(std::string_view name, std::optional<double> valueToSum,
-                     const ServiceParams& parameters);
+    // A named event with its parameters, and no value to sum.
+    void LogAppEvent(std::string_view name, const ServiceParams& parameters);
 
     // Completes the initialisations started in frames before `frame` (the
     // services module pumps once a frame, after input). A completion that

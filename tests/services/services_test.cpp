@@ -301,8 +301,8 @@ TEST_F(ServicesTest, ActivationsAndEventsAreRecordedWithTheirFrame) {
     events.ActivateApp();
     engine_->RunFrame();
     engine_->RunFrame();
-    events.LogAppEvent("Level Started", std::nullopt, {{"LevelNumber", int32_t{3}}});
-    events.LogAppEvent("Bought", 12.5, {});
+    events.LogAppEvent("Level Started", {{"LevelNumber", int32_t{3}}});
+    events.LogAppEvent("Opened", {});
 
     std::vector<json> records = Records();
     ASSERT_EQ(records.size(), 3u);
@@ -311,8 +311,9 @@ TEST_F(ServicesTest, ActivationsAndEventsAreRecordedWithTheirFrame) {
     EXPECT_EQ(records[1]["kind"], "event");
     EXPECT_EQ(records[1]["frame"], 2);
     EXPECT_EQ(records[1]["name"], "Level Started");
-    EXPECT_EQ(records[1]["params"], json({{"LevelNumber", 3}}));  // no value to sum
-    EXPECT_EQ(records[2]["params"], json({{"_valueToSum", 12.5}}));
+    EXPECT_EQ(records[1]["params"], json({{"LevelNumber", 3}}));
+    EXPECT_EQ(records[2]["name"], "Opened");
+    EXPECT_EQ(records[2]["params"], json::object());
 }
 
 TEST_F(ServicesTest, AnalyticsInitialisesFromItsConfigurationAndSendsProgressions) {
