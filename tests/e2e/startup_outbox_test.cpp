@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -132,6 +133,28 @@ TEST(StartupRun, AScriptedPauseSendsNothingAndTheResumeOneActivation) {
     std::string summary;
     std::getline(out, summary);
     EXPECT_EQ(json::parse(summary)["errors"], 0);
+}
+
+// The shop's next-game button loads scene 0 again: the start-up objects are
+// not made again, and with --debug the new scene 0 has its panel.
+TEST(StartupRun, LoadingSceneZeroFromTheShopMakesNoSecondAnalytics) {
+    fs::path dir = FreshDir("reload");
+    std::ofstream(dir / "script.jsonl") << "{\"frame\": 3, \"tap\": \"NextGameButton\"}\n";
+    std::vector<std::string> args = Headless(dir, 12);
+    args.insert(args.end(), {"--scene", "1", "--debug", "--script", (dir / "script.jsonl").string(),
+                             "--dump", (dir / "dump.json").string()});
+    ASSERT_EQ(RunHaul(args, dir), 0);
+    EXPECT_EQ(Calls(Outbox(dir)),
+              (std::vector<std::string>{"game-analytics initialise@0", "app-events initialise@0",
+                                        "game-analytics progression@0", "app-events activate@1"}));
+    std::ifstream in(dir / "dump.json");
+    json dump = json::parse(in);
+    EXPECT_EQ(dump["scene"], 0);
+    std::map<std::string, int> counts;
+    for (const json& o : dump["objects"]) ++counts[o["path"].get<std::string>()];
+    EXPECT_EQ(counts["GameAnalytics"], 1);
+    EXPECT_EQ(counts["FacebookSDK"], 1);
+    EXPECT_EQ(counts["DebugPanel"], 1);
 }
 
 // Reads a pixel of an RGBA screenshot.
