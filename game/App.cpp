@@ -27,6 +27,7 @@
 #include "game/Autoplay.h"
 #include "game/Game.h"
 #include "game/StateHash.h"
+#include "game/Startup.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -230,6 +231,7 @@ std::optional<int> App::Init() {
             throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) + " scenes");
         if (replay_) CompareReplayData(assetsDir);
+        PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);
         if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
     } catch (...) {

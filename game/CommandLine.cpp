@@ -25,7 +25,7 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary]\n"
+           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n";
 }
 
@@ -56,6 +56,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!v || !ParseInt(*v, 1, 1000000, n)) return fail("--runs needs a positive integer");
             cl.runs = static_cast<int>(n);
             runsGiven = true;
+        } else if (a == "--debug") {
+            cl.debug = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {
