@@ -26,8 +26,8 @@
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
-#include "game/StateHash.h"
 #include "game/Startup.h"
+#include "game/StateHash.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS

@@ -1,6 +1,7 @@
 // Exact replays: a recorded run played back gives the state digest it ended
 // with, every time; a replay on other data, or of a cut recording, says so.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,37 @@ TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("run.jsonl:"), std::string::npos) << run.err;
+}
+
+// In a window (SDL's offscreen video driver stands in for a display) the
+// frames run on the real clock; their recorded deltas replay headless to the
+// same state.
+TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
+    ScratchDir dir;
+    std::string recording = dir / "window.jsonl";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ProgramRun window =
+        RunProgram({"--assets", HAUL_TEST_ASSETS, "--autoplay", "--frames", "150", "--summary",
+                    "--prefs", dir / "a/prefs.json", "--record", recording},
+                   dir, "window");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(window.exited && window.status == 0) << window.err;
+    nlohmann::json recorded = window.Summary();
+    ASSERT_TRUE(recorded.is_object()) << window.out;
+    // Frame deltas from the clock: more than the one line a fixed delta gives.
+    std::string text = ReadText(recording);
+    int deltaLines = 0;
+    for (size_t at = text.find("\"dt\""); at != std::string::npos; at = text.find("\"dt\"", at + 1))
+        ++deltaLines;
+    EXPECT_GT(deltaLines, 10);
+    ProgramRun replay = RunProgram({"--headless", "--assets", HAUL_TEST_ASSETS, "--summary",
+                                    "--prefs", dir / "b/prefs.json", "--replay", recording},
+                                   dir, "replay");
+    ASSERT_TRUE(replay.exited && replay.status == 0) << replay.err;
+    nlohmann::json s = replay.Summary();
+    EXPECT_EQ(s["hash"], recorded["hash"]) << replay.out;
+    EXPECT_EQ(s["frames"], 150);
+    EXPECT_EQ(s["replay"]["same"], true) << replay.err;
 }
 
 // A replay part way: the checkpoints it passed say whether it held.
