@@ -87,10 +87,12 @@ void AudioModule::AfterRender(Engine& engine) {
     // the length exact whatever the deltas.
     int64_t total = std::llround(engine.time() * kAudioRate);
     while (mixed_ < total) {
-        int n = static_cast<int>(std::min<int64_t>(total - mixed_, static_cast<int64_t>(scratch_.size())));
+        int n = static_cast<int>(
+            std::min<int64_t>(total - mixed_, static_cast<int64_t>(scratch_.size())));
         mixer_.Mix(scratch_.data(), n);
         if (recording_on_)
-            for (int i = 0; i < n; ++i) recording_.push_back(Mixer::ToPcm16(scratch_[static_cast<size_t>(i)]));
+            for (int i = 0; i < n; ++i)
+                recording_.push_back(Mixer::ToPcm16(scratch_[static_cast<size_t>(i)]));
         mixed_ += n;
     }
 }
@@ -102,14 +104,16 @@ bool AudioModule::WriteRecording(std::string& error) const {
         return false;
     }
     std::string cuePath = options_.recordPath + ".cues";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(cuePath.c_str(), "w"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(cuePath.c_str(), "w"),
+                                                      std::fclose);
     if (!f) {
         error = "cannot write " + cuePath;
         return false;
     }
     for (const Cue& c : cues_)
         std::fprintf(f.get(), "{\"frame\": %d, \"sample\": %lld, \"sound\": \"%s\"}\n", c.frame,
-                     static_cast<long long>(c.sample), bank_[static_cast<size_t>(c.sound)].name.c_str());
+                     static_cast<long long>(c.sample),
+                     bank_[static_cast<size_t>(c.sound)].name.c_str());
     if (std::fclose(f.release()) != 0) {
         error = "cannot write " + cuePath;
         return false;

@@ -30,7 +30,7 @@ class AudioOutput;
 struct AudioOptions {
     bool openDevice = false;  // try the SDL device; the frame loop mixes without one
     bool forceMute = false;
-    std::string recordPath;     // empty: keep nothing
+    std::string recordPath;      // empty: keep nothing
     double expectedSeconds = 0;  // of the recording, to reserve its memory once
 };
 

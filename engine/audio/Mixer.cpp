@@ -166,6 +166,9 @@ void Mixer::Mix(float* out, int count) {
             acc[i] = Limit(acc[i] * master_);
             master_ += (targetMaster_ - master_) * kRamp;
         }
+        // The ramp's tail is far below one step of 16-bit sound: land on the
+        // target, so a muted mix is exact silence.
+        if (std::fabs(targetMaster_ - master_) < 1e-5f) master_ = targetMaster_;
         done += n;
     }
     for (const Voice& v : voices_) active += v.id ? 1 : 0;

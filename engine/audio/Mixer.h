@@ -90,7 +90,7 @@ class Mixer {
         double position = 0;
         float volume = 0, targetVolume = 0;
         float pitch = 1, targetPitch = 1;
-        int age = 0;       // samples sounded, for the fade-in
+        int age = 0;        // samples sounded, for the fade-in
         int stopLeft = -1;  // samples of the stop fade left; -1 when not stopping
         uint64_t started = 0;
     };

@@ -18,7 +18,8 @@ void FieldCodec<SoundName>::Read(const DataValue& v, SoundName& out, LoadContext
         return;
     }
     int index = SoundIndex(name);
-    if (index < 0) ctx.Fail("expected a sound name (" + SoundNameList() + "), found \"" + name + "\"");
+    if (index < 0)
+        ctx.Fail("expected a sound name (" + SoundNameList() + "), found \"" + name + "\"");
     out.name = std::move(name);
     out.index = index;
 }

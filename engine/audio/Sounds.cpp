@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::array<std::string_view, 15> kNames = {
-    "tap",    "pickup", "land", "tick", "ready", "start", "gear",   "knock",
-    "lost",   "finish", "buy",  "pop",  "max",   "engine", "wheels"};
+    "tap",  "pickup", "land", "tick", "ready", "start",  "gear",  "knock",
+    "lost", "finish", "buy",  "pop",  "max",   "engine", "wheels"};
 
 enum class Wave { Sine, Triangle, Soft, Bell };
 
@@ -59,8 +59,8 @@ class Canvas {
             double t = static_cast<double>(i) / kAudioRate;
             double f = f0 * std::pow(f1 / f0, t / duration);
             phase += 2 * kPi * f / kAudioRate;
-            s_[first + i] +=
-                static_cast<float>(amp * Envelope(t, duration, attack, decay) * Sample(wave, phase));
+            s_[first + i] += static_cast<float>(amp * Envelope(t, duration, attack, decay) *
+                                                Sample(wave, phase));
         }
     }
 
@@ -99,7 +99,8 @@ std::vector<float> EngineLoop() {
     for (int i = 0; i < kAudioRate; ++i) {
         double t = static_cast<double>(i) / kAudioRate;
         double v = 0;
-        for (int k = 1; k <= 8; ++k) v += std::sin(2 * kPi * 60 * k * t + k * 0.7) / std::pow(k, 1.3);
+        for (int k = 1; k <= 8; ++k)
+            v += std::sin(2 * kPi * 60 * k * t + k * 0.7) / std::pow(k, 1.3);
         v *= 1 + 0.35 * std::sin(2 * kPi * 30 * t);
         s[i] = static_cast<float>(v);
     }
@@ -185,8 +186,8 @@ std::vector<float> Draw(std::string_view name) {
     }
     if (name == "knock") {  // a heavy bump
         Canvas c(0.35);
-        c.Tone(0, 0.35, 120, 50, 0.45, Wave::Sine, 0.003, 0.09);
-        c.Noise(0, 0.14, 600, 0.20, 0.002, 0.03);
+        c.Tone(0, 0.35, 120, 50, 0.32, Wave::Sine, 0.003, 0.09);
+        c.Noise(0, 0.14, 600, 0.12, 0.002, 0.03);
         return c.samples();
     }
     if (name == "lost") {  // two falling notes, a gentle "oh no"
