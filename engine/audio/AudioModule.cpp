@@ -1,5 +1,6 @@
 #include "engine/audio/AudioModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -53,13 +54,14 @@ AudioModule* AudioModule::Find() {
     return engine ? engine->FindModule<AudioModule>() : nullptr;
 }
 
-VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch) {
+VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch, float delay) {
     if (!sound || sound.index >= static_cast<int>(bank_.size())) return {};
+    int delaySamples = static_cast<int>(std::lround(std::max(delay, 0.0f) * kAudioRate));
     if (recording_on_ && cues_.size() < cues_.capacity()) {
         Engine* engine = Engine::CurrentOrNull();
-        cues_.push_back({engine ? engine->frameCount() : 0, mixed_, sound.index});
+        cues_.push_back({engine ? engine->frameCount() : 0, mixed_ + delaySamples, sound.index});
     }
-    return mixer_.Play(bank_[static_cast<size_t>(sound.index)], volume, pitch);
+    return mixer_.Play(bank_[static_cast<size_t>(sound.index)], volume, pitch, delaySamples);
 }
 
 void AudioModule::SetSoundOn(bool on) {

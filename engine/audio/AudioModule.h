@@ -45,8 +45,9 @@ class AudioModule : public EngineModule {
     // The module of the current engine, or null.
     static AudioModule* Find();
 
-    // Plays an effect (a loop keeps playing until stopped). Quiet for none.
-    VoiceId Play(const SoundName& sound, float volume = 1, float pitch = 1);
+    // Plays an effect `delay` seconds from now (a loop keeps playing until
+    // stopped). Quiet for none.
+    VoiceId Play(const SoundName& sound, float volume = 1, float pitch = 1, float delay = 0);
     void Set(VoiceId voice, float volume, float pitch) { mixer_.Set(voice, volume, pitch); }
     void Stop(VoiceId voice) { mixer_.Stop(voice); }
 

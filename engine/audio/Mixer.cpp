@@ -35,30 +35,31 @@ void Mixer::Push(const Command& c) {
     head_.store(head + 1, std::memory_order_release);
 }
 
-VoiceId Mixer::Play(const AudioClip& clip, float volume, float pitch) {
+VoiceId Mixer::Play(const AudioClip& clip, float volume, float pitch, int delay) {
     if (clip.samples.empty()) return {};
     uint32_t id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
-    Push({Kind::Play, id, &clip, std::max(volume, 0.0f), std::max(pitch, 0.01f)});
+    Push({Kind::Play, id, &clip, std::max(volume, 0.0f), std::max(pitch, 0.01f),
+          std::max(delay, 0)});
     return VoiceId{id};
 }
 
 void Mixer::Set(VoiceId voice, float volume, float pitch) {
     if (!voice) return;
-    Push({Kind::Set, voice.value, nullptr, std::max(volume, 0.0f), std::max(pitch, 0.01f)});
+    Push({Kind::Set, voice.value, nullptr, std::max(volume, 0.0f), std::max(pitch, 0.01f), 0});
 }
 
 void Mixer::Stop(VoiceId voice) {
     if (!voice) return;
-    Push({Kind::Stop, voice.value, nullptr, 0, 1});
+    Push({Kind::Stop, voice.value, nullptr, 0, 1, 0});
 }
 
 void Mixer::StopAll() {
-    Push({Kind::StopAll, 0, nullptr, 0, 1});
+    Push({Kind::StopAll, 0, nullptr, 0, 1, 0});
 }
 
 void Mixer::SetMasterGain(float gain) {
-    Push({Kind::Master, 0, nullptr, std::max(gain, 0.0f), 1});
+    Push({Kind::Master, 0, nullptr, std::max(gain, 0.0f), 1, 0});
 }
 
 Mixer::Voice* Mixer::FindVoice(uint32_t id) {
@@ -93,6 +94,7 @@ void Mixer::Apply(const Command& c) {
             slot->volume = slot->targetVolume = c.volume;
             slot->pitch = slot->targetPitch = c.pitch;
             slot->started = ++playCount_;
+            slot->delay = c.delay;
             break;
         }
         case Kind::Set:
@@ -118,7 +120,12 @@ bool Mixer::Render(Voice& v, float* acc, int count) {
     const std::vector<float>& s = v.clip->samples;
     const double length = static_cast<double>(s.size());
     const bool loop = v.clip->loop;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    if (v.delay > 0) {
+        i = std::min(v.delay, count);
+        v.delay -= i;
+    }
+    for (; i < count; ++i) {
         if (!loop && v.position >= length) return false;
         size_t i0 = static_cast<size_t>(v.position);
         float frac = static_cast<float>(v.position - static_cast<double>(i0));

@@ -50,8 +50,9 @@ class Mixer {
 
     // Game thread. A command that finds the ring full is dropped (a burst
     // of more than kQueueSize requests between two pulls).
-    // `clip` must outlive the mixer's use of it.
-    VoiceId Play(const AudioClip& clip, float volume = 1, float pitch = 1);
+    // `clip` must outlive the mixer's use of it; it starts `delay` samples
+    // into the next pull.
+    VoiceId Play(const AudioClip& clip, float volume = 1, float pitch = 1, int delay = 0);
     // Moves a playing voice's volume and pitch there through the ramp.
     void Set(VoiceId voice, float volume, float pitch);
     // Fades the voice out and frees it.
@@ -83,6 +84,7 @@ class Mixer {
         const AudioClip* clip = nullptr;
         float volume = 0;
         float pitch = 1;
+        int delay = 0;
     };
     struct Voice {
         uint32_t id = 0;  // 0: free
@@ -92,6 +94,7 @@ class Mixer {
         float pitch = 1, targetPitch = 1;
         int age = 0;        // samples sounded, for the fade-in
         int stopLeft = -1;  // samples of the stop fade left; -1 when not stopping
+        int delay = 0;      // silent samples before it starts
         uint64_t started = 0;
     };
 

@@ -12,13 +12,14 @@
 
 namespace haul {
 
-bool PlayShot(const SoundName& sound, float volume, float pitch, float spread, uint32_t& seed) {
+bool PlayShot(const SoundName& sound, float volume, float pitch, float spread, uint32_t& seed,
+              float delay) {
     AudioModule* audio = AudioModule::Find();
     if (!audio || !sound) return false;
     seed = seed * 1664525u + 1013904223u;
     float unit = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);  // 0..1
     float p = pitch * (1 + spread * (2 * unit - 1));
-    return static_cast<bool>(audio->Play(sound, volume, p));
+    return static_cast<bool>(audio->Play(sound, volume, p, delay));
 }
 
 namespace {
@@ -37,8 +38,10 @@ void PlaySoundOnClick::Awake() {
     seed_ = SeedFor(*this);
     Button* button = GetComponent<Button>();
     if (!button) throw std::runtime_error("PlaySoundOnClick needs a Button on its object");
+    // The click's own bindings may hide the button (the last of a stock):
+    // the click was still made, so only a switched-off player stays quiet.
     button->AddListener([self = Ref<PlaySoundOnClick>(this)] {
-        if (PlaySoundOnClick* p = self.Get(); p && p->isActiveAndEnabled()) p->Play();
+        if (PlaySoundOnClick* p = self.Get(); p && p->enabled()) p->Play();
     });
 }
 
@@ -57,7 +60,9 @@ void PlaySoundOnClick::Describe(TypeBuilder<PlaySoundOnClick>& t) {
 // PlaySoundOnContact
 
 void PlaySoundOnContact::OnCollisionEnter(const Collision& collision) {
-    if (!tag.empty() && (!collision.gameObject || collision.tag() != tag)) return;
+    if (!collision.gameObject) return;
+    if (!tag.empty() && collision.tag() != tag) return;
+    if (!exceptTag.empty() && collision.tag() == exceptTag) return;
     double now = Time::time();
     if (now - lastPlay_ < minInterval) return;
     if (plays_ == 0) seed_ = SeedFor(*this);
@@ -73,6 +78,7 @@ void PlaySoundOnContact::Describe(TypeBuilder<PlaySoundOnContact>& t) {
         .Field("pitch", &PlaySoundOnContact::pitch)
         .Field("pitchSpread", &PlaySoundOnContact::pitchSpread)
         .Field("tag", &PlaySoundOnContact::tag)
+        .Field("exceptTag", &PlaySoundOnContact::exceptTag)
         .Field("minInterval", &PlaySoundOnContact::minInterval)
         .State("plays", &PlaySoundOnContact::plays_);
 }
@@ -81,11 +87,11 @@ void PlaySoundOnContact::Describe(TypeBuilder<PlaySoundOnContact>& t) {
 
 void PlaySoundOnEnable::Awake() {
     seed_ = SeedFor(*this);
-    if (onAwake) PlayShot(sound, volume, pitch, pitchSpread, seed_);
+    if (onAwake) PlayShot(sound, volume, pitch, pitchSpread, seed_, delay);
 }
 
 void PlaySoundOnEnable::OnEnable() {
-    PlayShot(sound, volume, pitch, pitchSpread, seed_);
+    PlayShot(sound, volume, pitch, pitchSpread, seed_, delay);
 }
 
 void PlaySoundOnEnable::Describe(TypeBuilder<PlaySoundOnEnable>& t) {
@@ -93,6 +99,7 @@ void PlaySoundOnEnable::Describe(TypeBuilder<PlaySoundOnEnable>& t) {
         .Field("volume", &PlaySoundOnEnable::volume)
         .Field("pitch", &PlaySoundOnEnable::pitch)
         .Field("pitchSpread", &PlaySoundOnEnable::pitchSpread)
+        .Field("delay", &PlaySoundOnEnable::delay)
         .Field("onAwake", &PlaySoundOnEnable::onAwake);
 }
 
@@ -102,16 +109,24 @@ void PlaySoundOnTextChange::Start() {
     seed_ = SeedFor(*this);
     if (!text) text = GetComponent<Text>();
     last_.reserve(64);
-    if (text) last_ = text->text;
 }
 
 void PlaySoundOnTextChange::Update() {
     Text* t = text.Get();
-    if (!t || t->text == last_) return;
+    if (!t) return;
+    // Every Start of the frame has run by the first Update: take the text
+    // as it stands then.
+    if (!primed_) {
+        last_.assign(t->text);
+        primed_ = true;
+        return;
+    }
+    if (t->text == last_) return;
     last_.assign(t->text);
+    if (!whenText.empty() && last_ != whenText) return;
     double now = Time::time();
     if (now - lastPlay_ < minInterval) return;
-    if (PlayShot(sound, volume, pitch, pitchSpread, seed_)) {
+    if (PlayShot(sound, volume, pitch, pitchSpread, seed_, delay)) {
         lastPlay_ = now;
         ++plays_;
     }
@@ -124,6 +139,8 @@ void PlaySoundOnTextChange::Describe(TypeBuilder<PlaySoundOnTextChange>& t) {
         .Field("pitchSpread", &PlaySoundOnTextChange::pitchSpread)
         .Field("text", &PlaySoundOnTextChange::text)
         .Field("minInterval", &PlaySoundOnTextChange::minInterval)
+        .Field("whenText", &PlaySoundOnTextChange::whenText)
+        .Field("delay", &PlaySoundOnTextChange::delay)
         .State("plays", &PlaySoundOnTextChange::plays_);
 }
 

@@ -21,7 +21,8 @@ class ComponentRegistry;
 // Plays `sound` at a pitch picked within ±spread of `pitch` from the
 // caller's own generator (the engine's random sequence stays the game's);
 // false when nothing could play (no sound module, no sound named).
-bool PlayShot(const SoundName& sound, float volume, float pitch, float spread, uint32_t& seed);
+bool PlayShot(const SoundName& sound, float volume, float pitch, float spread, uint32_t& seed,
+              float delay = 0);
 
 // Plays on each click of the Button on its object.
 class PlaySoundOnClick : public Component {
@@ -42,7 +43,7 @@ class PlaySoundOnClick : public Component {
 };
 
 // Plays when a contact begins with an object of `tag` (any object when
-// empty), at most once per `minInterval` seconds.
+// empty) and not of `exceptTag`, at most once per `minInterval` seconds.
 class PlaySoundOnContact : public Component {
     HAUL_COMPONENT(PlaySoundOnContact)
   public:
@@ -51,6 +52,7 @@ class PlaySoundOnContact : public Component {
     float pitch = 1;
     float pitchSpread = 0.06f;
     std::string tag;
+    std::string exceptTag;
     float minInterval = 0.15f;
 
     void OnCollisionEnter(const Collision& collision) override;
@@ -73,6 +75,7 @@ class PlaySoundOnEnable : public Component {
     float volume = 1;
     float pitch = 1;
     float pitchSpread = 0;
+    float delay = 0;  // seconds after the show
     bool onAwake = false;
 
     void Awake() override;
@@ -85,7 +88,9 @@ class PlaySoundOnEnable : public Component {
 };
 
 // Plays when the watched Text changes (a counter counting), at most once per
-// `minInterval` seconds; the text it starts with is not a change.
+// `minInterval` seconds; with `whenText`, only a change to that text. What
+// the text reads when its first frame's Updates begin (set by the scene or
+// by any Start) is not a change.
 class PlaySoundOnTextChange : public Component {
     HAUL_COMPONENT(PlaySoundOnTextChange)
   public:
@@ -95,6 +100,8 @@ class PlaySoundOnTextChange : public Component {
     float pitchSpread = 0.03f;
     Ref<Text> text;  // none: the Text on its own object
     float minInterval = 0.05f;
+    std::string whenText;  // empty: any change
+    float delay = 0;       // seconds after the change
 
     void Start() override;
     void Update() override;
@@ -104,6 +111,7 @@ class PlaySoundOnTextChange : public Component {
   private:
     uint32_t seed_ = 0x9e3779b9u;
     std::string last_;
+    bool primed_ = false;
     double lastPlay_ = -1e9;
     int plays_ = 0;
 };

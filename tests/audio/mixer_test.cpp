@@ -82,9 +82,8 @@ TEST(Mixer, LimiterCurve) {
         float lo, hi;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f},     {0.5f, 0.5f, 0.5f},     {-0.7f, -0.7f, -0.7f},
-        {0.8f, 0.79f, 0.8f},    {1.0f, 0.9f, 0.97f},    {-1.0f, -0.97f, -0.9f},
-        {2.0f, 0.99f, 1.0f},    {100.0f, 0.999f, 1.0f},
+        {0.0f, 0.0f, 0.0f},  {0.5f, 0.5f, 0.5f},     {-0.7f, -0.7f, -0.7f}, {0.8f, 0.79f, 0.8f},
+        {1.0f, 0.9f, 0.97f}, {-1.0f, -0.97f, -0.9f}, {2.0f, 0.99f, 1.0f},   {100.0f, 0.999f, 1.0f},
     };
     for (const Case& c : cases) {
         float y = Mixer::Limit(c.in);
@@ -105,8 +104,9 @@ TEST(Mixer, StartsEndsStopsAndMutesWithoutClicks) {
     AudioClip tone;
     tone.samples.resize(20000);
     for (size_t i = 0; i < tone.samples.size(); ++i)
-        tone.samples[i] = 0.5f * std::sin(2 * 3.14159265f * 220 * static_cast<float>(i) / kAudioRate);
-    tone.samples[0] = 0.5f;  // a clip that starts at full level
+        tone.samples[i] =
+            0.5f * std::sin(2 * 3.14159265f * 220 * static_cast<float>(i) / kAudioRate);
+    tone.samples[0] = 0.5f;      // a clip that starts at full level
     tone.samples.back() = 0.5f;  // ... and ends there
     const float smooth = 2 * 3.14159265f * 220 / kAudioRate * 0.5f * 1.2f;  // the tone's own slope
     struct Case {
@@ -174,6 +174,19 @@ TEST(Mixer, BusyVoicesGiveWayOldestOneShotFirstNeverALoop) {
     for (int i = 0; i < Mixer::kQueueSize * 3; ++i) m.Play(shot);
     Pull(m, 10);
     EXPECT_EQ(m.activeVoices(), Mixer::kVoices);
+}
+
+TEST(Mixer, ADelayedVoiceStartsThatManySamplesIntoThePull) {
+    AudioClip a = Constant(0.25f, 2000);
+    Mixer m;
+    m.Play(a, 1, 1, 1500);
+    std::vector<float> first = Pull(m, 1000);
+    std::vector<float> rest = Pull(m, 3000);
+    for (float v : first) ASSERT_EQ(v, 0.0f);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(rest[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_GT(rest[501], 0.0f);
+    EXPECT_FLOAT_EQ(rest[500 + Mixer::kEdgeFade + 10], 0.25f);
+    EXPECT_EQ(rest[500 + 2000 + 1], 0.0f);
 }
 
 TEST(Mixer, StaleIdsAddressNothing) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "engine/core/Collision.h"
 #include "engine/core/DataError.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
@@ -17,9 +19,18 @@ using audiotest::Peak;
 using audiotest::SoundEngine;
 using audiotest::TempDir;
 
+// Hides its own object: a click whose binding hides the button it pressed.
+class HideOnClick : public Component {
+    HAUL_COMPONENT(HideOnClick)
+  public:
+    void Hide() { gameObject().SetActive(false); }
+    static void Describe(TypeBuilder<HideOnClick>& t) { t.Method("Hide", &HideOnClick::Hide); }
+};
+
 class SoundSceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ComponentRegistry::Instance().Add<HideOnClick>();
         se.LoadFixture();
         se.Frames(1);
     }
@@ -45,6 +56,69 @@ TEST_F(SoundSceneTest, AClickPlaysItsSoundInTheFrameOfTheClick) {
     se.platform->QueueUp(se.frame() + 2);
     se.Frames(4);
     EXPECT_EQ(se.CuesOf("tap").size(), 1u);
+}
+
+TEST_F(SoundSceneTest, AClickThatHidesItsButtonIsStillHeard) {
+    se.platform->QueueTap(se.frame(), "Hide");
+    se.Frames(3);
+    EXPECT_FALSE(Find("Canvas/Hide")->activeSelf());
+    EXPECT_EQ(se.CuesOf("pop").size(), 1u);
+    // Switched off, the player stays quiet.
+    Find("Canvas/Hide")->SetActive(true);
+    Find("Canvas/Hide")->GetComponent<PlaySoundOnClick>()->SetEnabled(false);
+    se.platform->QueueTap(se.frame(), "Hide");
+    se.Frames(3);
+    EXPECT_EQ(se.CuesOf("pop").size(), 1u);
+}
+
+TEST_F(SoundSceneTest, AChangeToTheNamedTextPlaysAfterItsDelay) {
+    Find("Hum")->SetActive(false);  // only the one sound in the measure
+    Find("Ball")->SetActive(false);
+    Text* price = Find("Canvas/Price")->GetComponent<Text>();
+    price->SetText("$200");
+    se.Frames(3);
+    EXPECT_TRUE(se.CuesOf("max").empty());
+    price->SetText("MAX");
+    const int changed = se.frame();
+    se.Frames(3);
+    price->SetText("MAX");  // the same text again: no change
+    se.Frames(3);
+    auto max = se.CuesOf("max");
+    ASSERT_EQ(max.size(), 1u);
+    EXPECT_EQ(max[0].frame, changed);
+    EXPECT_EQ(max[0].sample, changed * kFrameSamples + 4410);
+    // Silent through the delay, heard after it.
+    const std::vector<int16_t>& rec = se.audio->recording();
+    EXPECT_EQ(Peak(rec, changed * kFrameSamples, changed * kFrameSamples + 4410), 0);
+    EXPECT_GT(Peak(rec, changed * kFrameSamples + 4410, changed * kFrameSamples + 6000), 500);
+}
+
+TEST_F(SoundSceneTest, ContactTagsFilterBothWays) {
+    GameObject* floor = Find("Floor");
+    GameObject* ball = Find("Ball");
+    ball->SetActive(false);  // no real landings here: the contacts are handed in
+    Find("Box")->SetActive(false);
+    auto* player = Find("Box")->GetComponent<PlaySoundOnContact>();
+    struct Case {
+        std::string tag, exceptTag;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"", "", true},       {"Floor", "", true}, {"Wall", "", false},
+        {"", "Floor", false}, {"", "Wall", true},
+    };
+    for (const Case& c : cases) {
+        player->tag = c.tag;
+        player->exceptTag = c.exceptTag;
+        size_t before = se.CuesOf("knock").size();
+        se.Frames(20);  // past minInterval
+        Collision contact;
+        contact.gameObject = floor;
+        contact.transform = &floor->transform();
+        player->OnCollisionEnter(contact);
+        EXPECT_EQ(se.CuesOf("knock").size() - before, c.plays ? 1u : 0u)
+            << "tag '" << c.tag << "' except '" << c.exceptTag << "'";
+    }
 }
 
 TEST_F(SoundSceneTest, ShowingAnObjectPlaysButBuildingTheSceneDoesNot) {
@@ -90,7 +164,8 @@ TEST_F(SoundSceneTest, ALoopFollowsItsLevelAndStopsWithItsObject) {
     ASSERT_TRUE(hum->playing());
     int64_t quietStart = se.audio->mixedSamples();
     se.Frames(20);
-    int quiet = Peak(se.audio->recording(), quietStart + 5 * kFrameSamples, se.audio->mixedSamples());
+    int quiet =
+        Peak(se.audio->recording(), quietStart + 5 * kFrameSamples, se.audio->mixedSamples());
     hum->level = 1;
     EXPECT_FLOAT_EQ(hum->volumeNow(), 0.5f);
     EXPECT_FLOAT_EQ(hum->pitchNow(), 1.5f);
