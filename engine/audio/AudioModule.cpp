@@ -78,6 +78,11 @@ void AudioModule::ApplyGain(bool atOnce) {
         mixer_.SetMasterGain(gain);
 }
 
+void AudioModule::ApplicationPause(Engine&, bool paused) {
+    paused_ = paused;
+    ApplyGain(false);
+}
+
 std::string AudioModule::outputName() const {
     return output_ ? output_->name() : "null";
 }

@@ -55,8 +55,9 @@ class AudioModule : public EngineModule {
     bool soundOn() const { return soundOn_; }
     void SetSoundOn(bool on);
     bool forceMute() const { return options_.forceMute; }
-    // Whether anything can be heard: the setting is on and the run not muted.
-    bool audible() const { return soundOn_ && !options_.forceMute; }
+    // Whether anything can be heard: the setting is on, the run not muted
+    // and the app not in the background.
+    bool audible() const { return soundOn_ && !options_.forceMute && !paused_; }
 
     // "null" when the frame loop mixes, else the device's name.
     std::string outputName() const;
@@ -77,6 +78,9 @@ class AudioModule : public EngineModule {
     bool WriteRecording(std::string& error) const;
 
     void AfterRender(Engine& engine) override;
+    // In the background the sound fades out (a hum would go on in a hidden
+    // page or behind another app) and comes back on return.
+    void ApplicationPause(Engine& engine, bool paused) override;
 
   private:
     void ApplyGain(bool atOnce);
@@ -86,6 +90,7 @@ class AudioModule : public EngineModule {
     Mixer mixer_;
     std::unique_ptr<AudioOutput> output_;
     bool soundOn_ = true;
+    bool paused_ = false;
     bool recording_on_ = false;
     int64_t mixed_ = 0;
     std::vector<float> scratch_;

@@ -173,9 +173,9 @@ void Mixer::Mix(float* out, int count) {
             acc[i] = Limit(acc[i] * master_);
             master_ += (targetMaster_ - master_) * kRamp;
         }
-        // The ramp's tail is far below one step of 16-bit sound: land on the
+        // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
         // target, so a muted mix is exact silence.
-        if (std::fabs(targetMaster_ - master_) < 1e-5f) master_ = targetMaster_;
+        if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
         done += n;
     }
     for (const Voice& v : voices_) active += v.id ? 1 : 0;

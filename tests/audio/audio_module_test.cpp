@@ -129,6 +129,20 @@ TEST(AudioModule, MuteSilencesTheRunAndLeavesTheSettingAlone) {
     EXPECT_EQ(Prefs::GetInt(AudioModule::kSoundKey), 1);
 }
 
+TEST(AudioModule, TheBackgroundFadesTheSoundOutAndBack) {
+    SoundEngine se;
+    se.audio->Play(Sound("engine"));  // a loop: it plays on through the pause
+    se.platform->QueuePause(10, true);
+    se.platform->QueuePause(30, false);
+    se.Frames(50);
+    const std::vector<int16_t>& rec = se.audio->recording();
+    EXPECT_GT(Peak(rec, 5 * kFrameSamples, 10 * kFrameSamples), 5000);
+    // Faded within two frames of going, silent until the return.
+    EXPECT_EQ(Peak(rec, 13 * kFrameSamples, 30 * kFrameSamples), 0);
+    EXPECT_GT(Peak(rec, 35 * kFrameSamples, 50 * kFrameSamples), 5000);
+    EXPECT_TRUE(se.audio->soundOn());
+}
+
 TEST(AudioModule, AHeadlessProgramRunHasTheNullDevice) {
     TempDir dir("haul-audio-app");
     CommandLineError error;

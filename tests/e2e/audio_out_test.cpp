@@ -26,8 +26,8 @@ constexpr int kFrameSamples = 882;  // at --dt 0.02
 // An onset is found within this many samples of its start: the voice's
 // 3 ms fade-in and the effect's own attack keep its first samples tiny.
 constexpr int kOnsetSlack = 220;
-constexpr int kSilence = 16;       // |sample| at or below: silence
-constexpr int kQuietRun = 441;     // 10 ms of silence before an onset
+constexpr int kSilence = 16;    // |sample| at or below: silence
+constexpr int kQuietRun = 441;  // 10 ms of silence before an onset
 
 struct Wav {
     int format = 0, channels = 0, rate = 0, bits = 0;
@@ -123,8 +123,8 @@ int Peak(const std::vector<int16_t>& s) {
 }
 
 testrun::Outcome RunHaul(const TempDir& dir, std::vector<std::string> args) {
-    std::vector<std::string> all = {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02",
-                                    "--prefs",    dir / "prefs.json"};
+    std::vector<std::string> all = {"--headless", "--assets", HAUL_TEST_ASSETS,  "--dt",
+                                    "0.02",       "--prefs",  dir / "prefs.json"};
     all.insert(all.end(), args.begin(), args.end());
     testrun::Outcome run = testrun::Run(HAUL_BINARY, all, dir);
     EXPECT_TRUE(run.exited && run.status == 0) << run.status << "\n" << run.err;
@@ -156,7 +156,8 @@ TEST(AudioOut, ALoadingRunsEffectsFallOnTheFramesOfItsEvents) {
         int f = kFirstTap;
         for (const Vec3& spot : spots) {
             const Vec2 to = loadingtest::LoadingScene::FingerAbove(spot);
-            script += Line(f, "\"tap\": \"ItemButton#0\"") + Line(f + 3, "\"down\": " + point(from)) +
+            script += Line(f, "\"tap\": \"ItemButton#0\"") +
+                      Line(f + 3, "\"down\": " + point(from)) +
                       Line(f + 4, "\"move\": " + point(to)) + Line(f + 5, "\"up\": true");
             tapFrames.push_back(f);
             f += kPerDrop;
@@ -228,7 +229,8 @@ TEST(AudioOut, ALoadingRunsEffectsFallOnTheFramesOfItsEvents) {
 TEST(AudioOut, AShopPurchaseSoundsOnItsClickAndMaxFollowsIt) {
     TempDir dir("haul-audio-shop");
     dir.Write("prefs.json", "{\"Money\": 10000, \"Upg\": 8}");
-    std::string script = Line(10, "\"tap\": \"UpgradeButton\"") + Line(80, "\"tap\": \"UpgradeButton\"");
+    std::string script =
+        Line(10, "\"tap\": \"UpgradeButton\"") + Line(80, "\"tap\": \"UpgradeButton\"");
     RunHaul(dir, {"--scene", "1", "--frames", "120", "--script", dir.Write("shop.jsonl", script),
                   "--audio-out", dir / "shop.wav"});
     Wav wav = ReadWav(dir / "shop.wav");
@@ -259,8 +261,8 @@ TEST(AudioOut, SoundOffIsKeptForTheNextRunAndMuteLeavesTheSettingAlone) {
     const std::string buy = Line(40, "\"tap\": \"UpgradeButton\"");
     // First run: the sound button, then a purchase; nothing heard after the switch.
     RunHaul(dir, {"--scene", "1", "--frames", "80", "--script",
-                  dir.Write("off.jsonl", Line(5, "\"tap\": \"SoundButton\"") + buy),
-                  "--audio-out", dir / "off.wav"});
+                  dir.Write("off.jsonl", Line(5, "\"tap\": \"SoundButton\"") + buy), "--audio-out",
+                  dir / "off.wav"});
     EXPECT_NE(testrun::ReadFile(dir / "prefs.json").find("\"Sound\":0"), std::string::npos);
     Wav off = ReadWav(dir / "off.wav");
     ASSERT_EQ(off.samples.size(), 80u * kFrameSamples);
