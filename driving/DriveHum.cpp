@@ -6,7 +6,8 @@
 #include "engine/data/Registry.h"
 
 float DriveHum::LevelOf(float speedFactor) {
-    const float limit = speedFactor >= 0 ? DriveManager::kForwardLimit : -DriveManager::kReverseLimit;
+    const float limit =
+        speedFactor >= 0 ? DriveManager::kForwardLimit : -DriveManager::kReverseLimit;
     return std::clamp(std::abs(speedFactor) / limit, 0.0f, 1.0f);
 }
 

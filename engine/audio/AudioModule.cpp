@@ -17,6 +17,7 @@ AudioModule::AudioModule(AudioOptions options) : options_(std::move(options)) {
     std::span<const std::string_view> names = SoundNames();
     bank_.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) bank_.push_back(SynthesizeSound(static_cast<int>(i)));
+    lastFrame_.assign(bank_.size(), -1);
 
     if (PrefsStore* prefs = Prefs::Current()) soundOn_ = prefs->GetInt(kSoundKey, 1) != 0;
     ApplyGain(true);
@@ -56,12 +57,18 @@ AudioModule* AudioModule::Find() {
 
 VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch, float delay) {
     if (!sound || sound.index >= static_cast<int>(bank_.size())) return {};
-    int delaySamples = static_cast<int>(std::lround(std::max(delay, 0.0f) * kAudioRate));
-    if (recording_on_ && cues_.size() < cues_.capacity()) {
-        Engine* engine = Engine::CurrentOrNull();
-        cues_.push_back({engine ? engine->frameCount() : 0, mixed_ + delaySamples, sound.index});
+    const size_t index = static_cast<size_t>(sound.index);
+    const AudioClip& clip = bank_[index];
+    Engine* engine = Engine::CurrentOrNull();
+    const int frame = engine ? engine->frameCount() : 0;
+    if (!clip.loop && delay <= 0) {
+        if (lastFrame_[index] == frame) return {};
+        lastFrame_[index] = frame;
     }
-    return mixer_.Play(bank_[static_cast<size_t>(sound.index)], volume, pitch, delaySamples);
+    int delaySamples = static_cast<int>(std::lround(std::max(delay, 0.0f) * kAudioRate));
+    if (recording_on_ && cues_.size() < cues_.capacity())
+        cues_.push_back({frame, mixed_ + delaySamples, sound.index});
+    return mixer_.Play(clip, volume, pitch, delaySamples);
 }
 
 void AudioModule::SetSoundOn(bool on) {

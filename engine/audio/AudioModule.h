@@ -46,7 +46,8 @@ class AudioModule : public EngineModule {
     static AudioModule* Find();
 
     // Plays an effect `delay` seconds from now (a loop keeps playing until
-    // stopped). Quiet for none.
+    // stopped). Quiet for none. A one-shot asked for again in the same frame
+    // (two items touching each other both report the contact) sounds once.
     VoiceId Play(const SoundName& sound, float volume = 1, float pitch = 1, float delay = 0);
     void Set(VoiceId voice, float volume, float pitch) { mixer_.Set(voice, volume, pitch); }
     void Stop(VoiceId voice) { mixer_.Stop(voice); }
@@ -87,6 +88,7 @@ class AudioModule : public EngineModule {
 
     AudioOptions options_;
     std::vector<AudioClip> bank_;
+    std::vector<int> lastFrame_;  // per effect: the frame it was last started on
     Mixer mixer_;
     std::unique_ptr<AudioOutput> output_;
     bool soundOn_ = true;

@@ -124,10 +124,19 @@ TEST_F(SoundSceneTest, ContactTagsFilterBothWays) {
 TEST_F(SoundSceneTest, ShowingAnObjectPlaysButBuildingTheSceneDoesNot) {
     EXPECT_TRUE(se.CuesOf("ready").empty());
     Find("Canvas/Banner")->SetActive(true);
+    se.Frames(1);
     Find("Canvas/Banner")->SetActive(false);
+    se.Frames(1);
     Find("Canvas/Banner")->SetActive(true);
     se.Frames(1);
     EXPECT_EQ(se.CuesOf("ready").size(), 2u);
+    // Shown twice within one frame: heard once.
+    Find("Canvas/Banner")->SetActive(false);
+    Find("Canvas/Banner")->SetActive(true);
+    Find("Canvas/Banner")->SetActive(false);
+    Find("Canvas/Banner")->SetActive(true);
+    se.Frames(1);
+    EXPECT_EQ(se.CuesOf("ready").size(), 3u);
 }
 
 TEST_F(SoundSceneTest, ContactsPlayOnlyWithTheTagAndNotTooOften) {

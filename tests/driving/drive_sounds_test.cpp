@@ -39,7 +39,9 @@ TEST(DriveSounds, TheHumFollowsTheDriveAndEachEventSoundsOnItsFrame) {
     options.expectedSeconds = 120;
     AudioModule& audio = AudioModule::Install(*s.engine, options);
     auto loop = [&](const char* name) {
-        return s.engine->scene().Find(std::string("DriveSounds/") + name)->GetComponent<SoundLoop>();
+        return s.engine->scene()
+            .Find(std::string("DriveSounds/") + name)
+            ->GetComponent<SoundLoop>();
     };
 
     s.Frames(5);
@@ -125,12 +127,12 @@ TEST(DriveSounds, AProgramRunsRecordingHasTheDrivesEventsOnTheirFrames) {
     const int frames = finishedAt + 60;  // the fanfare, before the shop loads
 
     std::ofstream(dir / "drive.jsonl") << s.script();
-    testrun::Outcome run = testrun::Run(
-        HAUL_BINARY,
-        {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02", "--seed", "7", "--frames",
-         std::to_string(frames), "--prefs", dir / "prefs.json", "--script", dir / "drive.jsonl",
-         "--audio-out", dir / "drive.wav"},
-        dir);
+    testrun::Outcome run =
+        testrun::Run(HAUL_BINARY,
+                     {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02", "--seed", "7",
+                      "--frames", std::to_string(frames), "--prefs", dir / "prefs.json", "--script",
+                      dir / "drive.jsonl", "--audio-out", dir / "drive.wav"},
+                     dir);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
 
     const std::string wav = testrun::ReadFile(dir / "drive.wav");
