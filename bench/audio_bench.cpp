@@ -20,7 +20,8 @@ namespace {
 void BM_MixCallback(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     std::vector<AudioClip> clips;
-    for (size_t i = 0; i < SoundNames().size(); ++i) clips.push_back(SynthesizeSound(static_cast<int>(i)));
+    for (size_t i = 0; i < SoundNames().size(); ++i)
+        clips.push_back(SynthesizeSound(static_cast<int>(i)));
     Mixer mixer;
     std::vector<int16_t> out(1024);
     const AudioClip& hum = clips[static_cast<size_t>(SoundIndex("engine"))];
