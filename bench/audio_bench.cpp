@@ -1,18 +1,25 @@
 // What the sound costs: one device callback's worth of mixing (1024
 // samples, about 23 ms of sound) with the voices a busy moment has, and a
 // frame of the audio module mixing in the frame loop with a hum and a
-// stream of effects, with its heap use (the goal is nothing).
+// stream of effects, and of scene 0 with its sounds, with their heap use
+// (the goal is nothing).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "driving/DriveManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Sounds.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/ui/UiModule.h"
+#include "game/Game.h"
 
 namespace haul {
 namespace {
@@ -59,6 +66,33 @@ void BM_FrameWithAudio(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
 BENCHMARK(BM_FrameWithAudio);
+
+// Scene 0 with its sound components, the drive's two loops humming (the
+// truck held still) and the meter's text watched, mixed in the frame loop.
+void BM_SceneFrameWithSound(benchmark::State& state) {
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    auto platform = std::make_unique<HeadlessPlatform>(1080, 1920);
+    Engine engine(EngineOptions{.fixedDeltaTime = 0.02f, .seed = 1, .seeded = true},
+                  std::move(platform));
+    PhysicsModule::Install(engine);
+    engine.AddModule(std::make_unique<UiModule>());
+    AudioModule& audio = AudioModule::Install(engine, AudioOptions{});
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    DriveManager::handle->_driveEvents = DriveEvents::Driving;
+    DriveManager::handle->forceMultiply = 0;
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) engine.RunFrame();
+    state.counters["allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["voices"] = audio.mixer().activeVoices();
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_SceneFrameWithSound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace haul
