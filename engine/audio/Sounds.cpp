@@ -153,10 +153,13 @@ std::vector<float> Draw(std::string_view name) {
         c.Tone(0.055, 0.115, 990, 1040, 0.15, Wave::Soft, 0.004, 0.045);
         return c.samples();
     }
-    if (name == "land") {  // a muffled thump
+    // The low thumps carry a body an octave or two up as well: a phone's
+    // speaker gives little below 300 Hz.
+    if (name == "land") {  // a muffled wooden thump
         Canvas c(0.18);
-        c.Tone(0, 0.18, 160, 70, 0.35, Wave::Sine, 0.003, 0.05);
-        c.Noise(0, 0.07, 700, 0.10, 0.002, 0.015);
+        c.Tone(0, 0.18, 160, 70, 0.26, Wave::Sine, 0.003, 0.05);
+        c.Tone(0, 0.12, 360, 230, 0.12, Wave::Sine, 0.002, 0.03);
+        c.Noise(0, 0.05, 1200, 0.07, 0.001, 0.012);
         return c.samples();
     }
     if (name == "tick") {  // a quiet high tick, repeated fast by the meter
@@ -186,8 +189,9 @@ std::vector<float> Draw(std::string_view name) {
     }
     if (name == "knock") {  // a heavy bump
         Canvas c(0.35);
-        c.Tone(0, 0.35, 120, 50, 0.32, Wave::Sine, 0.003, 0.09);
-        c.Noise(0, 0.14, 600, 0.12, 0.002, 0.03);
+        c.Tone(0, 0.35, 120, 50, 0.24, Wave::Sine, 0.003, 0.09);
+        c.Tone(0, 0.25, 280, 140, 0.13, Wave::Triangle, 0.003, 0.05);
+        c.Noise(0, 0.14, 900, 0.10, 0.002, 0.03);
         return c.samples();
     }
     if (name == "lost") {  // two falling notes, a gentle "oh no"
