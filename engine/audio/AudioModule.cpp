@@ -67,7 +67,7 @@ VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch, flo
     }
     int delaySamples = static_cast<int>(std::lround(std::max(delay, 0.0f) * kAudioRate));
     if (recording_on_ && cues_.size() < cues_.capacity())
-        cues_.push_back({frame, mixed_ + delaySamples, sound.index});
+        cues_.push_back({frame, mixed_ + delaySamples, sound.index, volume, pitch});
     return mixer_.Play(clip, volume, pitch, delaySamples);
 }
 
@@ -125,9 +125,12 @@ bool AudioModule::WriteRecording(std::string& error) const {
         return false;
     }
     for (const Cue& c : cues_)
-        std::fprintf(f.get(), "{\"frame\": %d, \"sample\": %lld, \"sound\": \"%s\"}\n", c.frame,
-                     static_cast<long long>(c.sample),
-                     bank_[static_cast<size_t>(c.sound)].name.c_str());
+        std::fprintf(f.get(),
+                     "{\"frame\": %d, \"sample\": %lld, \"sound\": \"%s\", \"volume\": %.3f, "
+                     "\"pitch\": %.3f}\n",
+                     c.frame, static_cast<long long>(c.sample),
+                     bank_[static_cast<size_t>(c.sound)].name.c_str(),
+                     static_cast<double>(c.volume), static_cast<double>(c.pitch));
     if (std::fclose(f.release()) != 0) {
         error = "cannot write " + cuePath;
         return false;

@@ -13,7 +13,7 @@
 // time, so the mix of a run depends only on its frames. With a recording
 // path those samples are kept and written as a 16-bit WAV file at the end,
 // beside a cue list (<path>.cues) of every effect played: its frame, its
-// first sample and its name.
+// first sample, its name, volume and pitch.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +70,8 @@ class AudioModule : public EngineModule {
         int frame = 0;
         int64_t sample = 0;
         int sound = -1;
+        float volume = 1;
+        float pitch = 1;
     };
     const std::vector<int16_t>& recording() const { return recording_; }
     const std::vector<Cue>& cues() const { return cues_; }

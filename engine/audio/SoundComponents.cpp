@@ -46,7 +46,9 @@ void PlaySoundOnClick::Awake() {
 }
 
 void PlaySoundOnClick::Play() {
-    PlayShot(sound, volume, pitch, pitchSpread, seed_);
+    double now = Time::time();
+    if (now - lastPlay_ < minInterval) return;
+    if (PlayShot(sound, volume, pitch, pitchSpread, seed_)) lastPlay_ = now;
 }
 
 void PlaySoundOnClick::Describe(TypeBuilder<PlaySoundOnClick>& t) {
@@ -54,6 +56,7 @@ void PlaySoundOnClick::Describe(TypeBuilder<PlaySoundOnClick>& t) {
         .Field("volume", &PlaySoundOnClick::volume)
         .Field("pitch", &PlaySoundOnClick::pitch)
         .Field("pitchSpread", &PlaySoundOnClick::pitchSpread)
+        .Field("minInterval", &PlaySoundOnClick::minInterval)
         .Method("Play", &PlaySoundOnClick::Play);
 }
 
@@ -126,7 +129,10 @@ void PlaySoundOnTextChange::Update() {
     if (!whenText.empty() && last_ != whenText) return;
     double now = Time::time();
     if (now - lastPlay_ < minInterval) return;
-    if (PlayShot(sound, volume, pitch, pitchSpread, seed_, delay)) {
+    float p = pitch;
+    if (const Image* bar = pitchBy.Get())
+        p *= 1 + pitchRise * std::clamp(bar->fillAmount(), 0.0f, 1.0f);
+    if (PlayShot(sound, volume, p, pitchSpread, seed_, delay)) {
         lastPlay_ = now;
         ++plays_;
     }
@@ -141,6 +147,8 @@ void PlaySoundOnTextChange::Describe(TypeBuilder<PlaySoundOnTextChange>& t) {
         .Field("minInterval", &PlaySoundOnTextChange::minInterval)
         .Field("whenText", &PlaySoundOnTextChange::whenText)
         .Field("delay", &PlaySoundOnTextChange::delay)
+        .Field("pitchBy", &PlaySoundOnTextChange::pitchBy)
+        .Field("pitchRise", &PlaySoundOnTextChange::pitchRise)
         .State("plays", &PlaySoundOnTextChange::plays_);
 }
 

@@ -24,7 +24,8 @@ class ComponentRegistry;
 bool PlayShot(const SoundName& sound, float volume, float pitch, float spread, uint32_t& seed,
               float delay = 0);
 
-// Plays on each click of the Button on its object.
+// Plays on each click of the Button on its object, at most once per
+// `minInterval` seconds (a control that ignores presses while it moves).
 class PlaySoundOnClick : public Component {
     HAUL_COMPONENT(PlaySoundOnClick)
   public:
@@ -32,6 +33,7 @@ class PlaySoundOnClick : public Component {
     float volume = 1;
     float pitch = 1;
     float pitchSpread = 0.04f;
+    float minInterval = 0;
 
     void Awake() override;
     void Play();
@@ -40,6 +42,7 @@ class PlaySoundOnClick : public Component {
 
   private:
     uint32_t seed_ = 0x9e3779b9u;
+    double lastPlay_ = -1e9;
 };
 
 // Plays when a contact begins with an object of `tag` (any object when
@@ -90,7 +93,8 @@ class PlaySoundOnEnable : public Component {
 // Plays when the watched Text changes (a counter counting), at most once per
 // `minInterval` seconds; with `whenText`, only a change to that text. What
 // the text reads when its first frame's Updates begin (set by the scene or
-// by any Start) is not a change.
+// by any Start) is not a change. With `pitchBy`, a filled bar, the pitch
+// rises by `pitchRise` times its fill (ticks climbing as the bar fills).
 class PlaySoundOnTextChange : public Component {
     HAUL_COMPONENT(PlaySoundOnTextChange)
   public:
@@ -102,6 +106,8 @@ class PlaySoundOnTextChange : public Component {
     float minInterval = 0.05f;
     std::string whenText;  // empty: any change
     float delay = 0;       // seconds after the change
+    Ref<Image> pitchBy;
+    float pitchRise = 0;
 
     void Start() override;
     void Update() override;

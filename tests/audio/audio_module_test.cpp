@@ -68,8 +68,10 @@ TEST(AudioModule, ARecordingIsDeterministicAndWrittenAsWavWithCues) {
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(wav.substr(36, 4), "data");
     EXPECT_EQ(ReadText(dir.File("a.wav.cues")),
-              "{\"frame\": 3, \"sample\": 2646, \"sound\": \"knock\"}\n"
-              "{\"frame\": 5, \"sample\": 4410, \"sound\": \"buy\"}\n");
+              "{\"frame\": 3, \"sample\": 2646, \"sound\": \"knock\", \"volume\": 0.800, "
+              "\"pitch\": 1.100}\n"
+              "{\"frame\": 5, \"sample\": 4410, \"sound\": \"buy\", \"volume\": 1.000, "
+              "\"pitch\": 1.000}\n");
 
     AudioOptions bad = SoundEngine::Recording();
     bad.recordPath = dir.File("no/such/folder/x.wav");

@@ -71,6 +71,31 @@ TEST_F(SoundSceneTest, AClickThatHidesItsButtonIsStillHeard) {
     EXPECT_EQ(se.CuesOf("pop").size(), 1u);
 }
 
+TEST_F(SoundSceneTest, ClicksCloserThanTheIntervalPlayOnce) {
+    se.platform->QueueTap(se.frame(), "Lever");
+    se.platform->QueueTap(se.frame() + 10, "Lever");  // 0.2 s later: ignored, as the lever does
+    se.platform->QueueTap(se.frame() + 40, "Lever");  // 0.8 s: heard
+    se.Frames(45);
+    auto gears = se.CuesOf("gear");
+    ASSERT_EQ(gears.size(), 2u);
+    EXPECT_EQ(gears[1].frame - gears[0].frame, 40);
+}
+
+TEST_F(SoundSceneTest, TicksClimbAsTheBarFills) {
+    Image* bar = Find("Canvas/Bar")->GetComponent<Image>();
+    Text* meter = Find("Canvas/Meter")->GetComponent<Text>();
+    for (float fill : {0.0f, 0.5f, 1.0f}) {
+        bar->SetFillAmount(fill);
+        meter->SetText(std::to_string(fill));
+        se.Frames(1);
+    }
+    auto ticks = se.CuesOf("tick");
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_FLOAT_EQ(ticks[0].pitch, 1.0f);
+    EXPECT_FLOAT_EQ(ticks[1].pitch, 1.25f);
+    EXPECT_FLOAT_EQ(ticks[2].pitch, 1.5f);
+}
+
 TEST_F(SoundSceneTest, AChangeToTheNamedTextPlaysAfterItsDelay) {
     Find("Hum")->SetActive(false);  // only the one sound in the measure
     Find("Ball")->SetActive(false);
