@@ -152,7 +152,7 @@ bool Mixer::Render(Voice& v, float* acc, int count) {
         v.volume += (v.targetVolume - v.volume) * kRamp;
         v.pitch += (v.targetPitch - v.pitch) * kRamp;
         v.position += v.pitch;
-        if (loop && v.position >= length) v.position -= length;
+        if (loop && v.position >= length) v.position = std::fmod(v.position, length);
         ++v.age;
     }
     return true;

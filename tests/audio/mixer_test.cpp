@@ -189,6 +189,14 @@ TEST(Mixer, ADelayedVoiceStartsThatManySamplesIntoThePull) {
     EXPECT_EQ(rest[500 + 2000 + 1], 0.0f);
 }
 
+TEST(Mixer, ALoopPitchedPastItsOwnLengthStaysInside) {
+    AudioClip tiny = Constant(0.1f, 4, /*loop=*/true);
+    Mixer m;
+    m.Play(tiny, 1, 9.5f);  // more than two lengths per sample
+    std::vector<float> out = Pull(m, 1000);
+    EXPECT_NEAR(out.back(), 0.1f, 1e-6f);
+}
+
 TEST(Mixer, StaleIdsAddressNothing) {
     AudioClip shot = Constant(0.2f, 500);
     AudioClip hum = Constant(0.2f, 500, true);
