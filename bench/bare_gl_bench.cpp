@@ -11,9 +11,9 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
-#include <string>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -122,32 +122,32 @@ BENCHMARK(EngineSceneFrame)
 
 // --- The bare program ---------------------------------------------------------
 
-#define BARE_GL(X)                                                \
-    X(PFNGLATTACHSHADERPROC, AttachShader)                        \
-    X(PFNGLBINDBUFFERPROC, BindBuffer)                            \
-    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                  \
-    X(PFNGLBUFFERDATAPROC, BufferData)                            \
-    X(PFNGLCLEARPROC, Clear)                                      \
-    X(PFNGLCLEARCOLORPROC, ClearColor)                            \
-    X(PFNGLCOMPILESHADERPROC, CompileShader)                      \
-    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                      \
-    X(PFNGLCREATESHADERPROC, CreateShader)                        \
-    X(PFNGLDRAWELEMENTSPROC, DrawElements)                        \
-    X(PFNGLENABLEPROC, Enable)                                    \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)  \
-    X(PFNGLFINISHPROC, Finish)                                    \
-    X(PFNGLGENBUFFERSPROC, GenBuffers)                            \
-    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                  \
-    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                        \
-    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)            \
-    X(PFNGLLINKPROGRAMPROC, LinkProgram)                          \
-    X(PFNGLREADPIXELSPROC, ReadPixels)                            \
-    X(PFNGLSHADERSOURCEPROC, ShaderSource)                        \
-    X(PFNGLUNIFORM3FPROC, Uniform3f)                              \
-    X(PFNGLUNIFORM4FPROC, Uniform4f)                              \
-    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                \
-    X(PFNGLUSEPROGRAMPROC, UseProgram)                            \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)          \
+#define BARE_GL(X)                                               \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                       \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                           \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                 \
+    X(PFNGLBUFFERDATAPROC, BufferData)                           \
+    X(PFNGLCLEARPROC, Clear)                                     \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                           \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                     \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                     \
+    X(PFNGLCREATESHADERPROC, CreateShader)                       \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements)                       \
+    X(PFNGLENABLEPROC, Enable)                                   \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
+    X(PFNGLFINISHPROC, Finish)                                   \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                           \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                 \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                       \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)           \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                         \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                           \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                       \
+    X(PFNGLUNIFORM3FPROC, Uniform3f)                             \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                             \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)               \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                           \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)         \
     X(PFNGLVIEWPORTPROC, Viewport)
 
 struct Gl {
@@ -155,8 +155,8 @@ struct Gl {
     BARE_GL(DECLARE)
 #undef DECLARE
     bool Load() {
-#define LOAD(type, name)                                                      \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));         \
+#define LOAD(type, name)                                              \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
     if (!name) return false;
         BARE_GL(LOAD)
 #undef LOAD
@@ -212,7 +212,8 @@ void BareGlSceneFrame(benchmark::State& state) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     Gl gl;
     if (!context || !gl.Load()) {
@@ -224,7 +225,8 @@ void BareGlSceneFrame(benchmark::State& state) {
     SDL_GL_SetSwapInterval(0);
 
     GLuint program = gl.CreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
+    for (auto [type, source] :
+         {std::pair{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
         GLuint shader = gl.CreateShader(type);
         gl.ShaderSource(shader, 1, &source, nullptr);
         gl.CompileShader(shader);

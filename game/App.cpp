@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "engine/audio/AudioModule.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -216,6 +217,12 @@ std::optional<int> App::Init() {
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
         engine.AddModule(std::make_unique<GuiModule>());
+        AudioOptions audio;
+        audio.openDevice = !cl.headless;
+        audio.forceMute = cl.mute;
+        audio.recordPath = cl.audioOut;
+        if (cl.frames) audio.expectedSeconds = *cl.frames * cl.dt.value_or(Engine::kMaxDeltaTime);
+        AudioModule::Install(engine, std::move(audio));
         if (!cl.screenshotDir.empty()) {
             // The bot's runs are pictured at the moments of each phase unless
             // frames are named.
@@ -269,6 +276,11 @@ int App::Shutdown() {
         try {
             // Without --dump-at, the dump shows the scene as the run ends.
             if (!options_.dumpPath.empty() && !dumped_) WriteDump();
+            if (AudioModule* audio = engine_->FindModule<AudioModule>()) {
+                std::string error;
+                if (!audio->WriteRecording(error))
+                    throw std::runtime_error("--audio-out: " + error);
+            }
             std::string hash = StateHash(*engine_);
             if (recorder_) recorder_->End(engine_->frameCount(), hash);
             if (replay_) CompareReplayEnd(hash);

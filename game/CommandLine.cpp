@@ -26,7 +26,8 @@ const char* UsageText() {
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
-           "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n";
+           "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
+           "            [--mute] [--audio-out FILE.wav]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -58,6 +59,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             runsGiven = true;
         } else if (a == "--debug") {
             cl.debug = true;
+        } else if (a == "--mute") {
+            cl.mute = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {
@@ -109,7 +112,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump" || a == "--record" || a == "--replay") {
+                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
@@ -118,6 +121,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                                   : a == "--screenshot" ? &cl.screenshotDir
                                   : a == "--record"     ? &cl.recordPath
                                   : a == "--replay"     ? &cl.replayPath
+                                  : a == "--audio-out"  ? &cl.audioOut
                                                         : &cl.dumpPath;
             *target = *v;
         } else {
@@ -136,6 +140,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             "from the recording; leave out --seed, --dt, --size and --scene");
     if (!cl.replayPath.empty() && cl.replayPath == cl.recordPath)
         return fail("--record would overwrite the recording that --replay reads");
+    // The frame loop mixes a recording from the frames' times; a window's
+    // device plays in real time instead.
+    if (!cl.audioOut.empty() && !cl.headless) return fail("--audio-out needs --headless");
     if (!cl.screenshotFrames.empty() && cl.screenshotDir.empty())
         return fail("--screenshot-at needs --screenshot DIR");
     // Such a run would end before the dump and write nothing.
