@@ -93,6 +93,12 @@ void CargoFrame(benchmark::State& state) {
         static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
     // What is aboard as measured: a crate that fell off is no longer cargo.
     state.counters["cargo"] = static_cast<double>(manager.allSpawnedObjectList.size());
+    int sleeping = 0;
+    for (const Ref<Transform>& item : manager.allSpawnedObjectList)
+        if (const Rigidbody* body = item->gameObject().GetComponent<Rigidbody>();
+            body && body->IsSleeping())
+            ++sleeping;
+    state.counters["asleep"] = sleeping;
 
     RawBulletWorld raw(bodies.bodies);
     const Vec3 step{0, 0, driving ? DriveManager::kForwardLimit * kDt : 0};
