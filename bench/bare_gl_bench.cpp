@@ -1,5 +1,5 @@
 // The offscreen frame of scene 0 through the engine (3D with its sky,
-// shadows and multisampling as asked, the UI, the GUI pass) beside a bare GL
+// shadows and multisampling as asked, the UI or not, the GUI pass) beside a bare GL
 // program that draws the same meshes with the same camera: one lit shader,
 // one vertex array per mesh kind, a draw call per mesh, no shadow map, no
 // multisampling, no UI. Both wait for the frame to finish (llvmpipe renders
@@ -30,6 +30,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
 
@@ -100,6 +101,12 @@ void EngineSceneFrame(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
+    if (state.range(4) == 0) {
+        // The 3D alone: every canvas hidden.
+        for (Component* c : engine->scene().components())
+            if (dynamic_cast<Canvas*>(c)) c->gameObject().SetActive(false);
+        for (int i = 0; i < 3; ++i) engine->RunFrame();
+    }
     Renderer* renderer = engine->FindModule<RenderModule>()->renderer();
     for (auto _ : state) {
         engine->RunFrame();
@@ -110,13 +117,15 @@ void EngineSceneFrame(benchmark::State& state) {
     Log::SetStderr(true);
 }
 BENCHMARK(EngineSceneFrame)
-    ->ArgNames({"w", "h", "msaa", "shadows"})
-    ->Args({540, 960, 4, 1})
-    ->Args({540, 960, 0, 1})
-    ->Args({540, 960, 0, 0})
-    ->Args({1080, 1920, 4, 1})
-    ->Args({1080, 1920, 0, 1})
-    ->Args({1080, 1920, 0, 0})
+    ->ArgNames({"w", "h", "msaa", "shadows", "ui"})
+    ->Args({540, 960, 4, 1, 1})
+    ->Args({540, 960, 0, 1, 1})
+    ->Args({540, 960, 0, 0, 1})
+    ->Args({540, 960, 0, 0, 0})
+    ->Args({1080, 1920, 4, 1, 1})
+    ->Args({1080, 1920, 0, 1, 1})
+    ->Args({1080, 1920, 0, 0, 1})
+    ->Args({1080, 1920, 0, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
