@@ -221,6 +221,26 @@ TEST_F(RecordingFile, BadFilesAreRefusedNamingTheLine) {
     EXPECT_THROW(ReadInputRecording(Path("missing.jsonl")), DataError);
 }
 
+// Frame-stamped events, however listed and whenever queued, land on their
+// frames and keep their listed order within a frame.
+TEST(ScriptOrder, EventsLandOnTheirFramesWhateverTheOrderTheyCameIn) {
+    HeadlessPlatform platform(100, 100);
+    platform.SetScript(
+        {At(5, K::Down, {5, 5}), At(1, K::Move, {1, 1}), At(5, K::Up), At(2, K::Move, {2, 2})});
+    platform.QueueMove(7, {7, 7});
+    platform.QueueMove(3, {3, 3});  // before the last one queued
+    platform.QueueDown(3, {4, 4});
+    std::vector<Frame> f = RunFrames(platform, 8);
+    EXPECT_EQ(f[1].touch.position, Vec2(1, 1));
+    EXPECT_EQ(f[2].touch.position, Vec2(2, 2));
+    EXPECT_TRUE(f[3].touch.pressedThisFrame);
+    EXPECT_EQ(f[3].touch.position, Vec2(4, 4));  // the move, then the press
+    EXPECT_TRUE(f[5].touch.pressedThisFrame);
+    EXPECT_TRUE(f[5].touch.releasedThisFrame);  // the press, then the release
+    EXPECT_FALSE(f[5].touch.held);
+    EXPECT_EQ(f[7].touch.position, Vec2(7, 7));
+}
+
 // The engine takes the deltas a replaying platform dictates, over --dt too.
 TEST(DictatedDeltas, TheEngineRunsOnTheRecordedDeltas) {
     Log::SetStderr(false);

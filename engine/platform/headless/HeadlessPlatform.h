@@ -68,10 +68,12 @@ class HeadlessPlatform : public Platform {
     void Queue(int frame, ScriptEvent::Kind kind, Vec2 position = {}, std::string target = {},
                bool paused = false);
     void Apply(const ScriptEvent& e, int frame, TouchState& touch, PlatformEvents& events);
+    void ApplyDueInListOrder(int frame, double now, TouchState& touch, PlatformEvents& events);
 
     int width_, height_;
     std::vector<ScriptEvent> events_;
-    size_t next_ = 0;
+    size_t next_ = 0;                       // with ordered_: the first event not applied yet
+    bool ordered_ = true;                   // events_ is in frame order and has frame stamps only
     std::vector<ScriptEvent> deferredUps_;  // the release half of a tap
     TapResolver tapResolver_;
     std::function<double()> clock_;
