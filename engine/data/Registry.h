@@ -108,6 +108,7 @@ struct FieldCodec<Ref<T>> {
         Ref<T>* target = &out;
         LoadContext* context = &ctx;
         ctx.ResolveReference(v.AsString(), [target, context](GameObject* obj, Component* named) {
+            (void)context;  // only components can be missing; clang warns on the other kinds
             if constexpr (std::is_same_v<T, GameObject>) {
                 *target = Ref<T>(obj);
             } else if constexpr (std::is_same_v<T, Transform>) {
