@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/DataError.h"
@@ -11,14 +12,18 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
 #include "engine/gui/GuiModule.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/web/browser/Browser.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
 #include "game/Summary.h"
+#include "loading/TransportManager.h"
 
 namespace haul {
 namespace {
@@ -44,6 +49,9 @@ std::unique_ptr<PagePlatform> MakePagePlatform() {
         options.height = static_cast<int>(cssHeight);
     }
     options.glesOnly = true;
+    // Multisampling only where pixels are large; at two or more pixels to the
+    // point edges are smooth already and the fill cost would double.
+    if (emscripten_get_device_pixel_ratio() >= 2) options.msaaSamples = 0;
     return std::make_unique<PagePlatform>(CreateSdlPlatform(options));
 }
 
@@ -83,10 +91,46 @@ void Shutdown() {
     SyncBrowserStorage();
 }
 
+std::string Point(std::optional<Vec2> p) {
+    if (!p) return "null";
+    return "[" + std::to_string(p->x) + ", " + std::to_string(p->y) + "]";
+}
+
+// Where a finger touches the drag surface straight above a world point.
+std::optional<Vec2> FingerAbove(float x, float z) {
+    Camera* camera = Camera::main();
+    RaycastHit hit;
+    if (!camera || !Physics::Raycast({x, 50, z}, {0, -1, 0}, hit, Physics::kInfinity,
+                                     LayerMask::GetMask("MouseControl")))
+        return std::nullopt;
+    Vec3 s = camera->WorldToScreenPoint(hit.point);
+    return Vec2{s.x, s.y};
+}
+
 }  // namespace
 }  // namespace haul
 
 extern "C" {
+
+// Screen points of the loading scene, in drawing-buffer pixels, for the
+// browser test's fingers: the first item button, the item's spawn point and
+// a point over the truck's bed.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate() {
+    using namespace haul;
+    if (!game || !game->engine) return "{}";
+    Engine& engine = *game->engine;
+    std::optional<Vec2> spawn;
+    if (TransportManager* manager = TransportManager::handle.Get())
+        if (Transform* at = manager->objSpawnPos.Get())
+            spawn = FingerAbove(at->position().x, at->position().z);
+    game->summary = "{\"screen\": " +
+                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
+                               static_cast<float>(engine.platform().ScreenHeight())}) +
+                    ", \"button\": " + Point(FindUiCenter(engine, "ItemButton#0")) +
+                    ", \"spawn\": " + Point(spawn) +
+                    ", \"bed\": " + Point(FingerAbove(0, -0.75f)) + "}";
+    return game->summary.c_str();
+}
 
 // The game's summary as one JSON object (what the program prints with
 // --summary), plus whether the app is paused; read by the browser test.

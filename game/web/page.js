@@ -19,6 +19,10 @@
       if (!window.Module || !Module._haul_web_summary) return null;
       return JSON.parse(Module.UTF8ToString(Module._haul_web_summary()));
     },
+    locate: function () {
+      if (!window.Module || !Module._haul_web_locate) return null;
+      return JSON.parse(Module.UTF8ToString(Module._haul_web_locate()));
+    },
     storageWrites: function () {
       return window.Module ? Module.haulStorageWrites || 0 : 0;
     },

@@ -1,0 +1,323 @@
+// Plays the web build in headless Chromium with a touch-screen phone profile:
+// the first frame, a finger loading an item onto the truck, pause and resume
+// with the page's visibility, and the saved money across a reload.
+// Run by scripts/test (node --test tests/web); needs scripts/build web.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { chromium } = require("playwright-core");
+const { decodePng } = require("./png");
+
+const root = path.resolve(__dirname, "../..");
+const site = path.join(root, "build/web/site");
+const figuresFile = path.join(root, "build/web/figures.json");
+
+// A 6.1-inch phone held upright.
+const phone = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 3,
+  hasTouch: true,
+  isMobile: true,
+};
+
+let server;
+let address;
+let browser;
+const figures = { firstFrameMs: [], frameMs: null, download: null };
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of names) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
+      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /serving (http:\/\/\S+)/.exec(out);
+      if (m) resolve({ child, url: m[1] });
+    });
+    child.on("exit", (code) => reject(new Error(`the web server stopped (${code}): ${out}`)));
+  });
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  const executablePath = findOnPath(["chromium", "chromium-browser"]);
+  assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
+  ({ child: server, url: address } = await startServer());
+  // Chromium's sandbox cannot start as root (CI runs as root).
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  browser = await chromium.launch({ executablePath, args: asRoot ? ["--no-sandbox"] : [] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  if (figures.frameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+});
+
+// Opens the game and waits for its first frame; the page's problems fail the test.
+async function openGame(context) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(m.text());
+  });
+  await page.goto(address);
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: 30000,
+  });
+  const failed = await page.evaluate(() => window.haul.failed);
+  assert.equal(failed, null, "the page reported a problem");
+  page.problems = problems;
+  return page;
+}
+
+const summary = (page) => page.evaluate(() => window.haul.summary());
+
+// Waits until the game's summary satisfies `check`; returns that summary.
+async function summaryWhen(page, check, what) {
+  const deadline = Date.now() + 15000;
+  let last;
+  while (Date.now() < deadline) {
+    last = await summary(page);
+    if (check(last)) return last;
+    await page.waitForTimeout(50);
+  }
+  assert.fail(`${what}; the game's summary stayed ${JSON.stringify(last)}`);
+}
+
+// Waits for `n` more frames of the game.
+async function frames(page, n) {
+  const start = await page.evaluate(() => window.haul.frames);
+  await page.waitForFunction((until) => window.haul.frames >= until, start + n, { timeout: 15000 });
+}
+
+// Drawing-buffer pixels of the canvas as CSS pixels of the page.
+async function cssPoint(page, p) {
+  return page.evaluate(([x, y]) => {
+    const canvas = document.getElementById("canvas");
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + (x * box.width) / canvas.width, y: box.top + (y * box.height) / canvas.height };
+  }, p);
+}
+
+// One finger through the browser's own touch events.
+async function finger(cdp, type, point) {
+  await cdp.send("Input.dispatchTouchEvent", {
+    type,
+    touchPoints: type === "touchEnd" ? [] : [{ x: point.x, y: point.y, id: 1, radiusX: 4, radiusY: 4 }],
+  });
+}
+
+// The canvas as the phone shows it, as RGBA pixels.
+async function canvasPixels(page) {
+  const png = await page.locator("#canvas").screenshot();
+  const image = decodePng(png);
+  image.at = (fx, fy) => {
+    const x = Math.min(image.width - 1, Math.floor(fx * image.width));
+    const y = Math.min(image.height - 1, Math.floor(fy * image.height));
+    return image.rgba.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 4);
+  };
+  // The share of pixels in a box (fractions of the size) that pass `test`.
+  image.share = (x0, y0, x1, y1, pass) => {
+    let n = 0, hits = 0;
+    for (let y = Math.floor(y0 * image.height); y < Math.floor(y1 * image.height); y += 2)
+      for (let x = Math.floor(x0 * image.width); x < Math.floor(x1 * image.width); x += 2) {
+        const i = (y * image.width + x) * 4;
+        n++;
+        if (pass(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2])) hits++;
+      }
+    return hits / n;
+  };
+  return image;
+}
+
+const white = (r, g, b) => r > 230 && g > 230 && b > 230;
+const red = (r, g, b) => r > 190 && g < 110 && b < 110;
+const bedYellow = (r, g, b) => r > 190 && g > 110 && g < 200 && b < 60;
+const grass = (r, g, b) => g > 150 && g > r + 30 && g > b + 60;
+
+test("the first frame fills the phone's screen with the truck and the item buttons", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  figures.firstFrameMs.push(await page.evaluate(() => window.haul.firstFrameMs));
+  const size = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { width: c.width, height: c.height, loading: getComputedStyle(document.getElementById("loading")).display };
+  });
+  // The drawing buffer is the screen at the phone's pixel density.
+  assert.deepEqual([size.width, size.height], [390 * 3, 844 * 3]);
+  assert.equal(size.loading, "none", "the loading indicator is still shown");
+  const s = await summary(page);
+  assert.equal(s.scene, 0);
+  assert.equal(s.errors, 0);
+  assert.equal(s.meterText, 0);
+
+  const shot = await canvasPixels(page);
+  assert.equal(shot.width, 390 * 3);
+  // The item buttons: white cards along the bottom.
+  assert.ok(shot.share(0, 0.9, 1, 0.985, white) > 0.3, "no row of item buttons at the bottom");
+  // The truck: its red cab and yellow bed in the middle of the screen.
+  assert.ok(shot.share(0.2, 0.3, 0.8, 0.55, red) > 0.03, "no red truck cab in the middle");
+  assert.ok(shot.share(0, 0.4, 0.7, 0.7, bedYellow) > 0.05, "no yellow truck bed in the middle");
+  // The meter's white text near the top, and grass at the sides.
+  assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
+  assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a finger taps an item button, drags the item over the truck and lets go: the meter rises", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  const spots = await page.evaluate(() => window.haul.locate());
+  assert.ok(spots.button && spots.spawn && spots.bed, `screen points missing: ${JSON.stringify(spots)}`);
+
+  // The browser must not turn the touches into mouse presses as well: the
+  // game would see its primary touch twice.
+  await page.evaluate(() => {
+    window.mousePresses = 0;
+    document.getElementById("canvas").addEventListener("mousedown", () => window.mousePresses++);
+  });
+  const button = await cssPoint(page, spots.button);
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  const held = await summaryWhen(page, (s) => s.cargo === 1, "the tapped button spawned no item");
+  assert.equal(held.meterText, 0);
+
+  // The item follows the finger's displacement over the drag surface.
+  const from = await cssPoint(page, spots.spawn);
+  const to = await cssPoint(page, spots.bed);
+  await finger(cdp, "touchStart", from);
+  await frames(page, 2);
+  for (let step = 1; step <= 8; step++) {
+    const t = step / 8;
+    await finger(cdp, "touchMove", { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
+    await frames(page, 1);
+  }
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", to);
+
+  const placed = await summaryWhen(
+    page,
+    (s) => s.meterText > 0 && s.meterText === s.meter,
+    "the meter's text did not rise to the item's price",
+  );
+  assert.ok(placed.meter >= 100 && placed.meter % 10 === 0, `price ${placed.meter}`);
+  assert.equal(placed.cargo, 1, "one tap, one item: a touch was seen twice");
+  assert.equal(await page.evaluate(() => window.mousePresses), 0, "touches also pressed the mouse");
+  assert.equal(placed.lost, 0);
+  assert.equal(placed.errors, 0);
+
+  // The cost of a frame with the item on the truck, for docs/PERFORMANCE.md.
+  await page.evaluate(() => (window.haul.frameMs.length = 0));
+  await frames(page, 60);
+  const ms = (await page.evaluate(() => window.haul.frameMs.slice())).sort((a, b) => a - b);
+  const seconds = await page.evaluate(async () => {
+    const start = performance.now(), n = window.haul.frames;
+    await new Promise((r) => setTimeout(r, 2000));
+    return { fps: ((window.haul.frames - n) * 1000) / (performance.now() - start) };
+  });
+  figures.frameMs = {
+    median: ms[Math.floor(ms.length / 2)],
+    p95: ms[Math.floor(ms.length * 0.95)],
+    shownPerSecond: seconds.fps,
+  };
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+// Headless Chromium keeps every page visible, so the page's visibility is
+// switched the way a phone's browser reports it: document.hidden and a
+// visibilitychange event. Everything from the event on is the game's own.
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    if (h) {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+test("hiding the page pauses the game and saves; showing it resumes", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  assert.equal((await summary(page)).paused, false);
+  const writesBefore = await page.evaluate(() => window.haul.storageWrites());
+
+  await setHidden(page, true);
+  // The pause reaches the game at once, in a frame of its own.
+  assert.equal((await summary(page)).paused, true);
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writesBefore, { timeout: 10000 });
+
+  await setHidden(page, false);
+  await frames(page, 2);
+  const resumed = await summary(page);
+  assert.equal(resumed.paused, false);
+  assert.equal(resumed.errors, 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("the saved money outlives a reload", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  assert.equal((await summary(page)).money, 0, "a new browser profile starts with no money");
+  // A saved game with money in the page's persistent folder, then the page
+  // is hidden (as a phone does before it closes a tab), which writes it out.
+  await page.evaluate(() => {
+    window.Module.FS.writeFile("/data/prefs.json", '{"Money": 470, "Upg": 2}\n');
+  });
+  const writes = await page.evaluate(() => window.haul.storageWrites());
+  await setHidden(page, true);
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: 10000 });
+
+  await page.reload();
+  await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: 30000 });
+  figures.firstFrameMs.push(await page.evaluate(() => window.haul.firstFrameMs));
+  const s = await summary(page);
+  assert.equal(s.money, 470);
+  assert.equal(s.upg, 2);
+  await context.close();
+});
+
+test("the whole download fits in 2 MB gzipped", () => {
+  const files = {};
+  let total = 0;
+  for (const name of fs.readdirSync(site)) {
+    const bytes = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+    files[name] = bytes;
+    total += bytes;
+  }
+  figures.download = { gzippedBytes: total, files };
+  assert.ok(total <= 2 * 1024 * 1024, `the page and its files are ${total} bytes gzipped`);
+});
