@@ -64,6 +64,16 @@ void BM_FrameTick(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTick)->Arg(1000);
 
+// Objects with nothing but their Transform: no hook to call, so the goal is a
+// frame that costs about what an empty scene costs.
+void BM_FrameTickTransformsOnly(benchmark::State& state) {
+    auto engine = MakeEngine();
+    for (int i = 0; i < state.range(0); ++i)
+        engine->scene().CreateObject("Rock" + std::to_string(i));
+    MeasureFrames(state, *engine);
+}
+BENCHMARK(BM_FrameTickTransformsOnly)->Arg(0)->Arg(1000);
+
 // The same scene with one frame routine per object, each resumed every frame.
 void BM_FrameTickWithRoutines(benchmark::State& state) {
     auto engine = MakeEngine();

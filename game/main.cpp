@@ -1,9 +1,10 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/App.h"
 #include "game/CommandLine.h"
-#include "game/Game.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,5 +18,9 @@ int main(int argc, char** argv) {
         std::printf("%s", haul::UsageText());
         return 0;
     }
-    return haul::RunGame(*cl);
+    auto app = std::make_unique<haul::App>(*cl);
+    if (auto failed = app->Init()) return *failed;
+    while (app->Frame()) {
+    }
+    return app->Shutdown();
 }

@@ -9,8 +9,8 @@ namespace TovikLibraryClasses {
 
 void RotateLerp::Execuate(haul::Transform* _rotater, haul::Transform* _target, float _timer,
                           std::function<void()> _action) {
-    rotateObject = _rotater;
-    defRot = rotateObject->rotation();
+    moveObject = _rotater;
+    defRot = moveObject->rotation();
     targetObject = _target;
     targetRot = targetObject->rotation();
     DoThis = std::move(_action);
@@ -22,7 +22,7 @@ void RotateLerp::Update() {
         // Time first, as in MoveLerp: a vanished rotater still finishes on time.
         timer -= haul::Time::deltaTime();
         lerpValue = 1 - timer / defTimer;
-        rotateObject->SetRotation(haul::Nlerp(defRot, targetRot, lerpValue));
+        moveObject->SetRotation(haul::Nlerp(defRot, targetRot, lerpValue));
         return;
     }
     RunActionAndRemoveHelper(*this, DoThis);

@@ -24,7 +24,7 @@ class RotateLerp : public haul::Component {
 
   private:
     std::function<void()> DoThis;
-    haul::Ref<haul::Transform> rotateObject;
+    haul::Ref<haul::Transform> moveObject;
     haul::Ref<haul::Transform> targetObject;  // recorded only; the pose is read at launch
     haul::Quat defRot{1, 0, 0, 0};
     haul::Quat targetRot{1, 0, 0, 0};

@@ -135,11 +135,15 @@ void Engine::RunFrame() {
 }
 
 template <class F>
-void Engine::ForEachLiveComponent(F&& f) {
-    // A snapshot: components made during this pass wait for the next frame.
+void Engine::ForEachListener(Hook hook, F&& f) {
+    // A snapshot: components made or moved during this pass wait for the
+    // next frame; destroyed ones stay allocated until the sweep, so the
+    // pointers hold for the whole pass.
     iteration_.clear();
-    for (Component* c : persistent_->components()) iteration_.push_back(c);
-    for (Component* c : scene_->components()) iteration_.push_back(c);
+    const auto& persistent = persistent_->Listeners(hook);
+    const auto& current = scene_->Listeners(hook);
+    iteration_.insert(iteration_.end(), persistent.begin(), persistent.end());
+    iteration_.insert(iteration_.end(), current.begin(), current.end());
     for (size_t i = 0; i < iteration_.size(); ++i) {
         Component* c = iteration_[i];
         if (c->destroyed_ || !c->isActiveAndEnabled()) continue;
@@ -148,29 +152,31 @@ void Engine::ForEachLiveComponent(F&& f) {
 }
 
 void Engine::RunStarts() {
-    ForEachLiveComponent([this](Component& c) {
+    ForEachListener(Hook::Start, [this](Component& c) {
         if (c.started_ || !c.awoken_) return;
         c.started_ = true;
-        Guard(c, "Start", [&c] { c.Start(); });
+        if (c.HasHook(Hook::Start)) Guard(c, "Start", [&c] { c.Start(); });
     });
+    persistent_->DropStarted();
+    scene_->DropStarted();
 }
 
 void Engine::RunUpdates() {
-    ForEachLiveComponent([this](Component& c) {
+    ForEachListener(Hook::Update, [this](Component& c) {
         if (!c.started_) return;
         Guard(c, "Update", [&c] { c.Update(); });
     });
 }
 
 void Engine::CallOnGUI() {
-    ForEachLiveComponent([this](Component& c) {
+    ForEachListener(Hook::OnGUI, [this](Component& c) {
         if (!c.awoken_) return;
         Guard(c, "OnGUI", [&c] { c.OnGUI(); });
     });
 }
 
 void Engine::CallOnApplicationPause(bool paused) {
-    ForEachLiveComponent([this, paused](Component& c) {
+    ForEachListener(Hook::OnApplicationPause, [this, paused](Component& c) {
         if (!c.awoken_) return;
         Guard(c, "OnApplicationPause", [&c, paused] { c.OnApplicationPause(paused); });
     });

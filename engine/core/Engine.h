@@ -11,6 +11,9 @@
 //   7. modules render: 3D, UI, then the immediate-mode GUI (OnGUI); the
 //      frame is shown
 //   8. a requested scene load takes effect
+// OnApplicationPause, Start, Update and OnGUI visit only the components whose
+// type overrides that hook (each scene keeps a list per hook, filled when a
+// component is attached), persistent objects first, each in attach order.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,8 +121,10 @@ class Engine {
     void DestroySubtree(GameObject& root);
     void DestroyObjectNow(GameObject& object);
     void LogHookFailure(Component& c, const char* hook, const char* what);
+    // Calls f on each live, active and enabled component on the list of
+    // `hook`: the persistent objects' first, then the scene's.
     template <class F>
-    void ForEachLiveComponent(F&& f);
+    void ForEachListener(Hook hook, F&& f);
 
     struct ScheduledRoutine {
         Routine::Handle handle;

@@ -1,9 +1,25 @@
 #include "engine/core/GameObject.h"
 
+#include <stdexcept>
+#include <typeinfo>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace haul {
+
+namespace {
+// Reads the hooks the component's class declares. A class that derives from
+// a component type without its own HAUL_COMPONENT would pass for its base
+// (name and hooks both), so it is refused here.
+void ReadKind(Component& c, HookMask& hooks) {
+    ComponentKind kind = c.Kind();
+    if (*kind.type != typeid(c))
+        throw std::logic_error(std::string("a class derived from ") + c.TypeName() +
+                               " lacks its own HAUL_COMPONENT");
+    hooks = kind.hooks;
+}
+}  // namespace
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -11,6 +27,7 @@ GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(s
     t->owner_ = this;
     t->awoken_ = true;
     t->started_ = true;
+    ReadKind(*t, t->hooks_);
     components_.push_back(std::move(t));
 }
 
@@ -28,6 +45,7 @@ std::string GameObject::Path() const {
 
 Component* GameObject::AttachUnawoken(std::unique_ptr<Component> component) {
     Component* raw = component.get();
+    ReadKind(*raw, raw->hooks_);
     raw->owner_ = this;
     components_.push_back(std::move(component));
     scene_->Register(raw);

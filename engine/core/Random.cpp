@@ -1,8 +1,13 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 
 namespace haul {
+
+static_assert(std::mt19937::min() == 0 && std::mt19937::max() == 0xffffffffu,
+              "Scale expects draws that use all 32 bits");
 
 int RandomGenerator::Range(int min, int max) {
     if (max <= min) return min;
@@ -12,8 +17,17 @@ int RandomGenerator::Range(int min, int max) {
 
 float RandomGenerator::Range(float min, float max) {
     if (max <= min) return min;
-    std::uniform_real_distribution<float> d(min, max);
-    return d(engine_);
+    return Scale(static_cast<uint32_t>(engine_()), min, max);
+}
+
+float RandomGenerator::Scale(uint32_t draw, float min, float max) {
+    if (max <= min) return min;
+    constexpr double kLargestDraw = 4294967295.0;
+    const double t = draw / kLargestDraw;
+    // In double the sum is exact enough that t = 1 lands on max; the clamp
+    // keeps the float rounding of very wide ranges inside the bounds.
+    const double value = static_cast<double>(min) + (static_cast<double>(max) - min) * t;
+    return std::clamp(static_cast<float>(value), min, max);
 }
 
 int Random::Range(int min, int maxExclusive) {

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Engine.h"
 
@@ -18,13 +19,34 @@ Scene::~Scene() {
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject* obj = objects_.back().get();
-    components_.push_back(&obj->transform());
+    Register(&obj->transform());
     if (parent) {
         obj->transform_->parent_ = parent;
         parent->children_.push_back(obj->transform_);
         obj->activeInHierarchy_ = parent->gameObject().activeInHierarchy();
     }
     return obj;
+}
+
+void Scene::Register(Component* c) {
+    components_.push_back(c);
+    const HookMask hooks = c->hooks_;
+    if (hooks & (HookBit(Hook::Start) | HookBit(Hook::Update))) ListOf(Hook::Start).push_back(c);
+    for (Hook h : {Hook::Update, Hook::OnGUI, Hook::OnApplicationPause})
+        if (hooks & HookBit(h)) ListOf(h).push_back(c);
+}
+
+const std::vector<Component*>& Scene::Listeners(Hook hook) const {
+    if (static_cast<int>(hook) >= kListedHookCount)
+        throw std::logic_error("this hook has no list; its events go to single objects");
+    return listeners_[static_cast<size_t>(hook)];
+}
+
+void Scene::DropStarted() {
+    auto& pending = ListOf(Hook::Start);
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [](Component* c) { return c->started_ || c->destroyed_; }),
+                  pending.end());
 }
 
 void Scene::AwakeObjects(const std::vector<GameObject*>& objects) {
@@ -80,6 +102,17 @@ GameObject* Scene::Find(std::string_view pathOrName) const {
     return nullptr;
 }
 
+namespace {
+// Moves `c` out of one list, wherever it sits, to the end of the other; a no-op
+// when it is not there.
+void MoveEntry(std::vector<Component*>& from, std::vector<Component*>& to, Component* c) {
+    auto it = std::find(from.begin(), from.end(), c);
+    if (it == from.end()) return;
+    from.erase(it);
+    to.push_back(c);
+}
+}  // namespace
+
 std::vector<GameObject*> Scene::Subtree(GameObject& root) {
     std::vector<GameObject*> subtree;
     std::vector<Transform*> stack{&root.transform()};
@@ -105,9 +138,9 @@ void Scene::MoveRootTo(GameObject& root, Scene& target) {
         obj->scene_ = &target;
         obj->persistent_ = true;
         for (auto& c : obj->components_) {
-            components_.erase(std::remove(components_.begin(), components_.end(), c.get()),
-                              components_.end());
-            target.components_.push_back(c.get());
+            MoveEntry(components_, target.components_, c.get());
+            for (size_t h = 0; h < listeners_.size(); ++h)
+                MoveEntry(listeners_[h], target.listeners_[h], c.get());
         }
     }
 }
@@ -115,9 +148,11 @@ void Scene::MoveRootTo(GameObject& root, Scene& target) {
 void Scene::Sweep() {
     if (!needsSweep_) return;
     needsSweep_ = false;
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return c->destroyed_; }),
+    auto destroyed = [](Component* c) { return c->destroyed_; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), destroyed),
                       components_.end());
+    for (auto& list : listeners_)
+        list.erase(std::remove_if(list.begin(), list.end(), destroyed), list.end());
     for (auto& o : objects_) {
         if (o->destroyed_) continue;
         auto& cs = o->components_;
@@ -143,6 +178,7 @@ void Scene::DestroyAll() {
         o->destroyed_ = true;
     }
     components_.clear();
+    for (auto& list : listeners_) list.clear();
     // Children before parents is not needed: no destructor walks the tree.
     objects_.clear();
 }

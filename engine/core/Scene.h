@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class Scene {
     GameObject* Find(std::string_view pathOrName) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     const std::vector<Component*>& components() const { return components_; }
+    // The components the frame loop visits for `hook`, in attach order: only
+    // those whose type overrides it (for Start: those not started yet whose
+    // type has Start or Update). Destroyed ones leave at the next sweep.
+    const std::vector<Component*>& Listeners(Hook hook) const;
     int objectCount() const { return static_cast<int>(objects_.size()); }
 
     // Moves a root object and its subtree into `target` (DontDestroyOnLoad).
@@ -51,12 +56,17 @@ class Scene {
   private:
     friend class GameObject;
     friend class Engine;
-    void Register(Component* c) { components_.push_back(c); }
+    // Puts a newly attached component on the lists of the hooks its type has.
+    void Register(Component* c);
+    // Drops the started and the destroyed from the list of those still to start.
+    void DropStarted();
+    std::vector<Component*>& ListOf(Hook hook) { return listeners_[static_cast<size_t>(hook)]; }
 
     int buildIndex_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    std::array<std::vector<Component*>, kListedHookCount> listeners_;
     bool needsSweep_ = false;
     bool building_ = false;
 };

@@ -424,7 +424,7 @@ void DeliverTo(Engine& engine, GameObject& target, GameObject& other) {
     size_t count = components.size();
     for (size_t i = 0; i < count && i < components.size(); ++i) {
         Component* c = components[i].get();
-        if (c == &target.transform() || !c->isActiveAndEnabled()) continue;
+        if (!c->HasHook(Hook::OnCollisionEnter) || !c->isActiveAndEnabled()) continue;
         engine.Guard(*c, "OnCollisionEnter", [c, &collision] { c->OnCollisionEnter(collision); });
     }
 }

@@ -1,9 +1,10 @@
-#include "game/Game.h"
+#include "game/App.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
@@ -19,6 +20,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
+#include "game/Game.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -98,15 +100,17 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
     return scripted;
 }
 
-int Fail(int status, const std::string& message) {
-    Log::Error(message);
-    std::fprintf(stderr, "haul: %s\n", message.c_str());
-    return status;
-}
-
 }  // namespace
 
-int RunGame(const CommandLine& cl) {
+App::App(CommandLine options) : options_(std::move(options)) {}
+
+App::~App() {
+    TearDown();
+}
+
+std::optional<int> App::Init() {
+    if (stage_ != Stage::Created) throw std::logic_error("App::Init runs once");
+    const CommandLine& cl = options_;
     std::string assetsDir = cl.assets.empty() ? HAUL_DEFAULT_ASSETS : cl.assets;
     std::string prefsPath = cl.prefs.empty() ? DefaultPrefsPath() : cl.prefs;
     std::error_code ec;
@@ -119,7 +123,7 @@ int RunGame(const CommandLine& cl) {
     try {
         RegisterAllComponents();
         Prefs::Open(prefsPath);
-        AssetDatabase assets(assetsDir);
+        assets_ = std::make_unique<AssetDatabase>(assetsDir);
 
         EngineOptions options;
         options.fixedDeltaTime = cl.dt;
@@ -128,55 +132,111 @@ int RunGame(const CommandLine& cl) {
             options.seeded = true;
         }
         // Time-stamped script events fire on the first frame whose time
-        // (after its delta) reaches them.
-        Engine* running = nullptr;
-        auto clock = [&running, dt = cl.dt] {
-            return running ? running->time() + dt.value_or(running->deltaTime()) : 0.0;
+        // (after its delta) reaches them. The clock asks the App, which
+        // outlives the platform, for the engine of the run.
+        auto clock = [this] {
+            const Engine* e = engine_.get();
+            return e ? e->time() + options_.dt.value_or(e->deltaTime()) : 0.0;
         };
-        Engine engine(options, MakePlatform(cl, clock));
-        running = &engine;
+        engine_ = std::make_unique<Engine>(options, MakePlatform(cl, clock));
+        Engine& engine = *engine_;
 
         PhysicsModule::Install(engine);
-        RenderModule& render = RenderModule::Install(engine);
+        RenderModule* render = &RenderModule::Install(engine);
         auto ui = std::make_unique<UiModule>();
-        ui->SetRendererSource([&render] { return render.renderer(); });
+        ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
         engine.AddModule(std::make_unique<GuiModule>());
         if (!cl.screenshotDir.empty())
             engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir,
                                                                 cl.screenshotFrames, cl.frames));
 
-        assets.Attach(engine);
-        if (cl.scene >= assets.sceneCount())
+        assets_->Attach(engine);
+        if (cl.scene >= assets_->sceneCount())
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
-                            std::to_string(assets.sceneCount()) + " scenes");
+                            std::to_string(assets_->sceneCount()) + " scenes");
         engine.LoadSceneNow(cl.scene);
-
-        int dumpAt = cl.dumpAt.value_or(-1);
-        bool dumped = false;
-        auto dump = [&] {
-            dumped = true;
-            if (!WriteSceneDump(engine, cl.dumpPath))
-                throw DataError("--dump: cannot write " + cl.dumpPath);
-        };
-        if (!cl.dumpPath.empty() && dumpAt == 0) dump();
-        while (!engine.quitRequested()) {
-            if (cl.frames && engine.frameCount() >= *cl.frames) break;
-            engine.RunFrame();
-            if (!cl.dumpPath.empty() && engine.frameCount() == dumpAt) dump();
-        }
-        // Without --dump-at, the dump shows the scene as the run ends.
-        if (!cl.dumpPath.empty() && !dumped) dump();
-        if (cl.summary) std::printf("%s\n", SummaryLine(engine).c_str());
-        std::fflush(stdout);
-        return 0;
-    } catch (const DataError& e) {
-        return Fail(2, e.what());
-    } catch (const PlatformError& e) {
-        return Fail(1, std::string("cannot open the game's window: ") + e.what());
-    } catch (const std::exception& e) {
-        return Fail(1, std::string("stopped by an unexpected error: ") + e.what());
+        if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
+    } catch (...) {
+        return FailWithCurrentException();
     }
+    stage_ = Stage::Running;
+    return std::nullopt;
+}
+
+bool App::Over() const {
+    return engine_->quitRequested() ||
+           (options_.frames && engine_->frameCount() >= *options_.frames);
+}
+
+bool App::Frame() {
+    if (stage_ != Stage::Running) return false;
+    try {
+        if (!Over()) {
+            engine_->RunFrame();
+            if (!options_.dumpPath.empty() && engine_->frameCount() == options_.dumpAt.value_or(-1))
+                WriteDump();
+        }
+        if (!Over()) return true;
+        stage_ = Stage::Finished;
+    } catch (...) {
+        FailWithCurrentException();
+    }
+    return false;
+}
+
+int App::Shutdown() {
+    if (stage_ == Stage::Running) stage_ = Stage::Finished;
+    if (stage_ == Stage::Finished) {
+        try {
+            // Without --dump-at, the dump shows the scene as the run ends.
+            if (!options_.dumpPath.empty() && !dumped_) WriteDump();
+            if (options_.summary) std::printf("%s\n", SummaryLine(*engine_).c_str());
+            std::fflush(stdout);
+            status_ = 0;
+        } catch (...) {
+            FailWithCurrentException();
+        }
+    }
+    TearDown();
+    if (stage_ != Stage::Failed) stage_ = Stage::Closed;
+    return status_;
+}
+
+void App::WriteDump() {
+    dumped_ = true;
+    if (!WriteSceneDump(*engine_, options_.dumpPath))
+        throw DataError("--dump: cannot write " + options_.dumpPath);
+}
+
+int App::FailWithCurrentException() {
+    std::string message;
+    try {
+        throw;
+    } catch (const DataError& e) {
+        status_ = 2;
+        message = e.what();
+    } catch (const PlatformError& e) {
+        status_ = 1;
+        message = std::string("cannot open the game's window: ") + e.what();
+    } catch (const std::exception& e) {
+        status_ = 1;
+        message = std::string("stopped by an unexpected error: ") + e.what();
+    } catch (...) {
+        status_ = 1;
+        message = "stopped by an unexpected error of no known kind";
+    }
+    // The run goes before the message, as when the failure unwound the loop.
+    TearDown();
+    stage_ = Stage::Failed;
+    Log::Error(message);
+    std::fprintf(stderr, "haul: %s\n", message.c_str());
+    return status_;
+}
+
+void App::TearDown() {
+    engine_.reset();
+    assets_.reset();
 }
 
 }  // namespace haul

@@ -1,0 +1,69 @@
+#pragma once
+// The game as a run the platform drives one frame at a time. Everything a run
+// needs between frames (engine, modules, asset database, options, the state
+// of the dump) lives in the App on the heap, so a host that owns the main
+// loop (a browser's animation frames) can call Frame as the native loop does:
+//
+//     auto app = std::make_unique<App>(commandLine);
+//     if (auto failed = app->Init()) return *failed;
+//     while (app->Frame()) {}
+//     return app->Shutdown();
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/CommandLine.h"
+
+namespace haul {
+
+class AssetDatabase;
+class Engine;
+
+class App {
+  public:
+    explicit App(CommandLine options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Sets the run up: log file, preferences, components, assets, engine and
+    // modules, the first scene, and the dump of frame 0 if asked for. Returns
+    // nothing when the run can begin, else its exit status (2 for bad data, 1
+    // for a window that cannot open or an unexpected error), with the
+    // message logged and written to stderr. Call it once.
+    std::optional<int> Init();
+
+    // Runs one frame, and the dump of --dump-at after it. False once the run
+    // is over: the game quit, --frames were run, or a failure (reported as
+    // Init's are; Shutdown returns its status). Calls after that do nothing.
+    bool Frame();
+
+    // Ends the run: the dump of the final scene (unless --dump-at wrote it)
+    // and the summary line, then the engine and the assets go. Returns the
+    // exit status: 0, or the status of the failure that ended the run.
+    int Shutdown();
+
+    // The engine of a run set up and not yet shut down; for hosts and tests.
+    Engine* engine() const { return engine_.get(); }
+
+  private:
+    enum class Stage { Created, Running, Finished, Failed, Closed };
+
+    // True when no further frame is to run.
+    bool Over() const;
+    void WriteDump();
+    // Reports the exception being handled, tears the run down and returns
+    // its exit status.
+    int FailWithCurrentException();
+    void TearDown();
+
+    CommandLine options_;
+    Stage stage_ = Stage::Created;
+    int status_ = 0;
+    bool dumped_ = false;
+    // Made before the engine and gone after it: the engine builds its scenes from them.
+    std::unique_ptr<AssetDatabase> assets_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace haul
