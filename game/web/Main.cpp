@@ -7,38 +7,32 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
 #include "engine/data/Registry.h"
-#include "engine/gui/GuiModule.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/web/browser/Browser.h"
 #include "engine/render/Camera.h"
-#include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
-#include "game/Game.h"
+#include "game/App.h"
 #include "game/Summary.h"
 #include "loading/TransportManager.h"
 
 namespace haul {
 namespace {
 
-// Everything of a run lives here, on the heap, across animation frames.
+// The run, on the heap across animation frames.
 struct WebGame {
-    std::unique_ptr<AssetDatabase> assets;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<App> app;
     PagePlatform* page = nullptr;
-    std::string summary;
+    std::string answer;  // the last text handed to the page
 };
 
 WebGame* game = nullptr;
 
-std::unique_ptr<PagePlatform> MakePagePlatform() {
+std::unique_ptr<Platform> MakePagePlatform() {
     SdlPlatformOptions options;
     // The page's style sizes the canvas; SDL follows it at the screen's
     // pixel density (and on every resize or turn of the phone).
@@ -52,43 +46,27 @@ std::unique_ptr<PagePlatform> MakePagePlatform() {
     // Multisampling only where pixels are large; at two or more pixels to the
     // point edges are smooth already and the fill cost would double.
     if (emscripten_get_device_pixel_ratio() >= 2) options.msaaSamples = 0;
-    return std::make_unique<PagePlatform>(CreateSdlPlatform(options));
+    auto page = std::make_unique<PagePlatform>(CreateSdlPlatform(options));
+    game->page = page.get();
+    return page;
 }
 
-void Start() {
-    std::string folder = kPersistentFolder;
-    Log::SetFile(folder + "/haul.log");
-    Log::ResetCounts();
-    Prefs::SetCommittedHook(&SyncBrowserStorage);
-    RegisterAllComponents();
-    Prefs::Open(folder + "/prefs.json");
-
-    game = new WebGame;
-    game->assets = std::make_unique<AssetDatabase>("/assets");
-    auto page = MakePagePlatform();
-    game->page = page.get();
-    game->engine = std::make_unique<Engine>(EngineOptions{}, std::move(page));
-    Engine& engine = *game->engine;
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    engine.AddModule(std::make_unique<GuiModule>());
-    game->assets->Attach(engine);
-    engine.LoadSceneNow(0);
+// The files that outlive the page live in its persistent folder.
+CommandLine PageRun() {
+    CommandLine cl;
+    cl.assets = "/assets";
+    cl.prefs = std::string(kPersistentFolder) + "/prefs.json";
+    return cl;
 }
 
 bool Frame() {
-    Engine& engine = *game->engine;
-    engine.RunFrame();
-    return !engine.quitRequested();
+    return game->app->Frame();
 }
 
 void Shutdown() {
-    delete game;
-    game = nullptr;
+    game->app->Shutdown();
     SyncBrowserStorage();
+    if (!game->app->failure().empty()) ReportFailure(game->app->failure().c_str());
 }
 
 std::string Point(std::optional<Vec2> p) {
@@ -117,52 +95,43 @@ extern "C" {
 // a point over the truck's bed.
 EMSCRIPTEN_KEEPALIVE const char* haul_web_locate() {
     using namespace haul;
-    if (!game || !game->engine) return "{}";
-    Engine& engine = *game->engine;
+    if (!game || !game->app->engine()) return "{}";
+    Engine& engine = *game->app->engine();
     std::optional<Vec2> spawn;
     if (TransportManager* manager = TransportManager::handle.Get())
         if (Transform* at = manager->objSpawnPos.Get())
             spawn = FingerAbove(at->position().x, at->position().z);
-    game->summary = "{\"screen\": " +
-                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
-                               static_cast<float>(engine.platform().ScreenHeight())}) +
-                    ", \"button\": " + Point(FindUiCenter(engine, "ItemButton#0")) +
-                    ", \"spawn\": " + Point(spawn) +
-                    ", \"bed\": " + Point(FingerAbove(0, -0.75f)) + "}";
-    return game->summary.c_str();
+    game->answer = "{\"screen\": " +
+                   Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
+                              static_cast<float>(engine.platform().ScreenHeight())}) +
+                   ", \"button\": " + Point(FindUiCenter(engine, "ItemButton#0")) +
+                   ", \"spawn\": " + Point(spawn) + ", \"bed\": " + Point(FingerAbove(0, -0.75f)) +
+                   "}";
+    return game->answer.c_str();
 }
 
 // The game's summary as one JSON object (what the program prints with
 // --summary), plus whether the app is paused; read by the browser test.
 EMSCRIPTEN_KEEPALIVE const char* haul_web_summary() {
     using haul::game;
-    if (!game || !game->engine) return "{}";
-    std::string line = haul::SummaryLine(*game->engine);
+    if (!game || !game->app->engine()) return "{}";
+    std::string line = haul::SummaryLine(*game->app->engine());
     line.pop_back();  // the closing brace
     line += std::string(", \"paused\": ") + (game->page->paused() ? "true" : "false") + "}";
-    game->summary = std::move(line);
-    return game->summary.c_str();
+    game->answer = std::move(line);
+    return game->answer.c_str();
 }
 }
 
 int main() {
-    try {
-        haul::Start();
-    } catch (const haul::DataError& e) {
-        haul::Log::Error(e.what());
-        haul::ReportStartFailure(e.what());
-        return 2;
-    } catch (const haul::PlatformError& e) {
-        std::string message = std::string("cannot draw the game here: ") + e.what();
-        haul::Log::Error(message);
-        haul::ReportStartFailure(message.c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::string message = std::string("stopped by an unexpected error: ") + e.what();
-        haul::Log::Error(message);
-        haul::ReportStartFailure(message.c_str());
+    using namespace haul;
+    Prefs::SetCommittedHook(&SyncBrowserStorage);
+    game = new WebGame;
+    game->app = std::make_unique<App>(PageRun(), &MakePagePlatform);
+    if (game->app->Init()) {
+        ReportFailure(game->app->failure().c_str());
         return 1;
     }
-    haul::RunInBrowser(*haul::game->page, &haul::Frame, &haul::Shutdown);
+    RunInBrowser(*game->page, &Frame, &Shutdown);
     return 0;
 }

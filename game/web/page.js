@@ -36,6 +36,7 @@
 
   function fail(message) {
     haul.failed = message;
+    if (haul.frames > 0) document.getElementById("problem-title").textContent = "Haul has stopped";
     loading.classList.add("done");
     document.getElementById("problem-text").textContent = message;
     document.getElementById("problem").hidden = false;

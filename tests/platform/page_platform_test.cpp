@@ -44,13 +44,17 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
     using S = Step;
     const Case cases[] = {
         {"hidden then shown", {S::Hide, S::Show, S::Frame}, {{true, false}}, {true, false}},
-        {"hidden, one frame, shown", {S::Hide, S::Frame, S::Show, S::Frame}, {{true}, {false}},
+        {"hidden, one frame, shown",
+         {S::Hide, S::Frame, S::Show, S::Frame},
+         {{true}, {false}},
          {true, false}},
         {"left after hiding, back from the cache",
          {S::Hide, S::PageHide, S::Frame, S::PageShow, S::Frame, S::Show, S::Frame},
          {{true}, {}, {false}},
          {true, true, false}},
-        {"left while visible", {S::PageHide, S::Frame, S::PageShow, S::Frame}, {{true}, {false}},
+        {"left while visible",
+         {S::PageHide, S::Frame, S::PageShow, S::Frame},
+         {{true}, {false}},
          {true}},
         {"hidden twice", {S::Hide, S::Hide, S::Frame}, {{true}}, {true, true}},
         {"shown without hiding", {S::Show, S::Frame}, {{}}, {false}},
@@ -70,13 +74,27 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
         std::vector<bool> persisted;
         for (Step s : c.steps) {
             switch (s) {
-                case S::Hide: persisted.push_back(page_->SetPageHidden(true)); break;
-                case S::Show: persisted.push_back(page_->SetPageHidden(false)); break;
-                case S::PageHide: persisted.push_back(page_->PageHide()); break;
-                case S::PageShow: page_->PageShow(); break;
-                case S::WindowPause: inner_->QueuePause(frame_, true); break;
-                case S::WindowResume: inner_->QueuePause(frame_, false); break;
-                case S::Frame: saw.push_back(Frame()); break;
+                case S::Hide:
+                    persisted.push_back(page_->SetPageHidden(true));
+                    break;
+                case S::Show:
+                    persisted.push_back(page_->SetPageHidden(false));
+                    break;
+                case S::PageHide:
+                    persisted.push_back(page_->PageHide());
+                    break;
+                case S::PageShow:
+                    page_->PageShow();
+                    break;
+                case S::WindowPause:
+                    inner_->QueuePause(frame_, true);
+                    break;
+                case S::WindowResume:
+                    inner_->QueuePause(frame_, false);
+                    break;
+                case S::Frame:
+                    saw.push_back(Frame());
+                    break;
             }
         }
         EXPECT_EQ(saw, c.framesSaw);

@@ -5,13 +5,12 @@
 
 #include <utility>
 
-
 // The page learns of every frame and its cost (loading indicator, figures).
 EM_JS(void, haul_page_frame_done, (int frame, double ms), {
     if (Module["onHaulFrame"]) Module["onHaulFrame"](frame, ms);
 });
 
-EM_JS(void, haul_page_start_failed, (const char* message), {
+EM_JS(void, haul_page_failed, (const char* message), {
     var text = UTF8ToString(message);
     if (Module["onHaulError"]) Module["onHaulError"](text);
 });
@@ -22,10 +21,12 @@ EM_JS(void, haul_page_sync_storage, (), {
 
 // pagehide and pageshow are not among emscripten's callbacks.
 EM_JS(void, haul_page_listen_lifecycle, (), {
-    window.addEventListener("pagehide", function() { _haul_browser_page_hide(); });
-    window.addEventListener("pageshow", function(e) {
-        if (e.persisted) _haul_browser_page_show();
-    });
+    window.addEventListener(
+        "pagehide", function() { _haul_browser_page_hide(); });
+    window.addEventListener(
+        "pageshow", function(e) {
+            if (e.persisted) _haul_browser_page_show();
+        });
 });
 
 namespace haul {
@@ -80,8 +81,8 @@ void SyncBrowserStorage() {
     haul_page_sync_storage();
 }
 
-void ReportStartFailure(const char* message) {
-    haul_page_start_failed(message);
+void ReportFailure(const char* message) {
+    haul_page_failed(message);
 }
 
 void RunInBrowser(PagePlatform& page, std::function<bool()> frame, std::function<void()> shutdown) {

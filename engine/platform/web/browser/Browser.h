@@ -24,7 +24,7 @@ void SyncBrowserStorage();
 // is written out. Returns at once; the browser calls back from then on.
 void RunInBrowser(PagePlatform& page, std::function<bool()> frame, std::function<void()> shutdown);
 
-// Tells the page the program cannot start, with the reason (shown to the player).
-void ReportStartFailure(const char* message);
+// Tells the page the game cannot start or go on, with the reason (shown to the player).
+void ReportFailure(const char* message);
 
 }  // namespace haul
