@@ -186,6 +186,21 @@ test("the first frame fills the phone's screen with the truck and the item butto
   // The meter's white text near the top, and grass at the sides.
   assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
   assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
+
+  // Turned sideways, the game keeps a portrait column of the screen's
+  // height, still at the phone's pixel density; turned back, the full screen.
+  const buffer = () =>
+    page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await frames(page, 3);
+  const [w, h] = await buffer();
+  assert.equal(h, 390 * 3);
+  assert.ok(Math.abs(w - (390 * 3 * 9) / 16) <= 3, `sideways buffer ${w}x${h}`);
+  const sideways = await summary(page);
+  await page.setViewportSize(phone.viewport);
+  await frames(page, 3);
+  assert.deepEqual(await buffer(), [390 * 3, 844 * 3]);
+  assert.equal(sideways.errors, 0);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
@@ -308,6 +323,31 @@ test("the saved money outlives a reload", async () => {
   assert.equal(s.money, 470);
   assert.equal(s.upg, 2);
   await context.close();
+});
+
+test("a browser without WebGL 2 gets a plain message instead of the game", async () => {
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  const noWebgl2 = await chromium.launch({
+    executablePath: findOnPath(["chromium", "chromium-browser"]),
+    args: (asRoot ? ["--no-sandbox"] : []).concat(["--disable-webgl2"]),
+  });
+  try {
+    const page = await (await noWebgl2.newContext(phone)).newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => window.haul && window.haul.failed, null, { timeout: 15000 });
+    const shown = await page.evaluate(() => ({
+      problem: !document.getElementById("problem").hidden,
+      text: document.getElementById("problem-text").textContent,
+      loading: getComputedStyle(document.getElementById("loading")).display,
+      game: typeof window.Module,
+    }));
+    assert.equal(shown.problem, true);
+    assert.match(shown.text, /WebGL 2/);
+    assert.equal(shown.loading, "none");
+    assert.equal(shown.game, "undefined", "the game was loaded anyway");
+  } finally {
+    await noWebgl2.close();
+  }
 });
 
 test("the whole download fits in 2 MB gzipped", () => {
