@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "bench/support/RawBulletWorld.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/RawBulletWorld.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
 namespace haul {

@@ -1,5 +1,7 @@
 #include "loading/FillBarController.h"
 
+#include "engine/data/Registry.h"
+
 #include <string>
 
 #include "loading/TransportManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 

@@ -1,5 +1,7 @@
 #include "loading/ItemData.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 
 #include "engine/core/Runtime.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Collision.h"
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 // Carried by every cargo item: its kind, and its loss when it lands on the
 // ground tagged "Respawn".

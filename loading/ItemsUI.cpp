@@ -1,5 +1,7 @@
 #include "loading/ItemsUI.h"
 
+#include "engine/data/Registry.h"
+
 #include <string>
 
 #include "engine/core/Random.h"

@@ -1,5 +1,7 @@
 #include "loading/MoveWithMouse.h"
 
+#include "engine/data/Registry.h"
+
 #include <limits>
 
 #include "engine/core/GameObject.h"

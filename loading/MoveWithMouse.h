@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/LineRenderer.h"
 

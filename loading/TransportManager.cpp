@@ -1,5 +1,7 @@
 #include "loading/TransportManager.h"
 
+#include "engine/data/Registry.h"
+
 #include <string>
 
 #include "engine/core/GameObject.h"

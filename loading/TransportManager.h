@@ -2,10 +2,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/data/Template.h"
 #include "engine/ui/Animator.h"
-#include "engine/ui/Sprite.h"
 
 class ItemsUI;
 class MoveWithMouse;

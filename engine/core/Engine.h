@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Platform.h"
 
 namespace haul {
 

@@ -1,23 +1,19 @@
 #pragma once
 // The assets folder: the scene list (scenes/build.json), project settings
 // (project.json: layer names, layer collisions), scene and template files.
-#include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/data/ProjectSettings.h"
 #include "engine/data/Template.h"
 
 namespace haul {
 
-struct ProjectSettings {
-    std::array<std::string, 32> layerNames{};  // "" for an unnamed layer
-    // collides[a] has bit b set when layers a and b collide.
-    std::array<uint32_t, 32> collides{};
-    int LayerIndex(std::string_view name) const;  // -1 when unknown
-};
+class Prototype;
 
 class AssetDatabase {
   public:
@@ -33,9 +29,13 @@ class AssetDatabase {
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
     const std::string& scenePath(int index) const { return scenes_.at(static_cast<size_t>(index)); }
 
-    // Parses and checks a template once (every type, field and reference);
-    // throws DataError naming the file on a bad one.
+    // Reads and checks a template once (every type, field, reference and
+    // instance), keeping it for every later copy; throws DataError naming
+    // the file on a bad one.
     TemplatePtr LoadTemplate(const std::string& relative);
+    // The same, for a template placed as an instance: one that is still
+    // being read (an instance of itself, directly or not) is an error.
+    std::shared_ptr<const Prototype> InstanceTemplate(const std::string& relative);
 
     // Builds scene `index` into `scene` without waking it (the engine wakes it).
     void BuildScene(int index, Scene& scene);
@@ -46,10 +46,13 @@ class AssetDatabase {
     void Attach(Engine& engine);
 
   private:
+    std::shared_ptr<const Prototype> ReadTemplate(const std::string& relative);
+
     std::string dir_;
     ProjectSettings project_;
     std::vector<std::string> scenes_;
-    std::map<std::string, TemplatePtr> templates_;
+    std::map<std::string, std::shared_ptr<Prototype>> templates_;
+    std::set<std::string> reading_;  // templates being read, for instance cycles
     AssetDatabase* previous_ = nullptr;
 };
 

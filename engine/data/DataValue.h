@@ -2,15 +2,12 @@
 // A read-only view onto one value of a data file, and the context that turns
 // values into engine types. The file format stays behind this interface so
 // that no component header depends on it.
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace haul {
 
-class GameObject;
-class Component;
 class Template;
 
 class DataValue {
@@ -53,11 +50,12 @@ class LoadContext {
     virtual void EnterField(std::string_view name) = 0;
     virtual void LeaveField() = 0;
 
-    // "@Object/Path" or "@Object/Path:ComponentType" in the same file. The
-    // resolution happens once every object exists; `apply` is called then,
-    // with the object and the component named after ':' (or none).
-    virtual void ResolveReference(const std::string& text,
-                                  std::function<void(GameObject*, Component*)> apply) = 0;
+    // "@id", "@Object/Path" or "@Object/Path:ComponentType" in the same file
+    // (paths reach into template instances). Returns the reference's slot;
+    // the file resolves every slot once all its objects are read, and a copy
+    // maps the slot to its own object. `component`, when given and the text
+    // names none, is the component type the target must have.
+    virtual int Reference(const std::string& text, std::string_view component = {}) = 0;
 
     // A template file by its path under the assets folder.
     virtual std::shared_ptr<const Template> LoadTemplate(const std::string& path) = 0;

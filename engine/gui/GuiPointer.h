@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 

@@ -1,5 +1,7 @@
 #include "engine/physics/Collider.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // the object's local units and follow its scale.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace haul {

@@ -1,5 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
+#include "engine/data/Registry.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <string>

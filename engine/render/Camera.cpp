@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include "engine/data/Registry.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/LiveComponents.h"

@@ -3,7 +3,7 @@
 // (+z) axis. Screen conversions use the platform's screen size, so they work
 // headless as well as on screen.
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/render/CameraMath.h"
 
 namespace haul {

@@ -3,7 +3,7 @@
 // context's version prefix.
 #include <string>
 
-#include "engine/render/GlFunctions.h"
+#include "engine/gl/GlFunctions.h"
 
 namespace haul {
 

@@ -2,7 +2,7 @@
 // The sun: a directional light shining along its object's forward axis, with
 // the ambient light that fills the shade.
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/render/Renderer.h"
 
 namespace haul {

@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/data/Registry.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/render/LiveComponents.h"
 

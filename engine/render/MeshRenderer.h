@@ -1,7 +1,7 @@
 #pragma once
 // Draws one of the built-in shapes at its object's transform, in a flat colour.
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldCodec.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/SceneDrawable.h"
 

@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"

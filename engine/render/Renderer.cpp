@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/core/DataError.h"
-#include "engine/render/GlFunctions.h"
+#include "engine/data/Sprite.h"
+#include "engine/gl/GlFunctions.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/ShaderSources.h"
-#include "engine/ui/Sprite.h"
 
 namespace haul {
 

@@ -1,5 +1,7 @@
 #include "engine/ui/Animator.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldCodec.h"
 #include "engine/ui/RectTransform.h"
 
 namespace haul {

@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/data/Registry.h"
+
 #include <exception>
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 namespace haul {
 

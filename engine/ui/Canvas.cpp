@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "engine/ui/HorizontalLayoutGroup.h"
 
+#include "engine/data/Registry.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 

@@ -1,5 +1,7 @@
 #include "engine/ui/Image.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 #include <cmath>
 

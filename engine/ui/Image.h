@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
-#include "engine/ui/Sprite.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 

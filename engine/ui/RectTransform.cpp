@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/data/Registry.h"
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"

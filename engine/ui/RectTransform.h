@@ -4,7 +4,7 @@
 // parent rect, and a positive anchoredPosition.y moves a rect down.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 namespace haul {
 

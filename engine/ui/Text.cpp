@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/data/Registry.h"
+
 #include <string_view>
 
 namespace haul {

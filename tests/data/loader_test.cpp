@@ -250,6 +250,75 @@ TEST_F(YardTest, DumpShowsEveryObjectAndField) {
     EXPECT_EQ(byPath["Hidden/Inner"].at("activeSelf"), true);
 }
 
+// ------------------------------------------------------ template instances
+
+// Scene 1 of the yard places two fences, each a template holding two post
+// instances (the right one's cap overridden inside the fence), with
+// overrides from the scene on top and references into the instances.
+class FencesTest : public YardTest {
+  protected:
+    void SetUp() override {
+        assets.Attach(*engine);
+        engine->LoadSceneNow(1);
+    }
+};
+
+TEST_F(FencesTest, InstancesAreNamedPlacedAndNested) {
+    for (const char* path :
+         {"NorthFence", "NorthFence/Left", "NorthFence/Left/Cap", "NorthFence/Right",
+          "NorthFence/Right/Cap", "SouthFence", "SouthFence/Left/Cap", "SouthFence/Right/Cap"})
+        EXPECT_NE(engine->scene().Find(path), nullptr) << path;
+    EXPECT_EQ(engine->scene().Find("Fence"), nullptr);
+    EXPECT_EQ(ProbeOn("NorthFence")->label, "fence");
+    EXPECT_EQ(ProbeOn("NorthFence/Left")->label, "post");
+    // The instance's pose replaces the template root's; the children keep theirs.
+    ExpectNear(Find("SouthFence/Left/Cap")->transform().position(), Vec3(-1, 1, -20));
+    ExpectNear(Find("NorthFence")->transform().eulerAngles(), Vec3(0, 90, 0));
+    ExpectNear(Find("NorthFence/Left/Cap")->transform().position(), Vec3(0, 1, 21));
+    ExpectNear(Find("Gate")->transform().localScale(), Vec3(2, 2, 2));  // "scale": 2
+    EXPECT_FALSE(Find("SouthFence")->activeSelf());
+    EXPECT_FALSE(Find("SouthFence/Left")->activeInHierarchy());
+}
+
+TEST_F(FencesTest, OverridesLayerOverTheTemplatesValues) {
+    // The fence template's override of its right post.
+    EXPECT_EQ(ProbeOn("SouthFence/Right/Cap")->label, "right cap");
+    EXPECT_FALSE(Find("SouthFence/Right/Cap")->activeSelf());
+    EXPECT_EQ(ProbeOn("SouthFence/Left/Cap")->label, "cap");
+    // The scene's overrides of one fence, on top of it.
+    EXPECT_EQ(ProbeOn("NorthFence/Right/Cap")->label, "right cap");
+    EXPECT_TRUE(Find("NorthFence/Right/Cap")->activeSelf());
+    EXPECT_EQ(Find("NorthFence/Right/Cap")->tag(), "Player");
+    EXPECT_EQ(Find("SouthFence/Right/Cap")->tag(), "Untagged");
+    Probe* northCap = ProbeOn("NorthFence/Left/Cap");
+    EXPECT_EQ(northCap->count, 5);
+    EXPECT_EQ(northCap->label, "cap");  // fields not overridden keep the template's
+    EXPECT_EQ(northCap->other.Get(), Find("Gate"));
+    EXPECT_EQ(ProbeOn("SouthFence/Left/Cap")->count, 0);
+    EXPECT_EQ(ProbeOn("SouthFence/Left/Cap")->other.Get(), Find("SouthFence/Left"));
+    EXPECT_FALSE(ProbeOn("NorthFence")->enabled());
+    EXPECT_TRUE(ProbeOn("SouthFence")->enabled());
+}
+
+TEST_F(FencesTest, ReferencesStayInsideTheirOwnCopy) {
+    for (const char* fence : {"NorthFence", "SouthFence"}) {
+        std::string f = fence;
+        Probe* root = ProbeOn(fence);
+        EXPECT_EQ(root->peer.Get(), ProbeOn((f + "/Right/Cap").c_str())) << fence;
+        ASSERT_EQ(root->onClick.size(), 1u);
+        root->onClick[0].Invoke();
+        EXPECT_EQ(ProbeOn((f + "/Left/Cap").c_str())->pings, 1) << fence;
+        EXPECT_EQ(ProbeOn((f + "/Right/Cap").c_str())->other.Get(), Find((f + "/Right").c_str()));
+    }
+}
+
+TEST_F(FencesTest, TheSceneRefersIntoInstancesByPathAndId) {
+    Probe* watcher = ProbeOn("Watcher");
+    EXPECT_EQ(watcher->other.Get(), Find("NorthFence"));  // "@north", the instance's id
+    EXPECT_EQ(watcher->where.Get(), &Find("SouthFence/Left/Cap")->transform());
+    EXPECT_EQ(watcher->peer.Get(), ProbeOn("NorthFence/Right/Cap"));
+}
+
 // ------------------------------------------------------------ bad files
 
 class TempDir {
@@ -305,11 +374,20 @@ const std::map<std::string, std::string> kBaseFolder = {
     {"scenes/keeper.json", Objects(R"([{"name": "Keeper", "components": [{"type": "Probe"}]}])")},
 };
 
+// An instance "A" of templates/crate.json (whose root has no component and
+// whose child Lid has a Probe) with these overrides.
+std::string CrateInstance(const std::string& overrides) {
+    return Objects(R"([{"template": "templates/crate.json", "name": "A", "overrides": )" +
+                   overrides + "}]");
+}
+const std::pair<const std::string, std::string> kCrate = {"templates/crate.json",
+                                                          CrateTemplate(R"("label": "lid")")};
+
 const BadCase kBadCases[] = {
     {"MalformedJson",
-     {{"scenes/bad.json", R"({"objects": [{"name": "A",})"}},
-     "scenes/bad.json: malformed JSON",
-     "parse error"},
+     {{"scenes/bad.json", "{\"objects\": [\n  {\"name\": \"A\",}]}"}},
+     "scenes/bad.json: malformed JSON at line 2, column 16: ",
+     "syntax error while parsing object key"},
     {"UnknownComponentType",
      {{"scenes/bad.json", Objects(R"([{"name": "A", "components": [{"type": "Nope"}]}])")}},
      "scenes/bad.json: A: components[0]: ",
@@ -428,6 +506,64 @@ const BadCase kBadCases[] = {
        ProbeOnA(R"("onClick": [{"target": "@A", "component": "Probe", "method": "Pong"}])")}},
      "scenes/bad.json: A: Probe.onClick[0]: ",
      "no bindable method 'Pong'"},
+    {"InstanceOfAMissingTemplate",
+     {{"scenes/bad.json", Objects(R"([{"template": "templates/none.json", "name": "A"}])")}},
+     "scenes/bad.json: A: template: ",
+     "templates/none.json: cannot open"},
+    {"InstanceTemplateNotAPath",
+     {{"scenes/bad.json", Objects(R"([{"template": 3, "name": "A"}])")}},
+     "scenes/bad.json: A: template: ",
+     "expected a template path"},
+    {"InstanceUnknownKey",
+     {{"scenes/bad.json",
+       Objects(R"([{"template": "templates/crate.json", "name": "A", "components": []}])")},
+      kCrate},
+     "scenes/bad.json: A: components: ",
+     "unknown key 'components' of a template instance"},
+    {"InstanceOfItself",
+     {{"scenes/bad.json", Objects(R"([{"template": "templates/loop.json", "name": "A"}])")},
+      {"templates/loop.json",
+       R"({"object": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})"}},
+     "scenes/bad.json: A: template: templates/loop.json: Loop/children[0]: template: ",
+     "instance of itself"},
+    {"OverridePathNotInTemplate",
+     {{"scenes/bad.json", CrateInstance(R"({"Lod:Probe": {"count": 1}})")}, kCrate},
+     "scenes/bad.json: A: overrides[\"Lod:Probe\"]: ",
+     "no object 'Lod' in templates/crate.json"},
+    {"OverrideUnknownField",
+     {{"scenes/bad.json", CrateInstance(R"({"Lid:Probe": {"cuont": 1}})")}, kCrate},
+     "scenes/bad.json: A/Lid: Probe.cuont: ",
+     "unknown field of Probe"},
+    {"OverrideWrongType",
+     {{"scenes/bad.json", CrateInstance(R"({"Lid:Probe": {"count": "many"}})")}, kCrate},
+     "scenes/bad.json: A/Lid: Probe.count: ",
+     "expected an integer"},
+    {"OverrideComponentTheTargetLacks",
+     {{"scenes/bad.json", CrateInstance(R"({":Probe": {"count": 1}})")}, kCrate},
+     "scenes/bad.json: A: overrides[\":Probe\"]: ",
+     "'A' has no Probe to override"},
+    {"OverrideWorkingState",
+     {{"scenes/bad.json", CrateInstance(R"({"Lid:Probe": {"pings": 2}})")}, kCrate},
+     "scenes/bad.json: A/Lid: Probe.pings: ",
+     "working state of Probe"},
+    {"OverrideUnknownObjectKey",
+     {{"scenes/bad.json", CrateInstance(R"({"Lid": {"visible": false}})")}, kCrate},
+     "scenes/bad.json: A/Lid: visible: ",
+     "unknown override key 'visible'"},
+    {"OverrideDanglingReference",
+     {{"scenes/bad.json", CrateInstance(R"({"Lid:Probe": {"other": "@Nobody"}})")}, kCrate},
+     "scenes/bad.json: A/Lid: Probe.other: ",
+     "dangling reference '@Nobody'"},
+    {"OverridesNotAnObject",
+     {{"scenes/bad.json", CrateInstance(R"([1])")}, kCrate},
+     "scenes/bad.json: A: overrides: ",
+     "expected {"},
+    {"ReferenceIntoAnInstanceMissesAChild",
+     {{"scenes/bad.json", Objects(R"([{"template": "templates/crate.json", "name": "A"},
+        {"name": "B", "components": [{"type": "Probe", "other": "@A/Lod"}]}])")},
+      kCrate},
+     "scenes/bad.json: B: Probe.other: ",
+     "dangling reference '@A/Lod'"},
     {"MissingSceneFile",
      {{"scenes/build.json", R"({"scenes": ["scenes/keeper.json", "scenes/gone.json"]})"}},
      "scenes/gone.json: ",
@@ -446,8 +582,8 @@ const BadCase kBadCases[] = {
      "unknown key 'scene'"},
     {"BuildMalformed",
      {{"scenes/build.json", R"({"scenes": [)"}},
-     "scenes/build.json: malformed JSON",
-     "parse error"},
+     "scenes/build.json: malformed JSON at line 1, column ",
+     "syntax error"},
     {"ProjectLayerPast31",
      {{"project.json", R"({"layers": {"40": "Lava"}})"}},
      "project.json: layers: ",
@@ -466,8 +602,8 @@ const BadCase kBadCases[] = {
      "unknown key 'layer'"},
     {"ProjectMalformed",
      {{"project.json", R"({"layers": )"}},
-     "project.json: malformed JSON",
-     "parse error"},
+     "project.json: malformed JSON at line 1, column ",
+     "syntax error"},
 };
 
 class BadFileTest : public ::testing::TestWithParam<BadCase> {
@@ -515,6 +651,36 @@ TEST_P(BadFileTest, ReportsWhereAndBuildsNothing) {
     EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
     EXPECT_NE(message.find(c.why), std::string::npos) << message;
     EXPECT_EQ(Probe::live, liveBefore);
+}
+
+TEST(TemplateCopies, AreMadeFromWhatWasReadOnceNotFromTheFiles) {
+    RegisterProbe();
+    TempDir dir;
+    fs::copy(HAUL_DATA_FIXTURES "/yard", dir.path(), fs::copy_options::recursive);
+    AssetDatabase assets(dir.path().string());
+    std::unique_ptr<Engine> engine = MakeEngine();
+    assets.Attach(*engine);
+    engine->LoadSceneNow(1);
+    fs::remove_all(dir.path() / "templates");
+
+    TemplatePtr fence = engine->scene().Find("Watcher")->GetComponent<Probe>()->prefab;
+    GameObject* copy = Instantiate(fence, Vec3(3, 0, 0));
+    EXPECT_EQ(copy->name(), "Fence");
+    ASSERT_EQ(copy->transform().childCount(), 2);
+    GameObject* right = &copy->transform().GetChild(1)->gameObject();
+    EXPECT_EQ(right->name(), "Right");
+    ASSERT_EQ(right->transform().childCount(), 1);
+    GameObject* rightCap = &right->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(rightCap->GetComponent<Probe>()->label, "right cap");
+    EXPECT_FALSE(rightCap->activeSelf());
+    Probe* root = copy->GetComponent<Probe>();
+    EXPECT_EQ(root->peer.Get(), rightCap->GetComponent<Probe>());
+    EXPECT_TRUE(root->enabled());  // the scene's override was its instance's own
+    EXPECT_EQ(root->awakes, 1);
+    ExpectNear(rightCap->transform().position(), Vec3(4, 1, 0));
+    // A second copy is its own.
+    GameObject* again = Instantiate(fence, Vec3(-3, 0, 0));
+    EXPECT_NE(again->GetComponent<Probe>()->peer.Get(), root->peer.Get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadFileTest, ::testing::ValuesIn(kBadCases),

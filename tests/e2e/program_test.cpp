@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 #include "game/CommandLine.h"
 
 namespace haul {
@@ -172,12 +172,23 @@ TEST(Program, HeadlessRunPrintsOneSummaryLine) {
 }
 
 // "A/B" paths of every object of a scene file.
+// The name and children of a scene object; an instance takes its template's
+// (templates may themselves be instances), its own name if it has one.
+std::pair<std::string, Json> NameAndChildren(const Json& o) {
+    if (!o.contains("template"))
+        return {o.at("name").get<std::string>(), o.value("children", Json::array())};
+    Json t =
+        Json::parse(ReadFile(fs::path(HAUL_TEST_ASSETS) / o.at("template").get<std::string>()));
+    auto [name, children] = NameAndChildren(t.at("object"));
+    return {o.value("name", name), children};
+}
+
 void CollectPaths(const Json& objects, const std::string& parent, std::set<std::string>& out) {
     for (const Json& o : objects) {
-        std::string path = parent.empty() ? o.at("name").get<std::string>()
-                                          : parent + "/" + o.at("name").get<std::string>();
+        auto [name, children] = NameAndChildren(o);
+        std::string path = parent.empty() ? name : parent + "/" + name;
         out.insert(path);
-        if (o.contains("children")) CollectPaths(o["children"], path, out);
+        CollectPaths(children, path, out);
     }
 }
 
@@ -209,6 +220,11 @@ TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
         dumped.insert(o.at("path").get<std::string>());
     }
     for (const std::string& path : expected) EXPECT_TRUE(dumped.count(path)) << path;
+    // Scene 0 places its truck, trees, markings and warehouse as template instances.
+    for (const char* path : {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree25/CrownTop",
+                             "RoadLine29", "Warehouse/Stripe"})
+        EXPECT_TRUE(expected.count(path)) << path;
+    EXPECT_GE(expected.size(), 180u);  // each object of each instance
 }
 
 struct BadArguments {
@@ -272,6 +288,11 @@ const BadData kBadData[] = {
          return {"--assets", HAUL_DATA_FIXTURES "/broken"};
      },
      {"scenes/broken.json: Truck/Wheel: position: "}},
+    {"SceneWithABadOverride",
+     [](const TempDir&) -> std::vector<std::string> {
+         return {"--assets", HAUL_DATA_FIXTURES "/broken_instance"};
+     },
+     {"scenes/broken.json: Lamp2/Bulb: MeshRenderer.color: ", "colour"}},
     {"NoAssetsFolder",
      [](const TempDir& dir) -> std::vector<std::string> {
          return {"--assets", (dir / "nowhere").string()};

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "OffscreenTestPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/platform/sdl/SdlTestEvents.h"
+#include "tests/support/OffscreenTestPlatform.h"
+#include "tests/support/SdlTestEvents.h"
 
 namespace haul {
 namespace {

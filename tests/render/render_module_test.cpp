@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "OffscreenTestPlatform.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -17,6 +16,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
+#include "tests/support/OffscreenTestPlatform.h"
 
 namespace haul {
 namespace {

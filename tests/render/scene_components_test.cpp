@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Registry.h"
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"

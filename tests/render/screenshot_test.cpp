@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "OffscreenTestPlatform.h"
+#include "engine/data/Sprite.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
-#include "engine/ui/Sprite.h"
+#include "tests/support/OffscreenTestPlatform.h"
 
 namespace haul {
 namespace {

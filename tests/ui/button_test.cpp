@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Registry.h"
 #include "engine/data/SceneDump.h"
 
 namespace haul {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 

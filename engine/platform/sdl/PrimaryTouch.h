@@ -3,7 +3,7 @@
 // primary touch the game reads. Knows nothing of SDL so it can be tested alone.
 #include <cstdint>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 

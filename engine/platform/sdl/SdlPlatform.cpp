@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/gl/GlFunctions.h"
 #include "engine/platform/sdl/PauseState.h"
 #include "engine/platform/sdl/PrimaryTouch.h"
-#include "engine/render/GlFunctions.h"
 
 namespace haul {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 

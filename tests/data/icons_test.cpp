@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/DataError.h"
-#include "engine/ui/Icons.h"
-#include "engine/ui/Sprite.h"
+#include "engine/data/Icons.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 namespace {

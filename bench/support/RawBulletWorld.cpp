@@ -1,4 +1,4 @@
-#include "engine/physics/RawBulletWorld.h"
+#include "bench/support/RawBulletWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/Icons.h"
+#include "engine/data/Icons.h"
 
 #include <algorithm>
 #include <cmath>

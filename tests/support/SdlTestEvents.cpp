@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/SdlTestEvents.h"
+#include "tests/support/SdlTestEvents.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 #include <stb_image.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 
 #include "engine/core/DataError.h"
-#include "engine/ui/Icons.h"
+#include "engine/data/Icons.h"
 
 namespace haul {
 

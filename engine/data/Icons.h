@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/ui/Sprite.h"
+#include "engine/data/Sprite.h"
 
 namespace haul {
 

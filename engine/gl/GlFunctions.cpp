@@ -1,4 +1,4 @@
-#include "engine/render/GlFunctions.h"
+#include "engine/gl/GlFunctions.h"
 
 namespace haul {
 

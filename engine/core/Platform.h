@@ -1,5 +1,6 @@
 #pragma once
-// The one interface between the engine and the machine it runs on. Backends:
+// The one interface between the engine and the machine it runs on. The engine
+// core declares what it needs; the backends in engine/platform implement it:
 // headless/ (scripted input, no window) and sdl/ (window, touch, mouse, app
 // lifecycle, GL context; also offscreen with no display).
 #include <memory>

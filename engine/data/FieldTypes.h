@@ -1,0 +1,41 @@
+#pragma once
+// The value types that component fields use (layer masks, button bindings,
+// sprites, templates) and the builder their Describe takes, declared without
+// the registry: a component header includes this, its .cpp includes
+// engine/data/Registry.h for the Describe body.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/data/Template.h"
+
+namespace haul {
+
+class Component;
+template <class T>
+class TypeBuilder;
+struct MethodInfo;
+
+// A bit per layer. Names come from the project settings (project.json).
+struct LayerMask {
+    uint32_t value = 0;
+    // -1 for a name that no layer has.
+    static int NameToLayer(std::string_view name);
+    // The bit of the named layer; 0 for an unknown name.
+    static uint32_t GetMask(std::string_view name);
+};
+
+struct Sprite;
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// A click or event binding: a public method on a component.
+struct Binding {
+    Ref<Component> target;
+    const MethodInfo* method = nullptr;
+    void Invoke() const;
+};
+using BindingList = std::vector<Binding>;
+
+}  // namespace haul

@@ -1,0 +1,135 @@
+#include "engine/data/JsonFile.h"
+
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataError.h"
+#include "engine/data/DataValue.h"
+
+namespace haul {
+
+namespace {
+// Line and column (from 1) of the byte the parser stopped at (it counts from 1),
+// counted here so the message does not hang on the parser's wording.
+void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& column) {
+    line = 1;
+    column = 1;
+    size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+}  // namespace
+
+Json ParseJsonText(const std::string& text, const std::string& shownPath) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 0, column = 0;
+        LineAndColumn(text, e.byte, line, column);
+        // The parser's text after its own position: "syntax error while parsing ...".
+        std::string why = e.what();
+        if (size_t at = why.find(", column "); at != std::string::npos) {
+            if (size_t colon = why.find(": ", at); colon != std::string::npos)
+                why = why.substr(colon + 2);
+        }
+        throw DataError(shownPath + ": malformed JSON at line " + std::to_string(line) +
+                        ", column " + std::to_string(column) + ": " + why);
+    }
+}
+
+Json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) throw DataError(shownPath + ": cannot open the file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseJsonText(text.str(), shownPath);
+}
+
+std::string Quote(const std::string& s) {
+    return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// ---------------------------------------------------------------- DataValue
+
+namespace {
+const Json& J(const void* n) {
+    return *static_cast<const Json*>(n);
+}
+const Json& NullJson() {
+    static const Json null;
+    return null;
+}
+}  // namespace
+
+bool DataValue::IsNull() const {
+    return J(node_).is_null();
+}
+bool DataValue::IsBool() const {
+    return J(node_).is_boolean();
+}
+// Only values a long long holds: a larger unsigned would wrap, a larger float
+// would not convert.
+bool DataValue::IsInteger() const {
+    const Json& j = J(node_);
+    if (j.is_number_unsigned()) return j.get<unsigned long long>() <= LLONG_MAX;
+    if (j.is_number_integer()) return true;
+    if (!j.is_number_float()) return false;
+    double d = j.get<double>();
+    return std::floor(d) == d && d >= -0x1p63 && d < 0x1p63;
+}
+bool DataValue::IsNumber() const {
+    return J(node_).is_number();
+}
+bool DataValue::IsString() const {
+    return J(node_).is_string();
+}
+bool DataValue::IsArray() const {
+    return J(node_).is_array();
+}
+bool DataValue::IsObject() const {
+    return J(node_).is_object();
+}
+bool DataValue::AsBool() const {
+    return J(node_).get<bool>();
+}
+long long DataValue::AsInteger() const {
+    const Json& j = J(node_);
+    return j.is_number_integer() ? j.get<long long>() : static_cast<long long>(j.get<double>());
+}
+double DataValue::AsNumber() const {
+    return J(node_).get<double>();
+}
+std::string DataValue::AsString() const {
+    return J(node_).get<std::string>();
+}
+size_t DataValue::Size() const {
+    return J(node_).size();
+}
+DataValue DataValue::At(size_t i) const {
+    return DataValue(&J(node_)[i]);
+}
+bool DataValue::Has(std::string_view key) const {
+    return J(node_).is_object() && J(node_).contains(key);
+}
+DataValue DataValue::Get(std::string_view key) const {
+    const Json& j = J(node_);
+    if (!j.is_object()) return DataValue(&NullJson());
+    auto it = j.find(key);
+    return DataValue(it == j.end() ? &NullJson() : &*it);
+}
+std::string DataValue::Describe() const {
+    std::string s = J(node_).dump();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    const char* kind = J(node_).type_name();
+    return std::string(kind) + " " + s;
+}
+
+}  // namespace haul

@@ -1,0 +1,134 @@
+// Copies of a prototype, and the public Instantiate built on them.
+#include "engine/data/Prototype.h"
+
+#include "engine/core/DataError.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace haul {
+
+namespace {
+
+struct BuildingScope {
+    explicit BuildingScope(Scene& s) : scene(s) { scene.SetBuilding(true); }
+    ~BuildingScope() { scene.SetBuilding(false); }
+    Scene& scene;
+};
+
+// Maps the reference slots of one file to the objects of this copy.
+class Copy final : public CopyScope {
+  public:
+    Copy(const Prototype& p, const std::vector<GameObject*>& made,
+         const std::vector<size_t>& firstComponent, const std::vector<Component*>& components)
+        : p_(p), made_(made), firstComponent_(firstComponent), components_(components) {}
+
+    void SetScope(int scope) { scope_ = &p_.scopes[static_cast<size_t>(scope)]; }
+
+    GameObject* Object(int slot) const override {
+        return made_[static_cast<size_t>(At(slot).object + scope_->offset)];
+    }
+    Component* NamedComponent(int slot) const override {
+        const ResolvedRef& r = At(slot);
+        if (r.component < 0) return nullptr;
+        size_t object = static_cast<size_t>(r.object + scope_->offset);
+        return components_[firstComponent_[object] + static_cast<size_t>(r.component)];
+    }
+    [[noreturn]] void Fail(int slot, const std::string& message) const override {
+        throw DataError(At(slot).where + ": " + message);
+    }
+
+  private:
+    const ResolvedRef& At(int slot) const { return (*scope_->refs)[static_cast<size_t>(slot)]; }
+
+    const Prototype& p_;
+    const std::vector<GameObject*>& made_;
+    const std::vector<size_t>& firstComponent_;
+    const std::vector<Component*>& components_;
+    const RefScope* scope_ = nullptr;
+};
+
+}  // namespace
+
+void Prototype::CopyInto(Scene& scene, Transform* parent, std::vector<GameObject*>& made) const {
+    BuildingScope building(scene);
+    made.clear();
+    made.reserve(objects.size());
+    std::vector<size_t> firstComponent(objects.size());
+    std::vector<Component*> components;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const ProtoObject& o = objects[i];
+        Transform* up = o.parent < 0 ? parent : &made[static_cast<size_t>(o.parent)]->transform();
+        GameObject* obj = scene.CreateObject(o.name, up);
+        made.push_back(obj);
+        obj->SetTag(o.tag);
+        obj->SetLayer(o.layer);
+        Transform& t = obj->transform();
+        t.SetLocalPosition(o.position);
+        t.SetLocalEulerAngles(o.rotation);
+        t.SetLocalScale(o.scale);
+        firstComponent[i] = components.size();
+        for (const ProtoComponent& c : o.components) {
+            Component* component = obj->AttachUnawoken(c.type->create());
+            // Before Awake: SetEnabled sends no hooks to an unawoken component.
+            if (!c.enabled) component->SetEnabled(false);
+            components.push_back(component);
+        }
+    }
+    // Fields once every object exists, so references find their targets.
+    Copy copy(*this, made, firstComponent, components);
+    size_t k = 0;
+    for (const ProtoObject& o : objects) {
+        for (const ProtoComponent& c : o.components) {
+            Component& component = *components[k++];
+            for (const ProtoField& f : c.fields) {
+                copy.SetScope(f.scope);
+                f.apply(component, copy);
+            }
+        }
+    }
+    // Active flags last, so children take them in the hierarchy.
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!objects[i].active) made[i]->SetActive(false);
+}
+
+namespace {
+GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
+    if (!templ) throw NullReferenceError("Instantiate of a none template");
+    auto* prototype = dynamic_cast<const Prototype*>(templ.get());
+    if (!prototype || prototype->objects.empty())
+        throw DataError(templ->path() + ": not a template read from the assets");
+    Engine& engine = Engine::Current();
+    Scene& scene = parent ? parent->gameObject().scene() : engine.scene();
+    std::vector<GameObject*> made;
+    try {
+        prototype->CopyInto(scene, parent, made);
+    } catch (...) {
+        // A failed copy never wakes: hide what was made and let it go at the end of the frame.
+        if (!made.empty()) {
+            made.front()->SetActive(false);
+            engine.Destroy(made.front());
+        }
+        throw;
+    }
+    return made.front();
+}
+
+void AwakeSubtree(GameObject& root) {
+    Scene::AwakeObjects(Scene::Subtree(root));
+}
+}  // namespace
+
+GameObject* Instantiate(const TemplatePtr& templ, Transform* parent) {
+    GameObject* root = InstantiateInto(templ, parent);
+    AwakeSubtree(*root);
+    return root;
+}
+
+GameObject* Instantiate(const TemplatePtr& templ, const Vec3& position) {
+    GameObject* root = InstantiateInto(templ, nullptr);
+    root->transform().SetPosition(position);
+    AwakeSubtree(*root);
+    return root;
+}
+
+}  // namespace haul
