@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace haul {
 
