@@ -32,6 +32,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
     def do_GET(self):
+        self.send_file(with_body=True)
+
+    def do_HEAD(self):
+        self.send_file(with_body=False)
+
+    def send_file(self, with_body):
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
@@ -54,7 +60,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         # A rebuilt game must be fetched again, never taken from a stale cache.
         self.send_header("Cache-Control", "no-cache")
         self.end_headers()
-        self.wfile.write(body)
+        if with_body:
+            self.wfile.write(body)
 
     @classmethod
     def compressed(cls, path, mtime):
