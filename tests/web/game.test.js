@@ -355,6 +355,28 @@ test("a browser without WebGL 2 gets a plain message instead of the game", async
   }
 });
 
+test("the server sends each file with its type, gzipped, and nothing outside the site", async () => {
+  const types = {
+    "": "text/html",
+    "haul.wasm": "application/wasm",
+    "haul.js": "text/javascript",
+    "haul.data": "application/octet-stream",
+    "page.css": "text/css",
+  };
+  for (const [name, type] of Object.entries(types)) {
+    const response = await fetch(address + name, { headers: { "Accept-Encoding": "gzip" } });
+    assert.equal(response.status, 200, name);
+    assert.ok(response.headers.get("content-type").startsWith(type), `${name}: ${response.headers.get("content-type")}`);
+    assert.equal(response.headers.get("content-encoding"), "gzip", name);
+    const body = Buffer.from(await response.arrayBuffer());
+    assert.ok(body.length > 0, name);
+  }
+  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js"]) {
+    const response = await fetch(address + name);
+    assert.equal(response.status, 404, name);
+  }
+});
+
 test("the whole download fits in 2 MB gzipped", () => {
   const files = {};
   let total = 0;
