@@ -20,6 +20,14 @@
 #include "game/Summary.h"
 #include "loading/TransportManager.h"
 
+// The page's address may name the start scene, as --scene does for the
+// program: index.html?scene=1. -1 when it does not (or not as a number).
+EM_JS(int, haul_page_start_scene, (), {
+    var value = new URLSearchParams(window.location.search).get("scene");
+    var scene = parseInt(value, 10);
+    return String(scene) == = value && scene >= 0 && scene < 10000 ? scene : -1;
+});
+
 namespace haul {
 namespace {
 
@@ -56,6 +64,7 @@ CommandLine PageRun() {
     CommandLine cl;
     cl.assets = "/assets";
     cl.prefs = std::string(kPersistentFolder) + "/prefs.json";
+    if (int scene = haul_page_start_scene(); scene >= 0) cl.scene = scene;
     return cl;
 }
 

@@ -355,6 +355,25 @@ test("a browser without WebGL 2 gets a plain message instead of the game", async
   }
 });
 
+test("the address may name the start scene; one the build lacks is reported on the page", async () => {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  await page.goto(address + "?scene=1");
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: patience,
+  });
+  assert.equal((await summary(page)).scene, 1);
+  await page.goto(address + "?scene=9");
+  await page.waitForFunction(() => window.haul && window.haul.failed, null, { timeout: patience });
+  const shown = await page.evaluate(() => ({
+    problem: !document.getElementById("problem").hidden,
+    text: document.getElementById("problem-text").textContent,
+  }));
+  assert.equal(shown.problem, true);
+  assert.match(shown.text, /the build has 2 scenes/);
+  await context.close();
+});
+
 test("the server sends each file with its type, gzipped, and nothing outside the site", async () => {
   const types = {
     "": "text/html",
