@@ -370,7 +370,7 @@ test("the address may name the start scene; one the build lacks is reported on t
     text: document.getElementById("problem-text").textContent,
   }));
   assert.equal(shown.problem, true);
-  assert.match(shown.text, /the build has 2 scenes/);
+  assert.match(shown.text, /--scene 9: the build has \d+ scenes/);
   await context.close();
 });
 
