@@ -22,11 +22,14 @@
 
 // The page's address may name the start scene, as --scene does for the
 // program: index.html?scene=1. -1 when it does not (or not as a number).
+// JavaScript, kept out of clang-format's hands.
+// clang-format off
 EM_JS(int, haul_page_start_scene, (), {
     var value = new URLSearchParams(window.location.search).get("scene");
     var scene = parseInt(value, 10);
-    return String(scene) == = value && scene >= 0 && scene < 10000 ? scene : -1;
+    return String(scene) == value && scene >= 0 && scene < 10000 ? scene : -1;
 });
+// clang-format on
 
 namespace haul {
 namespace {

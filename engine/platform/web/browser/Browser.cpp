@@ -5,6 +5,9 @@
 
 #include <utility>
 
+// The JavaScript side, kept out of clang-format's hands: it is not C++.
+// clang-format off
+
 // The page learns of every frame and its cost (loading indicator, figures).
 EM_JS(void, haul_page_frame_done, (int frame, double ms), {
     if (Module["onHaulFrame"]) Module["onHaulFrame"](frame, ms);
@@ -21,13 +24,13 @@ EM_JS(void, haul_page_sync_storage, (), {
 
 // pagehide and pageshow are not among emscripten's callbacks.
 EM_JS(void, haul_page_listen_lifecycle, (), {
-    window.addEventListener(
-        "pagehide", function() { _haul_browser_page_hide(); });
-    window.addEventListener(
-        "pageshow", function(e) {
-            if (e.persisted) _haul_browser_page_show();
-        });
+    window.addEventListener("pagehide", function() { _haul_browser_page_hide(); });
+    window.addEventListener("pageshow", function(e) {
+        if (e.persisted) _haul_browser_page_show();
+    });
 });
+
+// clang-format on
 
 namespace haul {
 
