@@ -5,8 +5,21 @@
 #include "loading/FillBarController.h"
 #include "loading/ItemData.h"
 #include "loading/TransportManager.h"
+#include "shop/UpgradeSceneController.h"
 
 namespace haul {
+
+namespace {
+// A label's text as a JSON string.
+std::string Quoted(const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) q += c;
+    }
+    return q + "\"";
+}
+}  // namespace
 
 std::string SummaryLine(Engine& engine) {
     std::string s = "{\"scene\": " + std::to_string(engine.scene().buildIndex());
@@ -24,6 +37,12 @@ std::string SummaryLine(Engine& engine) {
         s += ", \"cargo\": " + std::to_string(manager->allSpawnedObjectList.size());
         s += ", \"lost\": " + std::to_string(ItemData::lostCount);
         s += ", \"driveReady\": " + std::string(manager->driveReady ? "true" : "false");
+    }
+    if (UpgradeSceneController* shop = UpgradeSceneController::FindIn(engine.scene())) {
+        s += ", \"moneyText\": " + Quoted(shop->moneyText ? shop->moneyText->text : "");
+        s += ", \"priceText\": " +
+             Quoted(shop->upgradePriceText ? shop->upgradePriceText->text : "");
+        s += ", \"shown\": " + std::to_string(shop->shownCount());
     }
     s += "}";
     return s;
