@@ -84,7 +84,8 @@ function(haul_web_page target)
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','FS']"
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8','FS']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     -lidbfs.js --pre-js ${platform}/Storage.js
     ${preload})
   # A changed asset repackages the program's data.

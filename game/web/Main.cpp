@@ -102,10 +102,10 @@ std::optional<Vec2> FingerAbove(float x, float z) {
 
 extern "C" {
 
-// Screen points of the loading scene, in drawing-buffer pixels, for the
-// browser test's fingers: the first item button, the item's spawn point and
-// a point over the truck's bed.
-EMSCRIPTEN_KEEPALIVE const char* haul_web_locate() {
+// Screen points, in drawing-buffer pixels, for the browser test's fingers:
+// the centre of the named UI object, and in the loading scene the item's
+// spawn point and a point over the truck's bed.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName) {
     using namespace haul;
     if (!game || !game->app->engine()) return "{}";
     Engine& engine = *game->app->engine();
@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE const char* haul_web_locate() {
     game->answer = "{\"screen\": " +
                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
                               static_cast<float>(engine.platform().ScreenHeight())}) +
-                   ", \"button\": " + Point(FindUiCenter(engine, "ItemButton#0")) +
+                   ", \"ui\": " + Point(FindUiCenter(engine, uiName ? uiName : "")) +
                    ", \"spawn\": " + Point(spawn) + ", \"bed\": " + Point(FingerAbove(0, -0.75f)) +
                    "}";
     return game->answer.c_str();

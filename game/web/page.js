@@ -19,9 +19,18 @@
       if (!window.Module || !Module._haul_web_summary) return null;
       return JSON.parse(Module.UTF8ToString(Module._haul_web_summary()));
     },
-    locate: function () {
+    // Screen points for a finger: the named UI object ("ItemButton#0"), and
+    // in the loading scene the item's spawn point and a point over the bed.
+    locate: function (uiName) {
       if (!window.Module || !Module._haul_web_locate) return null;
-      return JSON.parse(Module.UTF8ToString(Module._haul_web_locate()));
+      var bytes = Module.lengthBytesUTF8(uiName) + 1;
+      var at = Module._malloc(bytes);
+      Module.stringToUTF8(uiName, at, bytes);
+      try {
+        return JSON.parse(Module.UTF8ToString(Module._haul_web_locate(at)));
+      } finally {
+        Module._free(at);
+      }
     },
     storageWrites: function () {
       return window.Module ? Module.haulStorageWrites || 0 : 0;

@@ -213,8 +213,8 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   const context = await browser.newContext(phone);
   const page = await openGame(context);
   const cdp = await context.newCDPSession(page);
-  const spots = await page.evaluate(() => window.haul.locate());
-  assert.ok(spots.button && spots.spawn && spots.bed, `screen points missing: ${JSON.stringify(spots)}`);
+  const spots = await page.evaluate(() => window.haul.locate("ItemButton#0"));
+  assert.ok(spots.ui && spots.spawn && spots.bed, `screen points missing: ${JSON.stringify(spots)}`);
 
   // The browser must not turn the touches into mouse presses as well: the
   // game would see its primary touch twice.
@@ -222,7 +222,7 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
     window.mousePresses = 0;
     document.getElementById("canvas").addEventListener("mousedown", () => window.mousePresses++);
   });
-  const button = await cssPoint(page, spots.button);
+  const button = await cssPoint(page, spots.ui);
   await finger(cdp, "touchStart", button);
   await frames(page, 2);
   await finger(cdp, "touchEnd", button);
@@ -308,25 +308,54 @@ test("hiding the page pauses the game and saves; showing it resumes", async () =
   await context.close();
 });
 
-test("the saved money outlives a reload", async () => {
+// Opens the game at `query` in an open page and waits for its first frame.
+async function reopen(page, query) {
+  await page.goto(address + query);
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: patience,
+  });
+  assert.equal(await page.evaluate(() => window.haul.failed), null);
+}
+
+test("a purchase in the shop is saved at once: a reload keeps the money and the upgrade", async () => {
   const context = await browser.newContext(phone);
   const page = await openGame(context);
   assert.equal((await summary(page)).money, 0, "a new browser profile starts with no money");
-  // A saved game with money in the page's persistent folder, then the page
-  // is hidden (as a phone does before it closes a tab), which writes it out.
+  // A player who has earned money: the saved game as a finish leaves it,
+  // written out by hiding the page (as a phone does when it switches away).
   await page.evaluate(() => {
-    window.Module.FS.writeFile("/data/prefs.json", '{"Money": 470, "Upg": 2}\n');
+    window.Module.FS.writeFile("/data/prefs.json", '{"Money": 50000}\n');
   });
-  const writes = await page.evaluate(() => window.haul.storageWrites());
+  let writes = await page.evaluate(() => window.haul.storageWrites());
   await setHidden(page, true);
   await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: patience });
 
-  await page.reload();
-  await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+  await reopen(page, "?scene=1");
   figures.firstFrameMs.push(await page.evaluate(() => window.haul.firstFrameMs));
-  const s = await summary(page);
-  assert.equal(s.money, 470);
-  assert.equal(s.upg, 2);
+  const before = await summary(page);
+  assert.equal(before.scene, 1);
+  assert.equal(before.money, 50000);
+  assert.equal(before.upg, 0);
+
+  // A finger on the upgrade button; the shop commits Money and Upg together.
+  const cdp = await context.newCDPSession(page);
+  const spots = await page.evaluate(() => window.haul.locate("UpgradeButton"));
+  assert.ok(spots.ui, "no upgrade button on the screen");
+  const button = await cssPoint(page, spots.ui);
+  writes = await page.evaluate(() => window.haul.storageWrites());
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  const bought = await summaryWhen(page, (s) => s.upg === 1, "the tap bought nothing");
+  assert.ok(bought.money < 50000, `money after the purchase: ${bought.money}`);
+  // The commit itself wrote the storage; no hiding, no closing.
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: patience });
+
+  await reopen(page, "?scene=1");
+  const after = await summary(page);
+  assert.equal(after.money, bought.money);
+  assert.equal(after.upg, 1);
+  assert.equal(after.errors, 0);
   await context.close();
 });
 
