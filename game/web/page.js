@@ -1,7 +1,7 @@
 // The page around the game: checks that the browser can draw it, shows the
 // loading progress until the first frame, shows a clear message when the game
-// cannot start, and keeps a few figures for whoever tests the page
-// (window.haul).
+// cannot start or stops, and keeps a few figures and read-only views of the
+// game for whoever tests the page (window.haul).
 "use strict";
 
 (function () {
@@ -62,7 +62,6 @@
   var lose = probe.getExtension("WEBGL_lose_context");
   if (lose) lose.loseContext();
 
-  var totalDependencies = 0;
   window.Module = {
     canvas: canvas,
     print: function (line) { console.log(line); },
@@ -74,7 +73,6 @@
       if (m) progress(0.1 + 0.8 * Number(m[1]) / Number(m[2]), "Loading the truck and its cargo…");
     },
     monitorRunDependencies: function (left) {
-      totalDependencies = Math.max(totalDependencies, left);
       if (left === 0) progress(0.95, "Starting…");
     },
     onHaulFrame: function (frame, ms) {

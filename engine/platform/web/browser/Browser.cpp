@@ -56,7 +56,9 @@ void RunOneFrame() {
     bool goOn = loop.frame();
     haul_page_frame_done(loop.frames++, emscripten_get_now() - start);
     if (!goOn) {
+        // The platform goes with the run: later page events find none.
         loop.running = false;
+        loop.page = nullptr;
         emscripten_cancel_main_loop();
         if (loop.shutdown) loop.shutdown();
     }
