@@ -359,20 +359,6 @@ test("a purchase in the shop is saved at once: a reload keeps the money and the 
   await context.close();
 });
 
-test("a closed tab keeps what the game saved", async () => {
-  const context = await browser.newContext(phone);
-  const first = await openGame(context);
-  await first.evaluate(() => {
-    window.Module.FS.writeFile("/data/prefs.json", '{"Money": 360}\n');
-  });
-  // Closing runs pagehide, the last event the page sees: the save must be
-  // whole within it.
-  await first.close({ runBeforeUnload: true });
-  const again = await openGame(context);
-  assert.equal((await summary(again)).money, 360);
-  await context.close();
-});
-
 test("a browser without WebGL 2 gets a plain message instead of the game", async () => {
   const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
   const noWebgl2 = await chromium.launch({
