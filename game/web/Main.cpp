@@ -104,8 +104,8 @@ extern "C" {
 
 // Screen points, in drawing-buffer pixels, for the browser test's fingers:
 // the centre of the named UI object, and in the loading scene the item's
-// spawn point and a point over the truck's bed.
-EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName) {
+// spawn point and the drag surface over the world point (x, z).
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z) {
     using namespace haul;
     if (!game || !game->app->engine()) return "{}";
     Engine& engine = *game->app->engine();
@@ -117,8 +117,7 @@ EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName) {
                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
                               static_cast<float>(engine.platform().ScreenHeight())}) +
                    ", \"ui\": " + Point(FindUiCenter(engine, uiName ? uiName : "")) +
-                   ", \"spawn\": " + Point(spawn) + ", \"bed\": " + Point(FingerAbove(0, -0.75f)) +
-                   "}";
+                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) + "}";
     return game->answer.c_str();
 }
 

@@ -32,7 +32,7 @@ const patience = 90000;
 let server;
 let address;
 let browser;
-const figures = { firstFrameMs: [], frameMs: null, download: null };
+const figures = { firstFrameMs: [], frameMs: null, drivingFrameMs: null, download: null };
 
 function findOnPath(names) {
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
@@ -159,6 +159,51 @@ async function canvasPixels(page) {
   return image;
 }
 
+// A finger taps the first item button, then drags the spawned item from
+// its spawn point to over the world point `over` on the bed and lets go;
+// `cargo` is the size of the cargo list once the item is spawned.
+async function dropItemOnBed(page, cdp, over, cargo) {
+  const spots = await page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  assert.ok(spots.ui && spots.spawn && spots.over, `screen points missing: ${JSON.stringify(spots)}`);
+  const button = await cssPoint(page, spots.ui);
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  await summaryWhen(page, (s) => s.cargo === cargo, "the tapped button spawned no item");
+
+  // The item follows the finger's displacement over the drag surface.
+  const from = await cssPoint(page, spots.spawn);
+  const to = await cssPoint(page, spots.over);
+  await finger(cdp, "touchStart", from);
+  await frames(page, 2);
+  for (let step = 1; step <= 8; step++) {
+    const t = step / 8;
+    await finger(cdp, "touchMove", { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
+    await frames(page, 1);
+  }
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", to);
+}
+
+// Three seconds of frames: the program's cost per frame, and frames shown.
+async function measureFrames(page) {
+  const measured = await page.evaluate(async () => {
+    window.haul.frameMs.length = 0;
+    const start = performance.now(), n = window.haul.frames;
+    await new Promise((r) => setTimeout(r, 3000));
+    return {
+      ms: window.haul.frameMs.slice().sort((a, b) => a - b),
+      fps: ((window.haul.frames - n) * 1000) / (performance.now() - start),
+    };
+  });
+  assert.ok(measured.ms.length > 0, "no frame in three seconds");
+  return {
+    median: measured.ms[Math.floor(measured.ms.length / 2)],
+    p95: measured.ms[Math.floor(measured.ms.length * 0.95)],
+    shownPerSecond: measured.fps,
+  };
+}
+
 const white = (r, g, b) => r > 230 && g > 230 && b > 230;
 const red = (r, g, b) => r > 190 && g < 110 && b < 110;
 const bedYellow = (r, g, b) => r > 190 && g > 110 && g < 200 && b < 60;
@@ -213,34 +258,14 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   const context = await browser.newContext(phone);
   const page = await openGame(context);
   const cdp = await context.newCDPSession(page);
-  const spots = await page.evaluate(() => window.haul.locate("ItemButton#0"));
-  assert.ok(spots.ui && spots.spawn && spots.bed, `screen points missing: ${JSON.stringify(spots)}`);
-
   // The browser must not turn the touches into mouse presses as well: the
   // game would see its primary touch twice.
   await page.evaluate(() => {
     window.mousePresses = 0;
     document.getElementById("canvas").addEventListener("mousedown", () => window.mousePresses++);
   });
-  const button = await cssPoint(page, spots.ui);
-  await finger(cdp, "touchStart", button);
-  await frames(page, 2);
-  await finger(cdp, "touchEnd", button);
-  const held = await summaryWhen(page, (s) => s.cargo === 1, "the tapped button spawned no item");
-  assert.equal(held.meterText, 0);
-
-  // The item follows the finger's displacement over the drag surface.
-  const from = await cssPoint(page, spots.spawn);
-  const to = await cssPoint(page, spots.bed);
-  await finger(cdp, "touchStart", from);
-  await frames(page, 2);
-  for (let step = 1; step <= 8; step++) {
-    const t = step / 8;
-    await finger(cdp, "touchMove", { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
-    await frames(page, 1);
-  }
-  await frames(page, 2);
-  await finger(cdp, "touchEnd", to);
+  assert.equal((await summary(page)).meterText, 0);
+  await dropItemOnBed(page, cdp, { x: 0, z: -0.75 }, 1);
 
   // The meter's true total jumps to the price; its text counts up to it.
   const placed = await summaryWhen(page, (s) => s.meterText > 0, "the meter's text did not change");
@@ -251,23 +276,48 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   assert.equal(placed.lost, 0);
   assert.equal(placed.errors, 0);
 
-  // The cost of a frame with the item on the truck, over three seconds, for
-  // docs/PERFORMANCE.md.
-  const measured = await page.evaluate(async () => {
-    window.haul.frameMs.length = 0;
-    const start = performance.now(), n = window.haul.frames;
-    await new Promise((r) => setTimeout(r, 3000));
-    return {
-      ms: window.haul.frameMs.slice().sort((a, b) => a - b),
-      fps: ((window.haul.frames - n) * 1000) / (performance.now() - start),
-    };
-  });
-  assert.ok(measured.ms.length > 0, "no frame in three seconds");
-  figures.frameMs = {
-    median: measured.ms[Math.floor(measured.ms.length / 2)],
-    p95: measured.ms[Math.floor(measured.ms.length * 0.95)],
-    shownPerSecond: measured.fps,
-  };
+  // The cost of a frame with the item on the truck, for docs/PERFORMANCE.md.
+  figures.frameMs = await measureFrames(page);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("loaded to the target, the truck drives off when the start button is pressed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  // Spots across the bed; five items of at least 100 always reach 500.
+  const spots = [
+    { x: -0.45, z: -1.75 },
+    { x: 0.45, z: -1.75 },
+    { x: -0.45, z: -0.5 },
+    { x: 0.45, z: -0.5 },
+    { x: 0, z: 0.35 },
+  ];
+  let loaded = await summary(page);
+  for (const [i, over] of spots.entries()) {
+    if (loaded.meterShown) break;
+    await dropItemOnBed(page, cdp, over, i + 1);
+    loaded = await summaryWhen(page, (s) => s.meter > 0 && s.meterText === s.meter, "the meter did not settle");
+  }
+  assert.equal(loaded.meterShown, true, `the start button is not shown at ${loaded.meter}`);
+  assert.equal(loaded.lost, 0);
+
+  const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
+  assert.ok(start.ui, "no start button on the screen");
+  const button = await cssPoint(page, start.ui);
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  const driving = await summaryWhen(page, (s) => s.driveState === 1 && s.speed > 0, "the truck did not drive");
+  const from = driving.truck;
+  figures.drivingFrameMs = await measureFrames(page);
+  const later = await summary(page);
+  assert.ok(
+    Math.hypot(later.truck[0] - from[0], later.truck[2] - from[2]) > 0.5,
+    `the truck stayed at ${JSON.stringify(from)}: ${JSON.stringify(later.truck)}`,
+  );
+  assert.equal(later.errors, 0);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
