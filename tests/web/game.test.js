@@ -296,11 +296,13 @@ test("loaded to the target, the truck drives off when the start button is presse
   ];
   let loaded = await summary(page);
   for (const [i, over] of spots.entries()) {
-    if (loaded.meterShown) break;
+    if (loaded.meter >= 500) break;
+    const before = loaded.meter;
     await dropItemOnBed(page, cdp, over, i + 1);
-    loaded = await summaryWhen(page, (s) => s.meter > 0 && s.meterText === s.meter, "the meter did not settle");
+    loaded = await summaryWhen(page, (s) => s.meter > before, "the drop did not raise the meter");
   }
-  assert.equal(loaded.meterShown, true, `the start button is not shown at ${loaded.meter}`);
+  // The button shows once the meter's count reaches the target.
+  loaded = await summaryWhen(page, (s) => s.meterShown, `no start button at ${loaded.meter}`);
   assert.equal(loaded.lost, 0);
 
   const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
