@@ -340,22 +340,66 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
-test("hiding the page pauses the game and saves; showing it resumes", async () => {
+// The outbox's lines (the outside services' calls) as the page holds them.
+const outbox = (page) =>
+  page.evaluate(() => {
+    const FS = window.Module.FS;
+    const text = FS.analyzePath("/data/events.jsonl").exists
+      ? FS.readFile("/data/events.jsonl", { encoding: "utf8" })
+      : "";
+    return text.split("\n").filter((line) => line).map((line) => JSON.parse(line));
+  });
+
+// The outbox file as the browser's storage holds it: what a reload would find.
+const storedOutbox = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/events.jsonl");
+          get.onerror = () => reject(get.error);
+          get.onsuccess = () => {
+            const entry = get.result;
+            resolve(entry ? new TextDecoder().decode(entry.contents) : "");
+          };
+        };
+      }),
+  );
+
+const activations = (lines) => lines.filter((l) => l.service === "app-events" && l.kind === "activate").length;
+
+test("hiding the page pauses the game and saves; showing it resumes and the outbox shows the activation", async () => {
   const context = await browser.newContext(phone);
   const page = await openGame(context);
   assert.equal((await summary(page)).paused, false);
+  // The app-events layer finishes its start-up with an activation.
+  await page.waitForFunction(
+    () => window.Module.FS.analyzePath("/data/events.jsonl").exists &&
+      window.Module.FS.readFile("/data/events.jsonl", { encoding: "utf8" }).includes('"activate"'),
+    null,
+    { timeout: patience },
+  );
+  const activeBefore = activations(await outbox(page));
+  assert.equal(activeBefore, 1);
   const writesBefore = await page.evaluate(() => window.haul.storageWrites());
 
   await setHidden(page, true);
-  // The pause reaches the game at once, in a frame of its own.
+  // The pause reaches the game at once, in a frame of its own, and the
+  // folder is written out: the outbox is in the browser's storage.
   assert.equal((await summary(page)).paused, true);
   await page.waitForFunction((n) => window.haul.storageWrites() > n, writesBefore, { timeout: patience });
+  assert.match(await storedOutbox(page), /"activate"/);
+  assert.equal(activations(await outbox(page)), activeBefore, "a pause sent something");
 
   await setHidden(page, false);
-  await frames(page, 2);
+  await frames(page, 3);
   const resumed = await summary(page);
   assert.equal(resumed.paused, false);
   assert.equal(resumed.errors, 0);
+  // Resuming activates the app again.
+  assert.equal(activations(await outbox(page)), activeBefore + 1);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
