@@ -68,6 +68,8 @@ set_target_properties(ImGui::ImGui PROPERTIES
 set(DEJAVU_SANS_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(DEJAVU_SANS_BOLD_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 
+file(WRITE ${CMAKE_BINARY_DIR}/library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+
 # Turns the game's program into the site: the program, its data package
 # (the assets and the fonts, preloaded as one file) and our own page (no
 # emscripten shell), in build/web/site.
@@ -86,6 +88,9 @@ function(haul_web_page target)
     -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
     "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8','FS']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+    # SDL's audio back end calls these; emscripten 3.1.6 does not pull them in.
+    # (From a file: the names' "$" would reach the shell.)
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-funcs.json
     -lidbfs.js --pre-js ${platform}/Storage.js
     ${preload})
   # A changed asset repackages the program's data.
