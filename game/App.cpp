@@ -133,7 +133,8 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
 
 }  // namespace
 
-App::App(CommandLine options) : options_(std::move(options)) {}
+App::App(CommandLine options, PlatformFactory platform)
+    : options_(std::move(options)), platformFactory_(std::move(platform)) {}
 
 App::~App() {
     TearDown();
@@ -193,7 +194,9 @@ std::optional<int> App::Init() {
                 bot->Feed(frame, events);
             };
         }
-        std::unique_ptr<Platform> platform = MakePlatform(cl, clock, std::move(plan));
+        // A host's own platform (the web page's) takes the place of the command line's.
+        std::unique_ptr<Platform> platform =
+            platformFactory_ ? platformFactory_() : MakePlatform(cl, clock, std::move(plan));
         int startScene = replay_ ? replay_->scene : cl.scene;
         if (!cl.recordPath.empty()) {
             // A recording needs the seed it ran with, chosen here when not given.
@@ -394,6 +397,7 @@ int App::FailWithCurrentException() {
     // The run goes before the message, as when the failure unwound the loop.
     TearDown();
     stage_ = Stage::Failed;
+    failure_ = message;
     Log::Error(message);
     std::fprintf(stderr, "haul: %s\n", message.c_str());
     return status_;
