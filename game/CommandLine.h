@@ -25,6 +25,10 @@ struct CommandLine {
     int width = 540, height = 960;
     bool sizeGiven = false;
     bool help = false;
+    bool autoplay = false;  // the bot plays
+    int runs = 1;           // its whole runs before it stops
+    std::string recordPath;
+    std::string replayPath;
 };
 
 struct CommandLineError {
