@@ -369,10 +369,14 @@ struct PhysicsWorld::Impl {
             rigid.forceActivationState(ACTIVE_TAG);
             rigid.activate(true);
         } else {
-            rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
-                                                : flags);
             rigid.setMassProps(0, btVector3(0, 0, 0));
             rigid.updateInertiaTensor();
+            // Mass 0 marks a body static; a kinematic one must not be, or
+            // Bullet never counts its time at rest and, once woken, it stays
+            // awake for good.
+            flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT;
+            rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
+                                                : flags | btCollisionObject::CF_STATIC_OBJECT);
             // A kinematic body may sleep once it stands still: while awake,
             // Bullet wakes everything touching it every step, so cargo on a
             // parked truck could never rest. SetPose wakes it when it moves.
@@ -590,6 +594,14 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     // Writing the pose a body already has is no move: it must not wake the
     // body, nor (through it) what rests on it.
     if (pose == rigid.getWorldTransform()) return;
+    // A moving body wakes its partners in the next step, but only those it
+    // still overlaps then: one leaving from asleep (its partners asleep too)
+    // or moved as scenery wakes them here.
+    if (!body.Dynamic() && !body.kinematic) {
+        impl_->WakeTouching(rigid);
+    } else if (rigid.getActivationState() == ISLAND_SLEEPING) {
+        impl_->WakeTouching(rigid);
+    }
     // For a kinematic body the interpolation transform keeps the old pose:
     // the next step turns the move into velocity from it. Forced, since a
     // plain activate() leaves kinematic bodies alone.
@@ -602,7 +614,6 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
         rigid.activate(true);
     } else {
         rigid.setInterpolationWorldTransform(pose);
-        impl_->WakeTouching(rigid);
     }
     // Rays see the move at once, without waiting for the next step.
     impl_->world.updateSingleAabb(&rigid);
