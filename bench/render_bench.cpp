@@ -1,17 +1,29 @@
-// Offscreen frame time of a busy scene (100 lit, shadowed boxes, a ground
-// plane, a particle burst, a few UI texts and panels) at phone resolutions,
-// with and without multisampling and shadows, waiting for the GPU every frame, with heap
-// allocations per steady-state frame.
+// Offscreen frame times at phone resolutions, waiting for the GPU every frame,
+// with heap allocations per steady-state frame:
+// - BM_MatchedPair: the renderer in each shading tier against plain GL
+//   drawing the same boxes and text (bench/support/MatchedScene.h), frame
+//   about frame in one context, without multisampling; the ratio of the
+//   medians is the figure (docs/PERFORMANCE.md has the command);
+// - BM_RenderFrame: the full-feature busy scene (100 lit, shadowed boxes, a
+//   ground plane, a particle burst, UI texts and panels), turning so the
+//   shadow map is redrawn every frame, with and without multisampling;
+// - BM_ParkedFrame: the same scene holding still, where the shadow map is kept;
+// - BM_SceneFrame: the scene as components through the engine's whole frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/support/BareGlScene.h"
+#include "bench/support/MatchedScene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -27,8 +39,8 @@ namespace {
 
 using namespace haul;
 
-void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
-                   const ParticleBurst& burst) {
+void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const ParticleBurst& burst,
+                   float turn) {
     r.BeginFrame(w, h, camera);
     r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(10, 1, 10)), Color{0.5f, 0.78f, 0.4f, 1},
                false);
@@ -36,7 +48,7 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
         float x = static_cast<float>(i % 10) * 1.6f - 7.2f;
         float z = static_cast<float>(i / 10) * 1.6f - 4.0f;
         Mat4 m = glm::translate(Mat4(1), Vec3(x, 0.5f, z)) *
-                 glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f, Vec3(0, 1, 0));
+                 glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f + turn, Vec3(0, 1, 0));
         Color c{0.3f + 0.07f * static_cast<float>(i % 10), 0.4f,
                 0.9f - 0.06f * static_cast<float>(i / 10), 1};
         r.DrawMesh(MeshKind::Box, m, c);
@@ -53,27 +65,124 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
     r.EndFrame();
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+std::unique_ptr<Platform> OffscreenPlatform(benchmark::State& state, int w, int h, int msaa) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SdlPlatformOptions options;
     options.width = w;
     options.height = h;
     options.offscreen = true;
     options.vsync = false;
-    options.msaaSamples = static_cast<int>(state.range(2));
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<Renderer> renderer;
+    options.msaaSamples = msaa;
     try {
-        platform = CreateSdlPlatform(options);
-        renderer = std::make_unique<Renderer>();
+        return CreateSdlPlatform(options);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
+}
+
+RenderQuality QualityArg(int64_t v) {
+    return v ? RenderQuality::High : RenderQuality::Low;
+}
+
+void CountAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
+                           static_cast<double>(state.iterations()));
+}
+
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// The renderer and plain GL on the matched scene in one context, frame about
+// frame (A B A B ...), each frame timed from its first call to the swap after
+// the GPU finished. The machine's drift hits both alike, so the ratio of the
+// medians holds where the absolute times do not. Width, height, tier (0 low,
+// 1 high), shadows (the map redrawn every frame, as the boxes turn).
+void BM_MatchedPair(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, w, h, 0);
+    if (!platform) return;
+    Renderer renderer(QualityArg(state.range(2)));
     DirectionalLight light;
     light.shadows = state.range(3) != 0;
-    renderer->SetLight(light);
+    renderer.SetLight(light);
+    reference::BareGlScene bare;
+    reference::MatchedScene scene;
+    int frame = 0;
+    auto engineFrame = [&] {
+        renderer.BeginFrame(w, h, scene.camera);
+        const reference::MatchedBox* boxes = scene.Boxes(frame);
+        for (int i = 0; i < reference::MatchedScene::kBoxes; ++i)
+            renderer.DrawMesh(MeshKind::Box, boxes[i].model, boxes[i].color);
+        const reference::MatchedScene::Line* lines = scene.Lines(w, h, frame);
+        for (int l = 0; l < reference::MatchedScene::kLines; ++l)
+            renderer.DrawText(lines[l].text, lines[l].at, lines[l].size, scene.textColor);
+        renderer.EndFrame();
+        renderer.Finish();
+        platform->EndFrame();
+    };
+    auto bareFrame = [&] {
+        bare.Draw(scene, w, h, frame);
+        bare.Finish();
+        platform->EndFrame();
+    };
+    for (int i = 0; i < 5; ++i, ++frame) {
+        engineFrame();
+        bareFrame();
+    }
+    constexpr size_t kMaxFrames = 100000;
+    std::vector<double> engineMs, bareMs;
+    engineMs.reserve(kMaxFrames);
+    bareMs.reserve(kMaxFrames);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        engineFrame();
+        Clock::time_point t1 = Clock::now();
+        bareFrame();
+        Clock::time_point t2 = Clock::now();
+        if (engineMs.size() < kMaxFrames) {
+            engineMs.push_back(ms(t0, t1));
+            bareMs.push_back(ms(t1, t2));
+        }
+        ++frame;
+    }
+    CountAllocations(state, before);
+    double engine = Median(engineMs), plain = Median(bareMs);
+    state.counters["engine_ms"] = engine;
+    state.counters["bare_ms"] = plain;
+    state.counters["ratio"] = plain > 0 ? engine / plain : 0;
+}
+BENCHMARK(BM_MatchedPair)
+    ->ArgNames({"w", "h", "high", "shadows"})
+    ->Args({540, 960, 0, 0})
+    ->Args({540, 960, 1, 0})
+    ->Args({540, 960, 1, 1})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 1, 0})
+    ->Args({1080, 1920, 1, 1})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The busy scene: width, height, multisampling, shadows, tier, turning.
+void BusyFrames(benchmark::State& state, bool turning) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::unique_ptr<Platform> platform =
+        OffscreenPlatform(state, w, h, static_cast<int>(state.range(2)));
+    if (!platform) return;
+    Renderer renderer(QualityArg(state.range(4)));
+    DirectionalLight light;
+    light.shadows = state.range(3) != 0;
+    renderer.SetLight(light);
     CameraView camera;
     camera.position = {0, 9, -14};
     camera.rotation = QuatFromEuler({32, 0, 0});
@@ -85,33 +194,51 @@ void BM_RenderFrame(benchmark::State& state) {
 
     // Warm-up: the first frames size every buffer for good.
     burst.Emit(settings, {0, 2, 0}, 1);
-    for (int i = 0; i < 5; ++i) {
-        DrawBusyFrame(*renderer, w, h, camera, burst);
-        renderer->Finish();
+    int frame = 0;
+    auto draw = [&] {
+        float turn = turning ? static_cast<float>(frame) / 60.0f : 0.0f;
+        DrawBusyFrame(renderer, w, h, camera, burst, turn);
+        renderer.Finish();
         platform->EndFrame();
-    }
+        ++frame;
+    };
+    for (int i = 0; i < 5; ++i) draw();
+    int shadowDraws = 0;
     uint64_t before = bench::HeapAllocations();
     for (auto _ : state) {
-        burst.Update(1.0f / 60.0f);
-        if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
-        DrawBusyFrame(*renderer, w, h, camera, burst);
-        renderer->Finish();
-        platform->EndFrame();
+        if (turning) {
+            burst.Update(1.0f / 60.0f);
+            if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
+        }
+        draw();
+        shadowDraws += renderer.stats().shadowMapDrawn ? 1 : 0;
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
-    state.counters["draw_calls"] = renderer->stats().drawCalls;
-    renderer.reset();
+    CountAllocations(state, before);
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
+    state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
+                                                          static_cast<double>(state.iterations()));
 }
-// Width, height, multisampling, shadows.
+
+void BM_RenderFrame(benchmark::State& state) {
+    BusyFrames(state, true);
+}
 BENCHMARK(BM_RenderFrame)
-    ->Args({540, 960, 4, 1})
-    ->Args({540, 960, 0, 1})
-    ->Args({540, 960, 0, 0})
-    ->Args({1080, 1920, 4, 1})
-    ->Args({1080, 1920, 0, 1})
-    ->Args({1080, 1920, 0, 0})
+    ->ArgNames({"w", "h", "msaa", "shadows", "high"})
+    ->Args({540, 960, 4, 1, 1})
+    ->Args({540, 960, 0, 1, 1})
+    ->Args({540, 960, 0, 1, 0})
+    ->Args({1080, 1920, 4, 1, 1})
+    ->Args({1080, 1920, 0, 1, 1})
+    ->Args({1080, 1920, 0, 1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Nothing moves (the shop, a loading screen): the shadow map is drawn once.
+void BM_ParkedFrame(benchmark::State& state) {
+    BusyFrames(state, false);
+}
+BENCHMARK(BM_ParkedFrame)
+    ->ArgNames({"w", "h", "msaa", "shadows", "high"})
+    ->Args({1080, 1920, 0, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The same scene as components, through the engine's whole frame.

@@ -85,6 +85,7 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
     }
     SdlPlatformOptions options;
     options.offscreen = cl.headless;
+    if (cl.msaa) options.msaaSamples = *cl.msaa;
     if (cl.headless) {
         options.width = cl.sizeGiven ? cl.width : 1080;
         options.height = cl.sizeGiven ? cl.height : 1920;
@@ -143,6 +144,10 @@ std::optional<int> App::Init() {
 
         PhysicsModule::Install(engine);
         RenderModule* render = &RenderModule::Install(engine);
+        RenderQuality quality{};
+        if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
+        // Shaders and the font atlas are made now, before the first frame.
+        render->Prepare(engine);
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));

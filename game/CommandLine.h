@@ -21,6 +21,8 @@ struct CommandLine {
     bool summary = false;
     int width = 540, height = 960;
     bool sizeGiven = false;
+    std::string quality;      // "low" or "high"; empty: the device chooses
+    std::optional<int> msaa;  // samples per pixel, 0 for none; none: the device and mode choose
     bool help = false;
 };
 
