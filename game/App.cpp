@@ -21,6 +21,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "game/StartupProbe.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -179,6 +180,7 @@ bool App::Frame() {
     try {
         if (!Over()) {
             engine_->RunFrame();
+            if (engine_->frameCount() == 1) ReportFirstFrame();
             if (!options_.dumpPath.empty() && engine_->frameCount() == options_.dumpAt.value_or(-1))
                 WriteDump();
         }
@@ -206,6 +208,15 @@ int App::Shutdown() {
     TearDown();
     if (stage_ != Stage::Failed) stage_ = Stage::Closed;
     return status_;
+}
+
+void App::ReportFirstFrame() {
+    if (!engine_->platform().HasGraphics()) return;
+    if (std::optional<double> ms = MillisecondsSinceProcessStart()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "first frame shown %.1f ms after the start", *ms);
+        Log::Info(line);
+    }
 }
 
 void App::WriteDump() {

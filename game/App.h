@@ -52,6 +52,8 @@ class App {
     // True when no further frame is to run.
     bool Over() const;
     void WriteDump();
+    // Logs how long after the process start frame 0 was shown.
+    void ReportFirstFrame();
     // Reports the exception being handled, tears the run down and returns
     // its exit status.
     int FailWithCurrentException();

@@ -117,7 +117,8 @@ BareGlScene::BareGlScene() : impl_(std::make_unique<Impl>()) {
     gl.BindVertexArray(r.boxVao);
     gl.GenBuffers(1, &r.boxVbo);
     gl.BindBuffer(GL_ARRAY_BUFFER, r.boxVbo);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(box.vertices.size() * sizeof(MeshVertex)),
+    gl.BufferData(GL_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(box.vertices.size() * sizeof(MeshVertex)),
                   box.vertices.data(), GL_STATIC_DRAW);
     gl.EnableVertexAttribArray(0);
     gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(0));

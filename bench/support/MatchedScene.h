@@ -31,9 +31,9 @@ class MatchedScene {
 
     // The boxes of frame `frame`.
     const MatchedBox* Boxes(int frame) {
-        boxes_[0] = {glm::translate(Mat4(1), Vec3(0, -0.6f, 0)) *
-                         glm::scale(Mat4(1), Vec3(22, 0.2f, 14)),
-                     Color{0.42f, 0.62f, 0.36f, 1}};
+        boxes_[0] = {
+            glm::translate(Mat4(1), Vec3(0, -0.6f, 0)) * glm::scale(Mat4(1), Vec3(22, 0.2f, 14)),
+            Color{0.42f, 0.62f, 0.36f, 1}};
         const Color palette[6] = {{0.90f, 0.35f, 0.30f, 1}, {0.95f, 0.70f, 0.25f, 1},
                                   {0.35f, 0.60f, 0.90f, 1}, {0.65f, 0.45f, 0.85f, 1},
                                   {0.95f, 0.95f, 0.90f, 1}, {0.30f, 0.80f, 0.70f, 1}};

@@ -17,6 +17,7 @@
 #include "engine/data/Sprite.h"
 #include "engine/gl/GlFunctions.h"
 #include "engine/render/GlProgram.h"
+#include "engine/render/Mipmaps.h"
 #include "engine/render/ShaderSources.h"
 
 namespace haul {
@@ -106,6 +107,24 @@ class StreamBuffer {
 
 const void* Offset(size_t bytes) {
     return reinterpret_cast<const void*>(bytes);
+}
+
+// Uploads every level, made here (see Mipmaps.h), to the bound texture.
+void UploadMipmapped(GLint internalFormat, GLenum format, int channels, int w, int h,
+                     const unsigned char* pixels) {
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    ImageLevel level;
+    const unsigned char* source = pixels;
+    for (int mip = 1; w > 1 || h > 1; ++mip) {
+        level = HalveImage(source, w, h, channels);
+        w = level.width;
+        h = level.height;
+        gl.TexImage2D(GL_TEXTURE_2D, mip, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE,
+                      level.pixels.data());
+        source = level.pixels.data();
+    }
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 }  // namespace
@@ -381,10 +400,7 @@ void Renderer::Impl::BuildUiObjects() {
 
     gl.GenTextures(1, &atlasTexture);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts->width(), fonts->height(), 0, GL_RED,
-                  GL_UNSIGNED_BYTE, fonts->pixels().data());
-    gl.GenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmapped(GL_R8, GL_RED, 1, fonts->width(), fonts->height(), fonts->pixels().data());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -420,10 +436,7 @@ TextureId Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
     GLuint id = 0;
     gl.GenTextures(1, &id);
     gl.BindTexture(GL_TEXTURE_2D, id);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.GenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmapped(GL_RGBA8, GL_RGBA, 4, w, h, rgba);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -5,11 +5,11 @@
 namespace haul {
 
 namespace {
-// The encoder's fastest deflate and one row filter instead of trying all five
-// per row: a phone-sized frame is written in a few milliseconds instead of
-// tens, for files about a fifth larger.
+// The encoder's fastest deflate and no row filter instead of trying all five
+// per row: a game frame (flat colours, long runs) is written in half the time
+// for a file of the same size.
 constexpr int kCompressionLevel = 1;
-constexpr int kRowFilter = 1;  // "sub": flat UI colours and gradients shrink well
+constexpr int kRowFilter = 0;  // none: the flat colours of a game frame need none
 }  // namespace
 
 bool WritePng(const std::string& path, int w, int h, const std::vector<unsigned char>& rgba) {
