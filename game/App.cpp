@@ -21,6 +21,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "game/Startup.h"
 #include "game/StartupProbe.h"
 #include "game/Summary.h"
 
@@ -161,6 +162,7 @@ std::optional<int> App::Init() {
         if (cl.scene >= assets_->sceneCount())
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) + " scenes");
+        PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(cl.scene);
         if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
     } catch (...) {

@@ -1,7 +1,10 @@
 #include "shop/Registration.h"
 
 #include "engine/data/Registry.h"
+#include "shop/EnableUpgradeElements.h"
+#include "shop/UpgradeSceneController.h"
 
-void RegisterShopComponents(haul::ComponentRegistry& /*registry*/) {
-    // This folder has no component that scene data names yet.
+void RegisterShopComponents(haul::ComponentRegistry& registry) {
+    registry.Add<UpgradeSceneController>();
+    registry.Add<EnableUpgradeElements>();
 }

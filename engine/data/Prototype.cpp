@@ -1,8 +1,7 @@
-// Copies of a prototype, and the public Instantiate built on them.
+// Copies of a prototype: the objects of a scene build or of an Instantiate.
 #include "engine/data/Prototype.h"
 
 #include "engine/core/DataError.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace haul {
@@ -89,46 +88,6 @@ void Prototype::CopyInto(Scene& scene, Transform* parent, std::vector<GameObject
     // Active flags last, so children take them in the hierarchy.
     for (size_t i = 0; i < objects.size(); ++i)
         if (!objects[i].active) made[i]->SetActive(false);
-}
-
-namespace {
-GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
-    if (!templ) throw NullReferenceError("Instantiate of a none template");
-    auto* prototype = dynamic_cast<const Prototype*>(templ.get());
-    if (!prototype || prototype->objects.empty())
-        throw DataError(templ->path() + ": not a template read from the assets");
-    Engine& engine = Engine::Current();
-    Scene& scene = parent ? parent->gameObject().scene() : engine.scene();
-    std::vector<GameObject*> made;
-    try {
-        prototype->CopyInto(scene, parent, made);
-    } catch (...) {
-        // A failed copy never wakes: hide what was made and let it go at the end of the frame.
-        if (!made.empty()) {
-            made.front()->SetActive(false);
-            engine.Destroy(made.front());
-        }
-        throw;
-    }
-    return made.front();
-}
-
-void AwakeSubtree(GameObject& root) {
-    Scene::AwakeObjects(Scene::Subtree(root));
-}
-}  // namespace
-
-GameObject* Instantiate(const TemplatePtr& templ, Transform* parent) {
-    GameObject* root = InstantiateInto(templ, parent);
-    AwakeSubtree(*root);
-    return root;
-}
-
-GameObject* Instantiate(const TemplatePtr& templ, const Vec3& position) {
-    GameObject* root = InstantiateInto(templ, nullptr);
-    root->transform().SetPosition(position);
-    AwakeSubtree(*root);
-    return root;
 }
 
 }  // namespace haul

@@ -648,6 +648,7 @@ TEST_P(BadFileTest, ReportsWhereAndBuildsNothing) {
     } catch (const DataError& e) {
         message = e.what();  // the settings files fail as the folder opens
     }
+    EXPECT_EQ(AssetDatabase::Current(), nullptr);  // a folder that failed to open is not current
     EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
     EXPECT_NE(message.find(c.why), std::string::npos) << message;
     EXPECT_EQ(Probe::live, liveBefore);
