@@ -8,7 +8,10 @@
 //   ground plane, a particle burst, UI texts and panels), turning so the
 //   shadow map is redrawn every frame, with and without multisampling;
 // - BM_ParkedFrame: the same scene holding still, where the shadow map is kept;
-// - BM_SceneFrame: the scene as components through the engine's whole frame.
+// - BM_SceneFrame: the scene as components through the engine's whole frame;
+// - BM_PhaseFrame: the game's own scenes drawn through the whole engine, as
+//   the player sees them: loading (scene 0 idle), the drive with cargo aboard
+//   (the heaviest phase) and the shop (scene 1), in each tier.
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
@@ -25,7 +28,19 @@
 #include <new>
 #include <vector>
 
+#include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Prefs.h"
+#include "engine/gui/GuiModule.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UiModule.h"
+#include "game/Game.h"
+#include "loading/ItemsUI.h"
+#include "loading/MoveWithMouse.h"
+#include "loading/TransportManager.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -288,6 +303,91 @@ void BM_SceneFrame(benchmark::State& state) {
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+enum Phase { kLoading = 0, kDriving = 1, kShop = 2 };
+
+// Scene 0 with five items dropped on the bed and the drive started, as the
+// game benchmark sets it up; the truck is put back on the first straight every
+// few hundred frames so it never reaches the end.
+void StartTheDrive(Engine& engine) {
+    TransportManager& manager = *TransportManager::handle;
+    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
+    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
+                          {0.45f, 2.2f, -1.75f},
+                          {-0.45f, 2.2f, -0.5f},
+                          {0.45f, 2.2f, -0.5f},
+                          {0, 3.4f, -1.1f}};
+    for (int k = 0; k < 5; ++k) {
+        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
+        Transform& item = *mover.Damga;
+        item.SetPosition(spots[k]);
+        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
+        item.gameObject().SetLayer(0);
+        mover.Damga = nullptr;
+        manager.changeFillBarAmount(k, false);
+        for (int i = 0; i < 30; ++i) engine.RunFrame();
+    }
+    manager.StartDrivingGame();
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+}
+
+// Phase, tier (0 low, 1 high), at 540 x 960 without multisampling.
+void BM_PhaseFrame(benchmark::State& state) {
+    const auto phase = static_cast<Phase>(state.range(0));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    EngineOptions options;
+    options.fixedDeltaTime = 0.02f;
+    options.seed = 1;
+    options.seeded = true;
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
+    if (!platform) return;
+    Engine engine(options, std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    render.SetQuality(QualityArg(state.range(1)));
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(phase == kShop ? 1 : 0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    if (phase == kDriving) StartTheDrive(engine);
+    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
+    auto lapBack = [&] {
+        if (truck) truck->SetPosition({0, truck->position().y, 0});
+    };
+    lapBack();
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+
+    int frame = 0, shadowDraws = 0;
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) {
+        engine.RunFrame();
+        render.renderer()->Finish();
+        shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
+        if (++frame % 250 == 0) lapBack();
+    }
+    CountAllocations(state, before);
+    state.counters["shadow_redraws"] = benchmark::Counter(
+        static_cast<double>(shadowDraws) / static_cast<double>(state.iterations()));
+    state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
+    state.counters["driving"] =
+        phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_PhaseFrame)
+    ->ArgNames({"phase", "high"})
+    ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
