@@ -36,11 +36,6 @@
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/ui/UiModule.h"
-#include "game/Game.h"
-#include "loading/ItemsUI.h"
-#include "loading/MoveWithMouse.h"
-#include "loading/TransportManager.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -49,6 +44,11 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiModule.h"
+#include "game/Game.h"
+#include "loading/ItemsUI.h"
+#include "loading/MoveWithMouse.h"
+#include "loading/TransportManager.h"
 
 namespace {
 
@@ -377,8 +377,8 @@ void BM_PhaseFrame(benchmark::State& state) {
         if (++frame % 250 == 0) lapBack();
     }
     CountAllocations(state, before);
-    state.counters["shadow_redraws"] = benchmark::Counter(
-        static_cast<double>(shadowDraws) / static_cast<double>(state.iterations()));
+    state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
+                                                          static_cast<double>(state.iterations()));
     state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
     state.counters["driving"] =
         phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;

@@ -22,6 +22,7 @@ namespace haul {
     X(PFNGLBUFFERDATAPROC, BufferData)                             \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                       \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)     \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                     \
     X(PFNGLCLEARPROC, Clear)                                       \
     X(PFNGLCLEARCOLORPROC, ClearColor)                             \
     X(PFNGLCOLORMASKPROC, ColorMask)                               \
@@ -33,6 +34,7 @@ namespace haul {
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)             \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                       \
     X(PFNGLDELETESHADERPROC, DeleteShader)                         \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                             \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                     \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)             \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                               \
@@ -45,6 +47,7 @@ namespace haul {
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)       \
     X(PFNGLENABLEPROC, Enable)                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)   \
+    X(PFNGLFENCESYNCPROC, FenceSync)                               \
     X(PFNGLFINISHPROC, Finish)                                     \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)         \
     X(PFNGLFRONTFACEPROC, FrontFace)                               \

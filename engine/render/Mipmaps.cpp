@@ -17,8 +17,8 @@ ImageLevel HalveImage(const uint8_t* pixels, int width, int height, int channels
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
             for (int c = 0; c < channels; ++c) {
-                int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
-                          at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                          at(2 * x + 1, 2 * y + 1, c);
                 out.pixels[(static_cast<size_t>(y) * out.width + x) * channels + c] =
                     static_cast<uint8_t>((sum + 2) / 4);
             }

@@ -181,6 +181,10 @@ struct Renderer::Impl {
     void LinePass();
     void SkyPass();
     void UiPass();
+    // Waits until the frame before this one is drawn. Without it nothing
+    // bounds the frames a driver queues where no swap waits for the screen
+    // (an offscreen pbuffer), and each queued frame holds its memory.
+    void ThrottleFrames();
     // Empties the frame's lists (keeping their storage) and files its stats.
     void ClearSubmissions();
 
@@ -216,6 +220,7 @@ struct Renderer::Impl {
     size_t uiIndexQuads = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     GLuint whiteTexture = 0, atlasTexture = 0;
+    GLsync previousFrame = nullptr;
 
     std::vector<Instance> lists[kListCount][kMeshKindCount];
     std::vector<Instance> particleList;
@@ -288,6 +293,7 @@ Renderer::Impl::~Impl() {
     gl.DeleteTextures(1, &whiteTexture);
     gl.DeleteTextures(1, &atlasTexture);
     for (const TextureInfo& t : textures) gl.DeleteTextures(1, &t.id);
+    if (previousFrame) gl.DeleteSync(previousFrame);
 }
 
 void Renderer::Impl::BuildPrograms() {
@@ -735,6 +741,16 @@ void Renderer::Impl::UiPass() {
     gl.BindVertexArray(0);
 }
 
+void Renderer::Impl::ThrottleFrames() {
+    if (previousFrame) {
+        // A second at most: a driver that never signals cannot hang the game.
+        constexpr GLuint64 kTimeoutNs = 1000000000;
+        gl.ClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeoutNs);
+        gl.DeleteSync(previousFrame);
+    }
+    previousFrame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 void Renderer::Impl::ClearSubmissions() {
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.clear();
@@ -880,6 +896,7 @@ void Renderer::EndFrame() {
     r.UiPass();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
+    r.ThrottleFrames();
     r.ClearSubmissions();
 }
 

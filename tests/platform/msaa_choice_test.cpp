@@ -10,7 +10,7 @@ TEST(MsaaChoice, OffOffscreenAndOnSoftwareUnlessAskedFor) {
         const char* name;
         int asked;
         bool offscreen;
-        int requested;       // samples of the first context tried
+        int requested;        // samples of the first context tried
         bool dropOnSoftware;  // made again without them on a software rasteriser
     };
     const Case cases[] = {

@@ -53,7 +53,8 @@ TEST(RenderQuality, SoftwareRasterisersAreToldFromGpus) {
         {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
         {"", false},
     };
-    for (const auto& [name, software] : cases) EXPECT_EQ(IsSoftwareRasterizer(name), software) << name;
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(IsSoftwareRasterizer(name), software) << name;
 }
 
 // The sky is drawn only where the view looks above the horizon.
@@ -72,8 +73,8 @@ TEST(SkyTriangles, CoverTheScreenAboveTheHorizonOnly) {
         float minArea, maxArea;
     };
     const Case cases[] = {
-        {0, 1.99f, 2.01f},  // level: the upper half
-        {80, 0, 0},         // looking down at the ground: none
+        {0, 1.99f, 2.01f},    // level: the upper half
+        {80, 0, 0},           // looking down at the ground: none
         {-80, 3.99f, 4.01f},  // looking up: all of it
         {20, 0.5f, 1.7f},     // tilted down: a band at the top
     };
