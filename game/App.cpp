@@ -33,11 +33,17 @@ namespace haul {
 
 namespace {
 
-// Writes the frame as a PNG on the chosen frames, after everything is drawn.
+// Writes the frame as a PNG on the chosen frames. The pixels are read after
+// everything is drawn; the file is encoded after the frame is shown (at the
+// next frame's start, or as the run ends), so a screenshot never holds up the
+// frame it takes.
 class ScreenshotModule : public EngineModule {
   public:
     ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame)
         : dir_(std::move(dir)), frames_(std::move(frames)), lastFrame_(lastFrame) {}
+    ~ScreenshotModule() override { WritePending(); }
+
+    void AfterInput(Engine&) override { WritePending(); }
 
     void AfterRender(Engine& engine) override {
         int frame = engine.frameCount();
@@ -45,6 +51,7 @@ class ScreenshotModule : public EngineModule {
                           ? (lastFrame_ ? frame == *lastFrame_ - 1 : frame % 60 == 0)
                           : std::find(frames_.begin(), frames_.end(), frame) != frames_.end();
         if (!wanted) return;
+        WritePending();
         Platform& p = engine.platform();
         std::vector<unsigned char> pixels = p.ReadPixels();
         if (pixels.empty()) {
@@ -53,17 +60,31 @@ class ScreenshotModule : public EngineModule {
         }
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        std::string path = (std::filesystem::path(dir_) / name).string();
-        if (!WritePng(path, p.ScreenWidth(), p.ScreenHeight(), pixels))
-            Log::Error("screenshot: cannot write " + path);
-        else
-            Log::Info("screenshot " + path);
+        pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
+                    p.ScreenHeight(), std::move(pixels)};
     }
 
   private:
+    struct Shot {
+        std::string path;
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+    };
+
+    void WritePending() {
+        if (pending_.path.empty()) return;
+        Shot shot = std::move(pending_);
+        pending_ = Shot{};
+        if (!WritePng(shot.path, shot.width, shot.height, shot.pixels))
+            Log::Error("screenshot: cannot write " + shot.path);
+        else
+            Log::Info("screenshot " + shot.path);
+    }
+
     std::string dir_;
     std::vector<int> frames_;
     std::optional<int> lastFrame_;
+    Shot pending_;
 };
 
 std::optional<Vec2> TapTarget(const std::string& target) {
