@@ -12,7 +12,8 @@
 #   frame shown N ms after the start"; both get T0 from bash's $EPOCHREALTIME);
 # - start to exit with the frame's PNG written: one frame, the whole process;
 # - peak memory of a 300-frame run writing the last frame's PNG (max RSS).
-# Offscreen: run with `env -u DISPLAY SDL_VIDEODRIVER=offscreen`.
+# Offscreen: run with `env -u DISPLAY SDL_VIDEODRIVER=offscreen`. GAME_ARGS adds
+# arguments to every run of the game (for example --mute, --quality high).
 set -euo pipefail
 bare=${1:?usage: bench/startup_probe.sh BARE_GL [RUNS] [WIDTH HEIGHT]}
 runs=${2:-7}
@@ -20,6 +21,7 @@ w=${3:-540}
 h=${4:-960}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 haul="${HAUL:-$root/build/release/game/haul}"
+read -r -a extra <<<"${GAME_ARGS:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,7 +33,7 @@ for ((i = 0; i <= runs; i++)); do  # run 0 warms the caches and is not counted
     t0=$EPOCHREALTIME
     start=$(now)
     out=$(T0=$t0 "$haul" --headless --frames 1 --size "$w" "$h" --screenshot "$work/game" \
-        --prefs "$work/prefs.json" 2>&1)
+        --prefs "$work/prefs.json" "${extra[@]}" 2>&1)
     end=$(now)
     g_first=$(sed -n 's/.*first frame shown \([0-9.]*\) ms.*/\1/p' <<<"$out")
     g_wall=$(echo "($end - $start) * 1000" | bc -l)
@@ -44,7 +46,7 @@ for ((i = 0; i <= runs; i++)); do  # run 0 warms the caches and is not counted
     b_wall=$(echo "($end - $start) * 1000" | bc -l)
 
     g_peak=$(/usr/bin/time -f %M "$haul" --headless --frames 300 --dt 0.0166 --size "$w" "$h" \
-        --screenshot "$work/game300" --prefs "$work/prefs.json" 2>&1 >/dev/null | tail -1)
+        --screenshot "$work/game300" --prefs "$work/prefs.json" "${extra[@]}" 2>&1 >/dev/null | tail -1)
     b_peak=$(/usr/bin/time -f %M "$bare" --size "$w" "$h" --frames 300 \
         --screenshot "$work/bare300.png" 2>&1 >/dev/null | tail -1)
     if ((i > 0)); then
