@@ -742,6 +742,7 @@ void Renderer::Impl::UiPass() {
 }
 
 void Renderer::Impl::ThrottleFrames() {
+#ifndef __EMSCRIPTEN__  // the browser paces the frames, and WebGL allows no blocking wait
     if (previousFrame) {
         // A second at most: a driver that never signals cannot hang the game.
         constexpr GLuint64 kTimeoutNs = 1000000000;
@@ -749,6 +750,7 @@ void Renderer::Impl::ThrottleFrames() {
         gl.DeleteSync(previousFrame);
     }
     previousFrame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
 }
 
 void Renderer::Impl::ClearSubmissions() {
