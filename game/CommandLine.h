@@ -27,6 +27,10 @@ struct CommandLine {
     std::string quality;      // "low" or "high"; empty: the device chooses
     std::optional<int> msaa;  // samples per pixel, 0 for none; none: the device and mode choose
     bool help = false;
+    bool autoplay = false;  // the bot plays
+    int runs = 1;           // its whole runs before it stops
+    std::string recordPath;
+    std::string replayPath;
 };
 
 struct CommandLineError {

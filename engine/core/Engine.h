@@ -108,6 +108,8 @@ class Engine {
     void DontDestroyOnLoad(GameObject* object);
 
     void ScheduleRoutine(Component& owner, Routine routine);
+    // Frame routines waiting to resume.
+    int routineCount() const { return static_cast<int>(routines_.size()); }
 
     // Calls a hook inside the guard: an exception is logged with the object
     // and component names, and the frame goes on.
