@@ -28,6 +28,7 @@
 #include "game/Autoplay.h"
 #include "game/Game.h"
 #include "game/Startup.h"
+#include "game/StartupProbe.h"
 #include "game/StateHash.h"
 #include "game/Summary.h"
 
@@ -39,7 +40,10 @@ namespace haul {
 
 namespace {
 
-// Writes the frame as a PNG on the chosen frames, after everything is drawn.
+// Writes the frame as a PNG on the chosen frames. The pixels are read after
+// everything is drawn; the file is encoded after the frame is shown (at the
+// next frame's start, or as the run ends), so a screenshot never holds up the
+// frame it takes.
 class ScreenshotModule : public EngineModule {
   public:
     // Names the moment worth a picture in this frame (the bot's phases); empty for none.
@@ -51,6 +55,9 @@ class ScreenshotModule : public EngineModule {
           frames_(std::move(frames)),
           lastFrame_(lastFrame),
           moments_(std::move(moments)) {}
+    ~ScreenshotModule() override { WritePending(); }
+
+    void AfterInput(Engine&) override { WritePending(); }
 
     void AfterRender(Engine& engine) override {
         int frame = engine.frameCount();
@@ -60,6 +67,7 @@ class ScreenshotModule : public EngineModule {
                            ? (lastFrame_ ? frame == *lastFrame_ - 1 : !moments_ && frame % 60 == 0)
                            : std::find(frames_.begin(), frames_.end(), frame) != frames_.end());
         if (!wanted) return;
+        WritePending();
         Platform& p = engine.platform();
         std::vector<unsigned char> pixels = p.ReadPixels();
         if (pixels.empty()) {
@@ -71,18 +79,32 @@ class ScreenshotModule : public EngineModule {
             std::snprintf(name, sizeof name, "frame-%06d.png", frame);
         else
             std::snprintf(name, sizeof name, "frame-%06d-%.32s.png", frame, moment.c_str());
-        std::string path = (std::filesystem::path(dir_) / name).string();
-        if (!WritePng(path, p.ScreenWidth(), p.ScreenHeight(), pixels))
-            Log::Error("screenshot: cannot write " + path);
-        else
-            Log::Info("screenshot " + path);
+        pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
+                    p.ScreenHeight(), std::move(pixels)};
     }
 
   private:
+    struct Shot {
+        std::string path;
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+    };
+
+    void WritePending() {
+        if (pending_.path.empty()) return;
+        Shot shot = std::move(pending_);
+        pending_ = Shot{};
+        if (!WritePng(shot.path, shot.width, shot.height, shot.pixels))
+            Log::Error("screenshot: cannot write " + shot.path);
+        else
+            Log::Info("screenshot " + shot.path);
+    }
+
     std::string dir_;
     std::vector<int> frames_;
     std::optional<int> lastFrame_;
     Moments moments_;
+    Shot pending_;
 };
 
 std::optional<Vec2> TapTarget(const std::string& target) {
@@ -122,6 +144,7 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
     }
     SdlPlatformOptions options;
     options.offscreen = cl.headless;
+    if (cl.msaa) options.msaaSamples = *cl.msaa;
     options.width = w;
     options.height = h;
     std::unique_ptr<Platform> sdl = CreateSdlPlatform(options);
@@ -216,6 +239,10 @@ std::optional<int> App::Init() {
 
         PhysicsModule::Install(engine);
         RenderModule* render = &RenderModule::Install(engine);
+        RenderQuality quality{};
+        if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
+        // Shaders and the font atlas are made now, before the first frame.
+        render->Prepare(engine);
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
@@ -261,6 +288,7 @@ bool App::Frame() {
     try {
         if (!Over()) {
             engine_->RunFrame();
+            if (engine_->frameCount() == 1) ReportFirstFrame();
             if (!options_.dumpPath.empty() && engine_->frameCount() == options_.dumpAt.value_or(-1))
                 WriteDump();
             AfterFrame();
@@ -297,6 +325,15 @@ int App::Shutdown() {
     TearDown();
     if (stage_ != Stage::Failed) stage_ = Stage::Closed;
     return status_;
+}
+
+void App::ReportFirstFrame() {
+    if (!engine_->platform().HasGraphics()) return;
+    if (std::optional<double> ms = MillisecondsSinceProcessStart()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "first frame shown %.1f ms after the start", *ms);
+        Log::Info(line);
+    }
 }
 
 void App::AfterFrame() {

@@ -71,6 +71,8 @@ class App {
     void ReportReplayDifference(const std::string& what);
     std::string FullSummary(const std::string& hash);
     void WriteDump();
+    // Logs how long after the process start frame 0 was shown.
+    void ReportFirstFrame();
     // Reports the exception being handled, tears the run down and returns
     // its exit status.
     int FailWithCurrentException();

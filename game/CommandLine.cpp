@@ -24,7 +24,7 @@ const char* UsageText() {
     return "usage: haul [--headless] [--frames N] [--dt SECONDS] [--seed N] [--scene INDEX]\n"
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
-           "            [--size W H]\n"
+           "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
            "            [--mute] [--audio-out FILE.wav]\n";
@@ -102,6 +102,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
+        } else if (a == "--quality") {
+            const std::string* v = value("TIER");
+            if (!v || (*v != "low" && *v != "high")) return fail("--quality needs low or high");
+            cl.quality = *v;
+        } else if (a == "--msaa") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 0, 16, n))
+                return fail("--msaa needs samples per pixel from 0 (none) to 16");
+            cl.msaa = static_cast<int>(n);
         } else if (a == "--size") {
             long long w = 0, h = 0;
             if (i + 2 >= args.size() || !ParseInt(args[i + 1], 64, 8192, w) ||
