@@ -61,9 +61,14 @@ TEST(SdlDevice, TheCallbackPlaysWhatTheGameAsksFor) {
     float clipPeak = 0;
     for (float v : knock.samples) clipPeak = std::max(clipPeak, std::fabs(v));
     const int64_t length = static_cast<int64_t>(knock.samples.size());
-    int first = audiotest::Peak(s, 0, length + 2048);
+    // The device starts pulling silence at once; the knock begins wherever
+    // the effects were ready, and nothing follows its length.
+    int64_t onset = 0;
+    while (onset < static_cast<int64_t>(s.size()) && s[static_cast<size_t>(onset)] == 0) ++onset;
+    ASSERT_LT(onset, static_cast<int64_t>(s.size())) << "the device played nothing";
+    int first = audiotest::Peak(s, onset, onset + length + 2048);
     EXPECT_NEAR(first, clipPeak * 32767, clipPeak * 32767 * 0.05);
-    EXPECT_EQ(audiotest::Peak(s, length + 2048, static_cast<int64_t>(s.size())), 0);
+    EXPECT_EQ(audiotest::Peak(s, onset + length + 2048, static_cast<int64_t>(s.size())), 0);
 }
 
 }  // namespace
