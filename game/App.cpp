@@ -122,6 +122,8 @@ std::optional<int> App::Init() {
 
     try {
         RegisterAllComponents();
+        if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
+            throw DataError("--prefs " + prefsPath + ": " + problem);
         Prefs::Open(prefsPath);
         assets_ = std::make_unique<AssetDatabase>(assetsDir);
 
