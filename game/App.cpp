@@ -156,7 +156,8 @@ std::optional<int> App::Init() {
         assets_->Attach(engine);
         if (cl.scene >= assets_->sceneCount())
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
-                            std::to_string(assets_->sceneCount()) + " scenes");
+                            std::to_string(assets_->sceneCount()) +
+                            (assets_->sceneCount() == 1 ? " scene" : " scenes"));
         engine.LoadSceneNow(cl.scene);
         if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
     } catch (...) {

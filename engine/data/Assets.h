@@ -18,7 +18,7 @@ class Prototype;
 class AssetDatabase {
   public:
     // Templates placed inside templates, at most this many levels deep.
-    static constexpr size_t kMaxTemplateNesting = 32;
+    static constexpr size_t kMaxTemplateNesting = 16;
 
     // Reads build.json and project.json; throws DataError on a bad file.
     explicit AssetDatabase(std::string assetsDir);

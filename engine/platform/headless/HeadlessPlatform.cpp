@@ -1,6 +1,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -27,6 +28,8 @@ Vec2 ReadPoint(const nlohmann::json& v, const std::string& where) {
 std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
     std::string text;
     FileReadResult read = ReadRegularFile(path, text, kMaxScriptBytes);
+    if (read.error == ENOENT || read.error == ENOTDIR)
+        throw DataError(path + ": cannot open the input script: there is no such file");
     if (!read.ok()) throw DataError(path + ": cannot open the input script: it " + read.problem);
     return ParseInputScriptText(text, path);
 }
