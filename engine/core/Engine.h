@@ -104,6 +104,8 @@ class Engine {
     void DontDestroyOnLoad(GameObject* object);
 
     void ScheduleRoutine(Component& owner, Routine routine);
+    // Routines started and not yet finished or stopped.
+    size_t routineCount() const { return routines_.size(); }
 
     // Calls a hook inside the guard: an exception is logged with the object
     // and component names, and the frame goes on.

@@ -121,7 +121,9 @@ std::vector<Case> Cases() {
         {"unknown-flag", {"--bogus"}, [](const CaseDir& d) { d.RealAssets(); }},
         {"frames-zero", {"--frames", "0"}, [](const CaseDir& d) { d.RealAssets(); }},
         {"dt-not-a-number", {"--dt", "nan"}, [](const CaseDir& d) { d.RealAssets(); }},
-        {"scene-not-built", {"--scene", "7"}, [](const CaseDir& d) { d.Scene(R"({"objects": []})"); }},
+        {"scene-not-built",
+         {"--scene", "7"},
+         [](const CaseDir& d) { d.Scene(R"({"objects": []})"); }},
         {"assets-missing", {"--assets", "nowhere"}, [](const CaseDir&) {}, false},
         {"script-missing", {"--script", "none.jsonl"}, [](const CaseDir& d) { d.RealAssets(); }},
         {"script-folder",
@@ -162,7 +164,9 @@ std::vector<Case> Cases() {
              d.Scene(OneObject(R"({"type": "Rigidbody", "mass": )" + Repeat("[", 100000) +
                                Repeat("]", 100000) + "}"));
          }},
-        {"number-1e999", {}, [](const CaseDir& d) { d.Scene(OneObject("", R"(, "position": [1e999, 0, 0])")); }},
+        {"number-1e999",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject("", R"(, "position": [1e999, 0, 0])")); }},
         {"number-past-float",
          {},
          [](const CaseDir& d) { d.Scene(OneObject("", R"(, "position": [1e39, 0, 0])")); }},
@@ -173,26 +177,40 @@ std::vector<Case> Cases() {
          }},
         {"particle-count-huge",
          {},
-         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "ParticleSystem", "count": 20000000})")); }},
-        {"mass-zero", {}, [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Rigidbody", "mass": 0})")); }},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "ParticleSystem", "count": 20000000})"));
+         }},
+        {"mass-zero",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Rigidbody", "mass": 0})")); }},
         {"mass-negative",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Rigidbody", "mass": -5})")); }},
-        {"scale-zero", {}, [items](const CaseDir& d) { d.Scene(OneObject(items, R"(, "scale": 0)")); }},
+        {"scale-zero",
+         {},
+         [items](const CaseDir& d) { d.Scene(OneObject(items, R"(, "scale": 0)")); }},
         {"scale-axis-zero",
          {},
          [items](const CaseDir& d) { d.Scene(OneObject(items, R"(, "scale": [1, 0, 1])")); }},
         {"box-size-zero",
          {},
-         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "BoxCollider", "size": [1, 0, 1]})")); }},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "BoxCollider", "size": [1, 0, 1]})"));
+         }},
         {"sphere-radius-negative",
          {},
-         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "SphereCollider", "radius": -1})")); }},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "SphereCollider", "radius": -1})"));
+         }},
         {"layer-number-wide",
          {},
          [](const CaseDir& d) { d.Scene(OneObject("", R"(, "layer": 4294967301)")); }},
-        {"layer-unknown", {}, [](const CaseDir& d) { d.Scene(OneObject("", R"(, "layer": "Nope")")); }},
-        {"component-unknown", {}, [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Jetpack"})")); }},
+        {"layer-unknown",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject("", R"(, "layer": "Nope")")); }},
+        {"component-unknown",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Jetpack"})")); }},
         {"field-unknown",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Rigidbody", "mas": 2})")); }},
@@ -204,18 +222,23 @@ std::vector<Case> Cases() {
         {"item-price-huge",
          {},
          [](const CaseDir& d) {
-             d.Scene(OneObject(R"({"type": "TransportManager", "transportableItemsMoney": [2147483647]})"));
+             d.Scene(OneObject(
+                 R"({"type": "TransportManager", "transportableItemsMoney": [2147483647]})"));
          }},
         {"font-size-huge",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Text", "fontSize": 100000})")); }},
-        {"json-trailing-comma", {}, [](const CaseDir& d) { d.Scene("{\"objects\": [\n  {\"name\": \"A\"},\n]}"); }},
+        {"json-trailing-comma",
+         {},
+         [](const CaseDir& d) { d.Scene("{\"objects\": [\n  {\"name\": \"A\"},\n]}"); }},
         {"reference-dangling",
          {},
          [](const CaseDir& d) {
              d.Scene(OneObject(R"({"type": "FillBarController", "_text": "@Nowhere"})"));
          }},
-        {"scene-key-unknown", {}, [](const CaseDir& d) { d.Scene(R"({"objects": [], "lights": []})"); }},
+        {"scene-key-unknown",
+         {},
+         [](const CaseDir& d) { d.Scene(R"({"objects": [], "lights": []})"); }},
         // Templates
         {"template-is-folder",
          {},
@@ -225,13 +248,16 @@ std::vector<Case> Cases() {
          }},
         {"template-missing",
          {},
-         [](const CaseDir& d) { d.Scene(R"({"objects": [{"template": "templates/gone.json"}]})"); }},
+         [](const CaseDir& d) {
+             d.Scene(R"({"objects": [{"template": "templates/gone.json"}]})");
+         }},
         {"template-holds-itself",
          {},
          [](const CaseDir& d) {
              d.Scene(R"({"objects": [{"template": "templates/a.json"}]})");
-             d.Write("assets/templates/a.json",
-                     R"({"object": {"name": "A", "children": [{"template": "templates/a.json"}]}})");
+             d.Write(
+                 "assets/templates/a.json",
+                 R"({"object": {"name": "A", "children": [{"template": "templates/a.json"}]}})");
          }},
         {"template-chain-deep",
          {},
@@ -267,7 +293,8 @@ std::vector<Case> Cases() {
          {},
          [](const CaseDir& d) {
              d.Scene(R"({"objects": []})");
-             d.Write("assets/project.json", R"({"layers": {"0": "Default", "6": "Truck", "9": "Truck"}})");
+             d.Write("assets/project.json",
+                     R"({"layers": {"0": "Default", "6": "Truck", "9": "Truck"}})");
          }},
         {"project-layer-index",
          {},
@@ -405,8 +432,8 @@ TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
     const Expected& want = rows[c.name];
     c.make(CaseDir{dir_});
     if (HasFatalFailure()) return;
-    std::vector<std::string> args = {"--headless", "--frames", "30", "--dt", "0.02", "--prefs",
-                                     "p/prefs.json"};
+    std::vector<std::string> args = {"--headless", "--frames", "30",          "--dt",
+                                     "0.02",       "--prefs",  "p/prefs.json"};
     if (c.assets) args.insert(args.end(), {"--assets", "assets"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     Outcome o = RunHaul(dir_, args);
