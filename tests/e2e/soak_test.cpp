@@ -61,7 +61,8 @@ std::string WholeRunScript() {
     for (const Vec3& spot : spots) {
         script += line(frame, "\"tap\": \"ItemButton#0\"");
         script += line(frame + 3, "\"down\": " + point(from));
-        script += line(frame + 4, "\"move\": " + point(loadingtest::LoadingScene::FingerAbove(spot)));
+        script +=
+            line(frame + 4, "\"move\": " + point(loadingtest::LoadingScene::FingerAbove(spot)));
         script += line(frame + 5, "\"up\": true");
         frame += 30;
     }
@@ -104,10 +105,19 @@ class Soak : public ::testing::Test {
     // One whole run from a fresh prefs file; the state it ends in.
     RunEnd WholeRun(const std::string& script, int frames) {
         fs::remove_all(dir_ / "p");
-        std::vector<std::string> args = {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02",
-                                         "--seed",     "11",       "--frames", std::to_string(frames),
-                                         "--prefs",    (dir_ / "p/prefs.json").string(),
-                                         "--script",   script};
+        std::vector<std::string> args = {"--headless",
+                                         "--assets",
+                                         HAUL_TEST_ASSETS,
+                                         "--dt",
+                                         "0.02",
+                                         "--seed",
+                                         "11",
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--prefs",
+                                         (dir_ / "p/prefs.json").string(),
+                                         "--script",
+                                         script};
         CommandLineError error;
         std::optional<CommandLine> cl = ParseCommandLine(args, error);
         if (!cl) throw std::runtime_error(error.message);

@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : *values) doc[key] = value;
     std::string again;
-    auto reread =
-        haul::ParsePrefsText(doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                             again);
+    auto reread = haul::ParsePrefsText(
+        doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), again);
     if (!reread || reread->size() != values->size()) std::abort();
     return 0;
 }
