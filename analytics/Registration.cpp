@@ -1,7 +1,10 @@
 #include "analytics/Registration.h"
 
+#include "analytics/FacebookSDK.h"
+#include "analytics/GameAnalyticSDK.h"
 #include "engine/data/Registry.h"
 
-void RegisterAnalyticsComponents(haul::ComponentRegistry& /*registry*/) {
-    // This folder has no component that scene data names yet.
+void RegisterAnalyticsComponents(haul::ComponentRegistry& registry) {
+    registry.Add<FacebookSDK>();
+    registry.Add<GameAnalyticSDK>();
 }

@@ -1,17 +1,29 @@
 // One frame of the real loading scene (headless: physics, UI, game
-// components; no drawing), idle and with an item held under the finger, and
-// what it asks of the heap once the scene has settled (the goal is nothing).
+// components; no drawing), idle and with an item held under the finger; one
+// frame of the drive with cargo aboard, beside a raw Bullet world of the same
+// bodies moved the same way; and what each frame asks of the heap once the
+// scene has settled (the goal is nothing).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <vector>
+
 #include "bench/AllocationCounter.h"
+#include "bench/support/RawBulletWorld.h"
+#include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "loading/FillBarController.h"
 #include "loading/ItemsUI.h"
+#include "loading/MoveWithMouse.h"
 #include "loading/TransportManager.h"
 
 namespace {
@@ -50,6 +62,151 @@ void LoadingSceneFrame(benchmark::State& state) {
     Log::SetStderr(true);
 }
 BENCHMARK(LoadingSceneFrame)->Arg(0)->Arg(1)->ArgName("holding")->Unit(benchmark::kMicrosecond);
+
+// Seconds of this thread's CPU time: the comparison with raw Bullet should not
+// depend on what else the machine runs.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+constexpr float kDt = 0.02f;
+// The truck goes back to its start this often, so that it stays on the first
+// straight (and short of the barrier) however many frames are measured.
+constexpr int kFramesPerLap = 250;
+
+// Every body of the running scene as the physics layer built it: each
+// Rigidbody with its colliders, each collider without one as a static body.
+struct SceneBodies {
+    std::vector<BodyDesc> bodies;
+    size_t truck = 0;
+    std::vector<size_t> cargo;
+};
+
+SceneBodies Snapshot(Scene& scene, const Rigidbody& truck,
+                     const std::vector<Ref<Transform>>& cargo) {
+    SceneBodies out;
+    auto shapeOf = [](const Collider& c, const Transform& frame) {
+        const Transform& t = c.transform();
+        ShapeDesc s = c.LocalShape(t.lossyScale());
+        const Quat toFrame = glm::inverse(frame.rotation());
+        const Vec3 at = toFrame * (t.position() - frame.position());
+        const Quat turn = toFrame * t.rotation();
+        s.localPosition = at + turn * s.localPosition;
+        s.localRotation = turn * s.localRotation;
+        return s;
+    };
+    for (Component* c : scene.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+            BodyDesc d;
+            d.mass = rb->mass();
+            d.kinematic = rb->isKinematic();
+            d.position = rb->transform().position();
+            d.rotation = rb->transform().rotation();
+            for (Component* k : scene.components())
+                if (auto* col = dynamic_cast<Collider*>(k);
+                    col && col->isActiveAndEnabled() && col->attachedRigidbody() == rb)
+                    d.shapes.push_back(shapeOf(*col, rb->transform()));
+            if (rb == &truck) out.truck = out.bodies.size();
+            for (const Ref<Transform>& item : cargo)
+                if (&*item == &rb->transform()) out.cargo.push_back(out.bodies.size());
+            out.bodies.push_back(std::move(d));
+        } else if (auto* col = dynamic_cast<Collider*>(c); col && !col->attachedRigidbody()) {
+            BodyDesc d;
+            d.position = col->transform().position();
+            d.rotation = col->transform().rotation();
+            ShapeDesc shape = col->LocalShape(col->transform().lossyScale());
+            d.shapes.push_back(shape);
+            out.bodies.push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
+// Scene 0 after loading five items onto the bed and pressing the start-drive
+// button: the truck drives straight ahead at the full forward factor.
+void DrivingFrame(benchmark::State& state) {
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    EngineOptions options;
+    options.fixedDeltaTime = kDt;
+    options.seed = 1;
+    options.seeded = true;
+    Engine engine(options, std::make_unique<HeadlessPlatform>(1080, 1920));
+    PhysicsModule::Install(engine);
+    engine.AddModule(std::make_unique<UiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+
+    TransportManager& manager = *TransportManager::handle;
+    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
+    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
+                          {0.45f, 2.2f, -1.75f},
+                          {-0.45f, 2.2f, -0.5f},
+                          {0.45f, 2.2f, -0.5f},
+                          {0, 3.4f, -1.1f}};
+    for (int k = 0; k < 5; ++k) {
+        // As a drop does: spawned, put over the bed, handed to physics.
+        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
+        Transform& item = *mover.Damga;
+        item.SetPosition(spots[k]);
+        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
+        item.gameObject().SetLayer(0);
+        mover.Damga = nullptr;
+        manager.changeFillBarAmount(k, false);
+        for (int i = 0; i < 30; ++i) engine.RunFrame();
+    }
+    manager.StartDrivingGame();
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+    DriveManager& drive = *DriveManager::handle;
+    Transform& truck = drive.rb->transform();
+    auto lapBack = [&] { truck.SetPosition({0, truck.position().y, 0}); };
+    lapBack();
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+    lapBack();
+    for (int i = 0; i < 20; ++i) engine.RunFrame();
+    const SceneBodies bodies = Snapshot(engine.scene(), *drive.rb, manager.allSpawnedObjectList);
+
+    int frame = 0;
+    uint64_t before = bench::HeapAllocations();
+    const double started = ThreadSeconds();
+    for (auto _ : state) {
+        engine.RunFrame();
+        if (++frame % kFramesPerLap == 0) lapBack();
+    }
+    const double frameSeconds = (ThreadSeconds() - started) / frame;
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["cargo"] = static_cast<double>(manager.allSpawnedObjectList.size());
+    state.counters["driving"] = drive._driveEvents == DriveEvents::Driving ? 1 : 0;
+
+    // The same bodies on bare Bullet, the truck and its cargo moved each step
+    // as the drive moves them, for as many steps.
+    RawBulletWorld raw(bodies.bodies);
+    const Vec3 step{0, 0, DriveManager::kForwardLimit * kDt};
+    for (int i = 0; i < 20; ++i) raw.Step(kDt);
+    const double rawStarted = ThreadSeconds();
+    for (int i = 1; i <= frame; ++i) {
+        raw.MoveBy(bodies.truck, step);
+        for (size_t c : bodies.cargo) raw.MoveBy(c, step);
+        raw.Step(kDt);
+        if (i % kFramesPerLap == 0) {
+            const Vec3 back{0, 0, -step.z * kFramesPerLap};
+            raw.MoveBy(bodies.truck, back);
+            for (size_t c : bodies.cargo) raw.MoveBy(c, back);
+        }
+    }
+    const double rawSeconds = (ThreadSeconds() - rawStarted) / frame;
+    state.counters["raw_bullet_us"] = rawSeconds * 1e6;
+    state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
+    state.counters["bodies"] = static_cast<double>(bodies.bodies.size());
+    Log::SetStderr(true);
+}
+BENCHMARK(DrivingFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #include "debug/Registration.h"
 
+#include "debug/GUIpos.h"
 #include "engine/data/Registry.h"
 
-void RegisterDebugComponents(haul::ComponentRegistry& /*registry*/) {
-    // This folder has no component that scene data names yet.
+void RegisterDebugComponents(haul::ComponentRegistry& registry) {
+    registry.Add<GUIpos>();
 }

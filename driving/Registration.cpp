@@ -1,7 +1,14 @@
 #include "driving/Registration.h"
 
+#include "driving/CarColDetection.h"
+#include "driving/DriveManager.h"
+#include "driving/GearContoller.h"
+#include "driving/MoveSwipe.h"
 #include "engine/data/Registry.h"
 
-void RegisterDrivingComponents(haul::ComponentRegistry& /*registry*/) {
-    // This folder has no component that scene data names yet.
+void RegisterDrivingComponents(haul::ComponentRegistry& registry) {
+    registry.Add<DriveManager>();
+    registry.Add<CarColDetection>();
+    registry.Add<GearContoller>();
+    registry.Add<MoveSwipe>();
 }

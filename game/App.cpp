@@ -21,6 +21,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "game/Startup.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -158,6 +159,7 @@ std::optional<int> App::Init() {
             throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) +
                             (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+        PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(cl.scene);
         if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
     } catch (...) {

@@ -25,7 +25,7 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary]\n";
+           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -47,6 +47,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--summary") {
             cl.summary = true;
+        } else if (a == "--debug") {
+            cl.debug = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {

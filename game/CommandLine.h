@@ -19,6 +19,7 @@ struct CommandLine {
     std::string dumpPath;
     std::optional<int> dumpAt;
     bool summary = false;
+    bool debug = false;  // the debug panel over scene 0
     int width = 540, height = 960;
     bool sizeGiven = false;
     bool help = false;

@@ -1,5 +1,9 @@
 #include "game/Summary.h"
 
+#include <cstdio>
+
+#include "driving/DriveManager.h"
+#include "driving/MoveSwipe.h"
 #include "engine/core/Log.h"
 #include "engine/data/Prefs.h"
 #include "loading/FillBarController.h"
@@ -10,6 +14,27 @@
 namespace haul {
 
 namespace {
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
+    return text;
+}
+
+// The drive's state, speed factor, steering value and the truck's place.
+void AppendDrive(Engine& engine, const DriveManager& drive, std::string& s) {
+    s += ", \"driveState\": " + std::to_string(static_cast<int>(drive._driveEvents));
+    s += ", \"speed\": " + Number(drive.forceMultiply);
+    for (Component* c : engine.scene().components())
+        if (auto* swipe = dynamic_cast<MoveSwipe*>(c)) {
+            s += ", \"steer\": " + Number(swipe->SumValue);
+            break;
+        }
+    if (Rigidbody* body = drive.rb.Get()) {
+        const Vec3 p = body->transform().position();
+        s += ", \"truck\": [" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]";
+    }
+}
+
 // A label's text as a JSON string.
 std::string Quoted(const std::string& text) {
     std::string q = "\"";
@@ -38,6 +63,8 @@ std::string SummaryLine(Engine& engine) {
         s += ", \"lost\": " + std::to_string(ItemData::lostCount);
         s += ", \"driveReady\": " + std::string(manager->driveReady ? "true" : "false");
     }
+    s += ", \"sceneLoads\": " + std::to_string(Scene::BuiltCount());
+    if (DriveManager* drive = DriveManager::handle.Get()) AppendDrive(engine, *drive, s);
     if (UpgradeSceneController* shop = UpgradeSceneController::FindIn(engine.scene())) {
         s += ", \"moneyText\": " + Quoted(shop->moneyText ? shop->moneyText->text : "");
         s += ", \"priceText\": " +

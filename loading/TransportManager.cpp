@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driving/DriveManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -101,13 +102,13 @@ void TransportManager::StartDrivingGame() {
     driveReady = true;
     selectionUI->SetActive(false);
     upperUI->SetActive(false);
-    haul::Transform* cam = &*mainCam;
-    haul::Transform* drivePos = &*camDrivePos;
+    // The action runs a second later: it holds references, not pointers, so
+    // a camera or a drive manager gone by then fails as a null reference.
+    haul::Ref<TransportManager> self(this);
     TovikLibraryClasses::TovikLibrary::TovikMoveAndRotate(
-        cam, drivePos, kCameraGlideSeconds, [cam, drivePos] {
-            cam->SetParent(drivePos, true);
-            // The drive itself is not in the game yet; the truck stays parked.
-            haul::Log::Info("drive position reached");
+        &*mainCam, &*camDrivePos, kCameraGlideSeconds, [self] {
+            self->mainCam->SetParent(&*self->camDrivePos, true);
+            self->_driveManager->StartDrive();
         });
 }
 
@@ -123,6 +124,7 @@ void TransportManager::Describe(haul::TypeBuilder<TransportManager>& t) {
         .Field("CanvasAnim", &TransportManager::CanvasAnim)
         .Field("mainCam", &TransportManager::mainCam)
         .Field("camDrivePos", &TransportManager::camDrivePos)
+        .Field("_driveManager", &TransportManager::_driveManager)
         .Field("selectionUI", &TransportManager::selectionUI)
         .Field("upperUI", &TransportManager::upperUI)
         .State("driveReady", &TransportManager::driveReady)

@@ -9,6 +9,7 @@
 class ItemsUI;
 class MoveWithMouse;
 class FillBarController;
+class DriveManager;
 
 // Runs the loading phase: the item catalogue and its buttons, spawning the
 // held item, the cargo list, and the meter's changes; and the hand-over to
@@ -28,6 +29,7 @@ class TransportManager : public haul::Component {
     haul::Ref<haul::Animator> CanvasAnim;
     haul::Ref<haul::Transform> mainCam;
     haul::Ref<haul::Transform> camDrivePos;
+    haul::Ref<DriveManager> _driveManager;
     haul::Ref<haul::GameObject> selectionUI;
     haul::Ref<haul::GameObject> upperUI;
     bool driveReady = false;

@@ -1,5 +1,7 @@
 #include "bench/support/RawBulletWorld.h"
 
+#include <algorithm>
+
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdlib>
@@ -59,12 +61,22 @@ struct RawBulletWorld::Impl {
 
     btCollisionShape* Leaf(const ShapeDesc& s) {
         btCollisionShape* shape = nullptr;
+        const Vec3 scale = glm::abs(s.localScale);
         if (s.type == ShapeType::Box)
-            shape = new btBoxShape(ToBt(s.halfExtents * s.localScale));
-        else if (s.type == ShapeType::Plane)
+            shape = new btBoxShape(ToBt(s.halfExtents * scale));
+        else if (s.type == ShapeType::Cylinder)
+            shape = new btCylinderShape(ToBt(s.halfExtents * scale));
+        else if (s.type == ShapeType::Sphere)
+            shape = new btSphereShape(s.radius * std::max({scale.x, scale.y, scale.z}));
+        else if (s.type == ShapeType::Capsule) {
+            float radius = s.radius * std::max(scale.x, scale.z);
+            shape = new btCapsuleShape(radius, std::max(0.0f, s.height * scale.y - 2 * radius));
+        } else if (s.type == ShapeType::Plane)
             shape = new btStaticPlaneShape(ToBt(s.planeNormal), s.planeConstant);
         else
-            throw std::invalid_argument("RawBulletWorld builds boxes and planes only");
+            throw std::invalid_argument(
+                "RawBulletWorld builds boxes, cylinders, spheres, capsules "
+                "and planes");
         shapes.push_back(shape);
         return shape;
     }
@@ -114,6 +126,21 @@ void RawBulletWorld::AddForce(size_t body, const Vec3& force) {
     btRigidBody* b = impl_->bodies[static_cast<int>(body)];
     b->activate(true);
     b->applyCentralForce(ToBt(force));
+}
+
+void RawBulletWorld::MoveBy(size_t body, const Vec3& delta) {
+    btRigidBody* b = impl_->bodies[static_cast<int>(body)];
+    btTransform pose = b->getWorldTransform();
+    pose.setOrigin(pose.getOrigin() + ToBt(delta));
+    b->setWorldTransform(pose);
+    b->getMotionState()->setWorldTransform(pose);
+    b->setInterpolationWorldTransform(pose);
+    b->activate(true);
+}
+
+void RawBulletWorld::MoveTo(size_t body, const Vec3& position) {
+    btRigidBody* b = impl_->bodies[static_cast<int>(body)];
+    MoveBy(body, position - FromBt(b->getWorldTransform().getOrigin()));
 }
 
 Vec3 RawBulletWorld::Position(size_t body) const {

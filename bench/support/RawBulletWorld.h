@@ -13,7 +13,8 @@ namespace haul {
 
 class RawBulletWorld {
   public:
-    // Boxes, planes and compounds of boxes; bodies keep their index in `bodies`.
+    // Boxes, cylinders, spheres, planes and compounds of them; bodies keep
+    // their index in `bodies`.
     explicit RawBulletWorld(const std::vector<BodyDesc>& bodies);
     ~RawBulletWorld();
     RawBulletWorld(const RawBulletWorld&) = delete;
@@ -21,6 +22,9 @@ class RawBulletWorld {
 
     void Step(float dt);
     void AddForce(size_t body, const Vec3& force);
+    // Teleports a body (as writing a transform does in the game), keeping its velocity.
+    void MoveBy(size_t body, const Vec3& delta);
+    void MoveTo(size_t body, const Vec3& position);
     Vec3 Position(size_t body) const;
     Vec3 LinearVelocity(size_t body) const;
 

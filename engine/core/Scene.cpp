@@ -7,7 +7,16 @@
 
 namespace haul {
 
+namespace {
+int scenesBuilt = 0;
+}  // namespace
+
+int Scene::BuiltCount() {
+    return scenesBuilt;
+}
+
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
+    if (buildIndex >= 0) ++scenesBuilt;
     objects_.reserve(256);
     components_.reserve(1024);
 }

@@ -19,6 +19,9 @@ class Scene {
     Scene& operator=(const Scene&) = delete;
 
     int buildIndex() const { return buildIndex_; }
+    // Scenes of the build list made in this process so far (the start-up
+    // load included): what a run summary reports as its scene loads.
+    static int BuiltCount();
     const std::string& name() const { return name_; }
 
     // A new empty object (with its Transform), active, under `parent` if given.

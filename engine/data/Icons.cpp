@@ -30,6 +30,13 @@ float CircleDistance(float x, float y, float cx, float cy, float r) {
     return std::hypot(x - cx, y - cy) - r;
 }
 
+// Distance to the segment from (ax, ay) to (bx, by), less half its width.
+float SegmentDistance(float x, float y, float ax, float ay, float bx, float by, float halfWidth) {
+    float dx = bx - ax, dy = by - ay;
+    float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy)) - halfWidth;
+}
+
 // One layer of the picture: its distance field and its colour at a point.
 struct Layer {
     std::function<float(float, float)> distance;
@@ -166,6 +173,45 @@ SpritePtr MakeIconSprite(const std::string& name) {
             Lit(Rgb{0.16f, 0.22f, 0.32f}, c, c, 40));
         add([=](float x, float y) { return BoxDistance(x, y, c, c + 42, 20, 5, 2); },
             Flat(outline));
+    } else if (kind == "wheel") {
+        // A steering wheel: rim, three spokes, hub, and a mark at the top of
+        // the rim so that its turn shows.
+        auto wheel = [=](float x, float y, float grow) {
+            float rim = std::abs(CircleDistance(x, y, c, c, 46)) - 8 - grow;
+            float hub = CircleDistance(x, y, c, c, 14 + grow);
+            float spokes = std::min({SegmentDistance(x, y, c, c, c - 44, c + 6, 5 + grow),
+                                     SegmentDistance(x, y, c, c, c + 44, c + 6, 5 + grow),
+                                     SegmentDistance(x, y, c, c, c, c + 44, 5 + grow)});
+            return std::min({rim, hub, spokes});
+        };
+        add([=](float x, float y) { return wheel(x, y, 3); }, Flat(outline));
+        add([=](float x, float y) { return wheel(x, y, 0); }, Lit(base, c, c, 50));
+        add([=](float x, float y) { return BoxDistance(x, y, c, c - 46, 6, 9, 2); },
+            Flat(Rgb{0.95f, 0.25f, 0.2f}));
+    } else if (kind == "letter-d" || kind == "letter-r") {
+        // A bold capital on a clear square, in the given colour with an outline.
+        std::function<float(float, float)> letter;
+        if (kind == "letter-d") {
+            letter = [=](float x, float y) {
+                float outer = std::min(BoxDistance(x, y, c - 16, c, 16, 44, 1),
+                                       BoxDistance(x, y, c, c, 32, 44, 30));
+                float inner = std::min(BoxDistance(x, y, c - 8, c, 8, 28, 0.5f),
+                                       BoxDistance(x, y, c, c, 16, 28, 14));
+                return std::max(outer, -inner);
+            };
+        } else {
+            letter = [=](float x, float y) {
+                float stem = BoxDistance(x, y, c - 24, c, 8, 44, 1);
+                float outer = std::min(BoxDistance(x, y, c - 12, c - 18, 20, 26, 1),
+                                       BoxDistance(x, y, c + 2, c - 18, 28, 26, 22));
+                float inner = std::min(BoxDistance(x, y, c - 8, c - 18, 8, 11, 0.5f),
+                                       BoxDistance(x, y, c + 2, c - 18, 13, 11, 10));
+                float leg = SegmentDistance(x, y, c - 2, c + 4, c + 24, c + 40, 8);
+                return std::min({stem, std::max(outer, -inner), leg});
+            };
+        }
+        add([=](float x, float y) { return letter(x, y) - 4; }, Flat(outline));
+        add(letter, Flat(base));
     } else {
         return nullptr;
     }

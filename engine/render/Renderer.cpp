@@ -121,6 +121,9 @@ struct Renderer::Impl {
 
     void AddInstance(std::vector<Instance>& list, const Mat4& model, Color color);
     void AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode, TextureId texture);
+    // The same with the quad's corners placed freely (a turned image).
+    void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
+                      TextureId texture);
     Mat4 LightViewProjection() const;
     void UploadInstances();
     void DrawInstances(MeshKind kind, size_t first, size_t count);
@@ -382,6 +385,12 @@ void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model,
 
 void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode,
                                TextureId texture) {
+    const Vec2 corners[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
+    AddUiCorners(corners, q, color, mode, texture);
+}
+
+void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const uint8_t color[4],
+                                  UiMode mode, TextureId texture) {
     bool needsTexture = mode == UiMode::Picture;
     bool fits = !uiBatches.empty() && (!needsTexture || uiBatches.back().texture == 0 ||
                                        uiBatches.back().texture == texture);
@@ -397,10 +406,10 @@ void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode m
         UiVertex& out = uiVertices.emplace_back();
         out = {x, y, u, v, {color[0], color[1], color[2], color[3]}, m};
     };
-    vertex(q.x0, q.y0, q.u0, q.v0);
-    vertex(q.x1, q.y0, q.u1, q.v0);
-    vertex(q.x1, q.y1, q.u1, q.v1);
-    vertex(q.x0, q.y1, q.u0, q.v1);
+    vertex(corners[0].x, corners[0].y, q.u0, q.v0);
+    vertex(corners[1].x, corners[1].y, q.u1, q.v0);
+    vertex(corners[2].x, corners[2].y, q.u1, q.v1);
+    vertex(corners[3].x, corners[3].y, q.u0, q.v1);
 }
 
 Mat4 Renderer::Impl::LightViewProjection() const {
@@ -712,7 +721,23 @@ void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
     uint8_t packed[4];
     Pack(color, packed);
     UiMode mode = image.texture ? UiMode::Picture : UiMode::Plain;
-    for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, mode, image.texture);
+    if (image.rotation != 0) {
+        const Vec2 centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
+        const float c = std::cos(image.rotation), s = std::sin(image.rotation);
+        // y grows downwards, so a counter-clockwise turn lifts the +x side.
+        auto turn = [&](float x, float y) {
+            const float dx = x - centre.x, dy = y - centre.y;
+            return Vec2{centre.x + dx * c + dy * s, centre.y - dx * s + dy * c};
+        };
+        for (int i = 0; i < n; ++i) {
+            const UiQuad& q = quads[i];
+            const Vec2 corners[4] = {turn(q.x0, q.y0), turn(q.x1, q.y0), turn(q.x1, q.y1),
+                                     turn(q.x0, q.y1)};
+            r.AddUiCorners(corners, q, packed, mode, image.texture);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, mode, image.texture);
+    }
     r.stats.uiQuads += n;
 }
 

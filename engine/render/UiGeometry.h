@@ -23,6 +23,8 @@ struct UiImage {
     float border = 0;
     Vec2 textureSize{0, 0};
     float borderScale = 1;
+    // Radians about the rectangle's centre, counter-clockwise on screen.
+    float rotation = 0;
 };
 
 struct UiQuad {

@@ -51,13 +51,22 @@ UiFrame FrameOf(const GameObject& object) {
     return parent;
 }
 
+namespace {
+// The object's Transform local position moves its rect, in reference pixels
+// (y down), so that code moving a UI object's transform moves what is drawn.
+Vec2 TransformOffset(const RectTransform& rt) {
+    Vec3 p = rt.transform().localPosition();
+    return {p.x, p.y};
+}
+}  // namespace
+
 UiFrame RectTransform::LayoutIn(const UiFrame& parent) const {
     Vec2 origin{parent.local.x, parent.local.y};
     Vec2 extent{parent.local.w, parent.local.h};
     Vec2 a0 = origin + anchorMin * extent;
     Vec2 a1 = origin + anchorMax * extent;
     Vec2 size = (a1 - a0) + sizeDelta;
-    Vec2 pivotPoint = a0 + (a1 - a0) * pivot + anchoredPosition;
+    Vec2 pivotPoint = a0 + (a1 - a0) * pivot + anchoredPosition + TransformOffset(*this);
     Vec2 corner = pivotPoint - pivot * size;
 
     // Own scale about the pivot point, composed with the parent's map.
@@ -87,7 +96,7 @@ Vec2 AnchorPoint(const RectTransform& rt, const UiFrame& parent) {
 
 Vec2 RectTransform::position() const {
     UiFrame parent = ParentFrameOf(gameObject());
-    return parent.ToScreen(AnchorPoint(*this, parent) + anchoredPosition);
+    return parent.ToScreen(AnchorPoint(*this, parent) + anchoredPosition + TransformOffset(*this));
 }
 
 void RectTransform::SetPosition(Vec3 screenPx) {
@@ -95,7 +104,7 @@ void RectTransform::SetPosition(Vec3 screenPx) {
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     Vec2 local{safeDiv(screenPx.x - parent.offset.x, parent.scale.x),
                safeDiv(screenPx.y - parent.offset.y, parent.scale.y)};
-    anchoredPosition = local - AnchorPoint(*this, parent);
+    anchoredPosition = local - AnchorPoint(*this, parent) - TransformOffset(*this);
 }
 
 void RectTransform::Describe(TypeBuilder<RectTransform>& t) {

@@ -36,8 +36,11 @@ struct UiFrame {
 //   anchor rect = the parent rect between anchorMin and anchorMax
 //   size        = anchor rect size + sizeDelta
 //   pivot point = the anchor rect's point at `pivot` + anchoredPosition
-// The object's Transform local scale (x, y) scales the rect and everything
-// under it about the pivot point; `alpha` fades it and everything under it.
+// The object's Transform local position (x, y) moves the rect and everything
+// under it by that many reference pixels; its local scale (x, y) scales them
+// about the pivot point; its local z rotation turns the object's own image
+// about the rect's centre (counter-clockwise on screen for a positive angle,
+// children not included); `alpha` fades it and everything under it.
 class RectTransform : public Component {
     HAUL_COMPONENT(RectTransform)
   public:

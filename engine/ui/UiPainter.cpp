@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -63,12 +64,18 @@ TextAnchor TextAnchorFor(const TextAlignment& alignment) {
                                    static_cast<int>(alignment.horizontal));
 }
 
+float ImageTurnDegrees(const Image& image) {
+    float z = image.transform().localEulerAngles().z;  // 0..360
+    return z > 180 ? z - 360 : z;
+}
+
 void PaintImage(Renderer& renderer, const Image& image, const UiFrame& frame, Color tint) {
     Color color = Faded(Multiply(image.color, tint), frame.alpha);
     if (color.a <= 0) return;
     Rect r = ImageDrawRect(image, frame.ScreenRect());
     UiImage params = ImageDrawParams(image, UniformScale(frame));
     if (image.sprite) params.texture = renderer.TextureFor(*image.sprite);
+    params.rotation = glm::radians(ImageTurnDegrees(image));
     renderer.DrawRect({r.x, r.y, r.w, r.h}, color, params);
 }
 

@@ -27,6 +27,9 @@ TextAnchor TextAnchorFor(const TextAlignment& alignment);
 
 // `tint` multiplies the image colour (a button's state); the frame's alpha
 // fades both widgets.
+// The turn of an image on screen: its Transform's local z angle, in degrees
+// from -180 to 180, counter-clockwise positive.
+float ImageTurnDegrees(const Image& image);
 void PaintImage(Renderer& renderer, const Image& image, const UiFrame& frame, Color tint);
 void PaintText(Renderer& renderer, const Text& text, const UiFrame& frame);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <string>
 
 #include "engine/core/DataError.h"
@@ -30,6 +33,35 @@ TEST_P(IconKinds, DrawsAnOpaqueShapeOnAClearSquare) {
 
 INSTANTIATE_TEST_SUITE_P(All, IconKinds,
                          ::testing::Values("crate", "barrel", "ball", "tank", "fridge", "tv"));
+
+struct StrokeCase {
+    const char* kind;
+    int x, y;  // a point on the stroke
+};
+
+class StrokeIcons : public ::testing::TestWithParam<StrokeCase> {};
+
+// The driving UI's pictures are strokes: covered on the stroke, clear in the corners.
+TEST_P(StrokeIcons, DrawsItsStrokeOnAClearSquare) {
+    std::string name = std::string("builtin:icon/") + GetParam().kind + "/ffffff";
+    SpritePtr icon = BuiltinSprite(name);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(Alpha(*icon, GetParam().x, GetParam().y), 255);
+    EXPECT_EQ(Alpha(*icon, 1, 1), 0);
+    EXPECT_EQ(Alpha(*icon, 126, 126), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driving, StrokeIcons,
+    ::testing::Values(StrokeCase{"wheel", 64, 64}, StrokeCase{"wheel", 64, 110},
+                      StrokeCase{"letter-d", 42, 64}, StrokeCase{"letter-d", 90, 64},
+                      StrokeCase{"letter-r", 42, 64}, StrokeCase{"letter-r", 84, 96}),
+    [](const ::testing::TestParamInfo<StrokeCase>& param) {
+        std::string n = std::string(param.param.kind) + "_" + std::to_string(param.param.x) + "_" +
+                        std::to_string(param.param.y);
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
 
 TEST(Icons, TheColourInTheNameTintsTheShape) {
     SpritePtr red = BuiltinSprite("builtin:icon/ball/ff0000");

@@ -220,9 +220,10 @@ TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
         dumped.insert(o.at("path").get<std::string>());
     }
     for (const std::string& path : expected) EXPECT_TRUE(dumped.count(path)) << path;
-    // Scene 0 places its truck, trees, markings and warehouse as template instances.
-    for (const char* path : {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree25/CrownTop",
-                             "RoadLine29", "Warehouse/Stripe"})
+    // Scene 0 places its truck, trees, road pieces and warehouse as template instances.
+    for (const char* path :
+         {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree4/CrownTop", "Straight6/Slab",
+          "Bend11/Joint", "FinishArch/Banner", "Warehouse/Stripe"})
         EXPECT_TRUE(expected.count(path)) << path;
     EXPECT_GE(expected.size(), 180u);  // each object of each instance
 }

@@ -142,6 +142,25 @@ TEST(RectTransformTest, SetPositionPutsThePivotOnTheScreenPoint) {
     ExpectRect({280, 680, 40, 40}, marker->ScreenRect(), "marker");
 }
 
+TEST(RectTransformTest, TransformPositionMovesTheRectAndItsChildren) {
+    UiEngine ui(540, 960);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    RectTransform* panel = ui.MakeRect("Panel", canvas, {100, 200}, {400, 300});
+    GameObject* childObj = ui.engine->scene().CreateObject("Child", &panel->transform());
+    auto* child = childObj->AddComponent<RectTransform>();
+    child->sizeDelta = {40, 40};
+    ExpectRect({140, 165, 20, 20}, child->ScreenRect(), "child before the move");
+    // Reference pixels, y down: 60 right and 40 down is 30 and 20 at half scale.
+    panel->transform().SetLocalPosition({60, 40, 0});
+    ExpectRect({80, 120, 200, 150}, panel->ScreenRect(), "moved panel");
+    ExpectRect({170, 185, 20, 20}, child->ScreenRect(), "child moves with it");
+    EXPECT_NEAR(panel->position().x, 80, 1e-3f);
+    // SetPosition still puts the pivot on the screen point.
+    child->SetPosition({300, 400, 0});
+    EXPECT_NEAR(child->position().x, 300, 1e-3f);
+    EXPECT_NEAR(child->position().y, 400, 1e-3f);
+}
+
 TEST(RectTransformTest, ObjectsWithoutARectPassTheirParentRectThrough) {
     UiEngine ui(1080, 1920);
     GameObject* canvas = ui.MakeCanvas("Canvas");

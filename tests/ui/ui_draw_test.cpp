@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiPainter.h"
 
 namespace haul {
 namespace {
@@ -125,6 +126,24 @@ TEST_F(UiDrawTest, HiddenObjectsAndFadedRectsAreNotDrawn) {
     EXPECT_FALSE(Near(At(30, 40), red));
     EXPECT_FALSE(Near(At(30, 225), red));
     EXPECT_EQ(renderer->stats().uiQuads, 0);
+}
+
+TEST_F(UiDrawTest, ImageTurnsWithItsTransformAboutItsCentre) {
+    const Color red{1, 0, 0, 1};
+    // A tall bar, screen (100, 40) 20×80 around the centre (110, 80).
+    Image* bar = AddImage("Bar", {400, 160}, {80, 320}, red);
+    Draw();
+    EXPECT_TRUE(Near(At(110, 50), red));
+    EXPECT_FALSE(Near(At(80, 80), red));
+    EXPECT_NEAR(ImageTurnDegrees(*bar), 0, 1e-4f);
+    // A quarter turn lays it flat: now 80×20 around the same centre.
+    bar->transform().SetLocalEulerAngles({0, 0, 90});
+    Draw();
+    EXPECT_FALSE(Near(At(110, 50), red));
+    EXPECT_TRUE(Near(At(80, 80), red));
+    EXPECT_TRUE(Near(At(140, 80), red));
+    bar->transform().SetLocalEulerAngles({0, 0, -30});
+    EXPECT_NEAR(ImageTurnDegrees(*bar), -30, 1e-3f);
 }
 
 TEST_F(UiDrawTest, LabelInkSitsInsideItsRect) {

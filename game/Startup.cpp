@@ -1,0 +1,54 @@
+#include "game/Startup.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Template.h"
+#include "engine/services/Services.h"
+
+namespace haul {
+
+namespace {
+
+class DebugPanelModule : public EngineModule {
+  public:
+    explicit DebugPanelModule(TemplatePtr panel) : panel_(std::move(panel)) {}
+
+    // Runs after the scene is built and before it wakes, so the panel wakes
+    // with it and goes with it: its scroll starts afresh on every reload.
+    void AfterSceneLoad(Engine&, Scene& scene) override {
+        if (scene.buildIndex() == 0) Instantiate(panel_);
+    }
+
+  private:
+    TemplatePtr panel_;
+};
+
+}  // namespace
+
+void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions& options) {
+    std::filesystem::path prefs(options.prefsPath);
+    ServicesOptions services;
+    services.outboxPath = (prefs.parent_path() / "events.jsonl").string();
+    services.analyticsConfigPath = assets.Resolve("services/analytics.json");
+    ServicesModule::Install(engine, std::move(services));
+
+    if (options.debug)
+        engine.AddModule(
+            std::make_unique<DebugPanelModule>(assets.LoadTemplate(kDebugPanelTemplate)));
+
+    std::error_code ec;
+    if (!std::filesystem::exists(assets.Resolve(kStartupSetFile), ec)) return;
+    // Built into the engine's first, empty scene; what does not keep itself
+    // goes when the first scene loads.
+    Scene& scene = engine.scene();
+    assets.BuildSceneFile(kStartupSetFile, scene);
+    std::vector<GameObject*> built;
+    for (auto& o : scene.objects()) built.push_back(o.get());
+    Scene::AwakeObjects(built);
+}
+
+}  // namespace haul

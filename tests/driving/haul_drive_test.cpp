@@ -1,0 +1,186 @@
+// The real `haul` program drives scene 0 from a script of touches only, with
+// real physics: to the finish, into an obstacle, and off the broken end of
+// the road. Each script is written by steering the same scene in-process
+// with a finger that follows the road; the program then replays it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "DrivingTestSupport.h"
+
+extern char** environ;
+
+namespace haul::drivetest {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr uint32_t kSeed = 7;
+constexpr float kDt = 0.02f;
+constexpr int kFinishWaitFrames = 130;  // the 2 s before the shop, and a little more
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "haul-drive-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+// Runs the program headless on the real assets with a script; the summary line.
+Json RunHaul(const TempDir& dir, const std::string& script, int frames) {
+    std::ofstream(dir / "script.jsonl") << script;
+    std::vector<std::string> args = {HAUL_BINARY,
+                                     "--headless",
+                                     "--assets",
+                                     HAUL_TEST_ASSETS,
+                                     "--dt",
+                                     "0.02",
+                                     "--seed",
+                                     std::to_string(kSeed),
+                                     "--frames",
+                                     std::to_string(frames),
+                                     "--summary",
+                                     "--prefs",
+                                     dir / "prefs.json",
+                                     "--script",
+                                     dir / "script.jsonl"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = dir / "stdout";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
+        return Json::object();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::ifstream in(out);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) last = line;
+    return Json::parse(last);
+}
+
+// Scene 0 in-process with the saved progress in a file of its own.
+struct Drive {
+    explicit Drive(const TempDir& dir) {
+        Prefs::Open(dir / "inprocess-prefs.json");
+        s = std::make_unique<DrivingScene>(kSeed);
+    }
+    bool finished() const { return s->drive()._driveEvents == DriveEvents::Idle; }
+    std::unique_ptr<DrivingScene> s;
+};
+
+TEST(DriveRun, SteeringAlongTheRoadReachesTheFinishAndTheShopWithTheMeterInTheMoney) {
+    TempDir dir;
+    Drive d(dir);
+    d.s->LoadAndStart();
+    const int loaded = d.s->meter().currentAmount;
+    ASSERT_GE(loaded, 500);
+    ASSERT_EQ(d.s->drive()._driveEvents, DriveEvents::Driving);
+    const int frames =
+        d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 3000, [&] { return d.finished(); });
+    ASSERT_TRUE(d.finished()) << "not at the end point after " << frames << " frames";
+    // About 30 to 60 seconds at the full forward factor.
+    EXPECT_GT(frames * kDt, 30);
+    EXPECT_LT(frames * kDt, 60);
+    EXPECT_FALSE(d.s->log.Contains("ForceApplied"));
+    EXPECT_EQ(Prefs::GetInt("Money"), loaded);
+    EXPECT_EQ(d.s->log.ErrorCount(), 0);
+
+    Json summary = RunHaul(dir, d.s->script(), d.s->frame() + kFinishWaitFrames);
+    EXPECT_EQ(summary.at("scene"), 1);
+    EXPECT_EQ(summary.at("money"), loaded);
+    EXPECT_EQ(summary.at("sceneLoads"), 2);
+    EXPECT_EQ(summary.at("errors"), 0);
+}
+
+TEST(DriveRun, DrivingIntoTheBarrierKnocksBackThrowsCargoAndTheFinishPaysLess) {
+    TempDir dir;
+    Drive d(dir);
+    d.s->LoadAndStart();
+    const int loaded = d.s->meter().currentAmount;
+    const size_t aboard = d.s->manager().allSpawnedObjectList.size();
+    // Straight down the middle into the first barrier, then round it.
+    d.s->SteerAlong(DrivingScene::RoadRoute("middle"), 0, 1500,
+                    [&] { return d.s->drive()._driveEvents == DriveEvents::HitBack; });
+    ASSERT_EQ(d.s->drive()._driveEvents, DriveEvents::HitBack);
+    EXPECT_EQ(d.s->log.Count("ForceApplied+"), static_cast<int>(aboard));
+    const float hitAt = d.s->truck().z;
+    d.s->Frames(101);
+    EXPECT_EQ(d.s->drive()._driveEvents, DriveEvents::Driving);
+    EXPECT_LT(d.s->truck().z, hitAt - 5) << "pushed back against the motion";
+    d.s->SteerAlong(DrivingScene::RoadRoute("lane"), 0, 3000, [&] { return d.finished(); });
+    ASSERT_TRUE(d.finished());
+    const int delivered = d.s->meter().currentAmount;
+    EXPECT_GE(ItemData::lostCount, 1);
+    EXPECT_LT(delivered, loaded);
+    EXPECT_EQ(Prefs::GetInt("Money"), delivered);
+
+    Json summary = RunHaul(dir, d.s->script(), d.s->frame() + kFinishWaitFrames);
+    EXPECT_EQ(summary.at("scene"), 1);
+    EXPECT_EQ(summary.at("money"), delivered);
+    EXPECT_EQ(summary.at("errors"), 0);
+}
+
+TEST(DriveRun, DrivingStraightOnAtTheFirstBendFallsOffTheBrokenEndAndLoadingStartsOver) {
+    TempDir dir;
+    Drive d(dir);
+    d.s->LoadAndStart();
+    // Round the barrier, then straight on where the road bends: off the broken end.
+    d.s->SteerAlong(DrivingScene::RoadRoute("straight_on"), 0, 1500,
+                    [&] { return d.s->truck().y < -2; });
+    EXPECT_GT(d.s->truck().z, 48) << "it left the road at the broken end";
+    EXPECT_LT(std::abs(d.s->truck().x), 3);
+    const int loadsBefore = Scene::BuiltCount();
+    int frames = 0;
+    while (Scene::BuiltCount() == loadsBefore && frames < 600) {
+        d.s->Frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(Scene::BuiltCount(), loadsBefore + 1) << "no reload";
+    EXPECT_EQ(d.s->engine->scene().buildIndex(), 0);
+    EXPECT_EQ(d.s->meter().currentAmount, 0);
+    EXPECT_FALSE(d.s->manager().driveReady);
+    EXPECT_EQ(Prefs::GetInt("Money"), 0);
+
+    Json summary = RunHaul(dir, d.s->script(), d.s->frame() + 5);
+    EXPECT_EQ(summary.at("scene"), 0);
+    EXPECT_EQ(summary.at("sceneLoads"), 2);
+    EXPECT_EQ(summary.at("money"), 0);
+    EXPECT_EQ(summary.at("meter"), 0);
+    EXPECT_EQ(summary.at("cargo"), 0);
+    EXPECT_EQ(summary.at("driveReady"), false);
+    EXPECT_EQ(summary.at("driveState"), 0);
+    EXPECT_EQ(summary.at("errors"), 0);
+}
+
+}  // namespace
+}  // namespace haul::drivetest
