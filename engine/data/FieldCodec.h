@@ -72,6 +72,9 @@ HAUL_DECLARE_CODEC(SpritePtr)
 // value no enumerator has would index tables past their end.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static_assert(
+        requires { EnumRange<E>::min + EnumRange<E>::max; },
+        "an enum used as a field needs haul::EnumRange<E> {min, max} beside it");
     static void Read(const DataValue& v, E& out, LoadContext& ctx) {
         int i = 0;
         FieldCodec<int>::Read(v, i, ctx);
