@@ -11,7 +11,8 @@ namespace haul {
 namespace {
 
 std::string Nested(int depth) {
-    return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
 }
 
 std::string MessageOf(const std::string& text) {
@@ -37,7 +38,8 @@ TEST(JsonShape, BracketsQuotesAndDigitsInsideStringsAreText) {
 }
 
 TEST(JsonShape, NumbersPastADoubleAreRefusedWithTheirPlace) {
-    EXPECT_EQ(MessageOf("[1,\n  -1e999]"), "f.json: number out of range at line 2, column 3: -1e999");
+    EXPECT_EQ(MessageOf("[1,\n  -1e999]"),
+              "f.json: number out of range at line 2, column 3: -1e999");
     EXPECT_EQ(MessageOf("[" + std::string(400, '9') + "]").substr(0, 45),
               "f.json: number out of range at line 1, column");
 }
