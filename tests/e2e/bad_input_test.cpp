@@ -239,6 +239,37 @@ std::vector<Case> Cases() {
         {"scene-key-unknown",
          {},
          [](const CaseDir& d) { d.Scene(R"({"objects": [], "lights": []})"); }},
+        // Pictures
+        {"sprite-is-folder",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Image", "sprite": "sprites"})"));
+             fs::create_directories(d.root / "assets/sprites");
+         }},
+        {"sprite-fifo",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Image", "sprite": "sprites/x.png"})"));
+             fs::create_directories(d.root / "assets/sprites");
+             ASSERT_EQ(::mkfifo((d.root / "assets/sprites/x.png").c_str(), 0600), 0);
+         }},
+        {"sprite-not-a-picture",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Image", "sprite": "sprites/x.png"})"));
+             d.Write("assets/sprites/x.png", "not a picture");
+         }},
+        {"sprite-too-large",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Image", "sprite": "sprites/x.png"})"));
+             // A PNG header that claims 8000 x 8000 pixels (256 MB to decode).
+             static const unsigned char header[] = {
+                 0x89, 'P',  'N',  'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                 0,    0x1f, 0x40, 0,   0,    0x1f, 0x40, 8,    6, 0, 0, 0,  0,   0,   0,   0};
+             d.Write("assets/sprites/x.png",
+                     std::string(reinterpret_cast<const char*>(header), sizeof header));
+         }},
         // Templates
         {"template-is-folder",
          {},
