@@ -383,6 +383,13 @@ std::vector<Case> Cases() {
              d.RealAssets();
              d.Write("p/prefs.json", "\x01\x02 not json");
          }},
+        {"log-fifo",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p");
+             ASSERT_EQ(::mkfifo((d.root / "p/haul.log").c_str(), 0600), 0);
+         }},
         {"prefs-leftover-temp",
          {},
          [](const CaseDir& d) {
@@ -438,7 +445,7 @@ Outcome RunHaul(const fs::path& dir, const std::vector<std::string>& args) {
     o.status = o.exited ? WEXITSTATUS(status) : -1;
     o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     o.err = ReadText(dir / "err.txt");
-    o.log = ReadText(dir / "p/haul.log");
+    if (fs::is_regular_file(dir / "p/haul.log")) o.log = ReadText(dir / "p/haul.log");
     return o;
 }
 
@@ -472,9 +479,10 @@ TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
     ASSERT_TRUE(o.exited) << c.name << ": killed by signal " << o.signal << "\n" << o.err;
     EXPECT_EQ(o.status, want.status) << c.name << "\nstderr:\n" << o.err;
     if (want.status == 0) {
-        EXPECT_NE(o.log.find(want.message), std::string::npos)
-            << c.name << ": the log lacks\n  " << want.message << "\nlog:\n"
-            << o.log;
+        EXPECT_NE((o.log + o.err).find(want.message), std::string::npos)
+            << c.name << ": the log and stderr lack\n  " << want.message << "\nlog:\n"
+            << o.log << "\nstderr:\n"
+            << o.err;
     } else {
         // The whole message on one line of its own, nothing run before it.
         EXPECT_NE(o.err.find("haul: " + want.message + "\n"), std::string::npos)
