@@ -339,6 +339,21 @@ std::vector<Case> Cases() {
              d.Scene(R"({"objects": []})");
              d.Write("assets/project.json", R"({"gravity": -9.8})");
          }},
+        // The services' settings (assets/services/analytics.json)
+        {"analytics-settings-fifo",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/services/analytics.json");
+             ASSERT_EQ(::mkfifo((d.root / "assets/services/analytics.json").c_str(), 0600), 0);
+         }},
+        {"analytics-settings-deep",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/services/analytics.json",
+                     R"({"gameKey": )" + Repeat("[", 100000) + Repeat("]", 100000) + "}");
+         }},
         // Scripts
         {"script-malformed",
          {"--script", "s.jsonl"},
@@ -389,6 +404,13 @@ std::vector<Case> Cases() {
              d.RealAssets();
              fs::create_directories(d.root / "p");
              ASSERT_EQ(::mkfifo((d.root / "p/haul.log").c_str(), 0600), 0);
+         }},
+        {"outbox-fifo",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p");
+             ASSERT_EQ(::mkfifo((d.root / "p/events.jsonl").c_str(), 0600), 0);
          }},
         {"prefs-leftover-temp",
          {},
