@@ -23,8 +23,12 @@ std::string Timestamp(int64_t unixMillis) {
 std::string FormatServiceRecord(const ServiceRecord& record, const std::string& runId, int frame,
                                 int64_t unixMillis) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : record.params)
-        std::visit([&params, &key](const auto& v) { params[key] = v; }, value);
+    // A named reference, not the structured binding: clang 14 (the fuzz
+    // build's compiler) cannot capture bindings.
+    for (const auto& entry : record.params) {
+        const auto& key = entry.first;
+        std::visit([&params, &key](const auto& v) { params[key] = v; }, entry.second);
+    }
     nlohmann::ordered_json line = {
         {"time", Timestamp(unixMillis)}, {"run", runId},        {"frame", frame},
         {"service", record.service},     {"kind", record.kind}, {"name", record.name},
