@@ -1,6 +1,7 @@
 #include "driving/Registration.h"
 
 #include "driving/CarColDetection.h"
+#include "driving/DriveHum.h"
 #include "driving/DriveManager.h"
 #include "driving/GearContoller.h"
 #include "driving/MoveSwipe.h"
@@ -11,4 +12,5 @@ void RegisterDrivingComponents(haul::ComponentRegistry& registry) {
     registry.Add<CarColDetection>();
     registry.Add<GearContoller>();
     registry.Add<MoveSwipe>();
+    registry.Add<DriveHum>();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/audio/AudioModule.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -150,6 +151,12 @@ std::optional<int> App::Init() {
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
         engine.AddModule(std::make_unique<GuiModule>());
+        AudioOptions audio;
+        audio.openDevice = !cl.headless;
+        audio.forceMute = cl.mute;
+        audio.recordPath = cl.audioOut;
+        if (cl.frames) audio.expectedSeconds = *cl.frames * cl.dt.value_or(Engine::kMaxDeltaTime);
+        AudioModule::Install(engine, std::move(audio));
         if (!cl.screenshotDir.empty())
             engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir,
                                                                 cl.screenshotFrames, cl.frames));
@@ -196,6 +203,11 @@ int App::Shutdown() {
         try {
             // Without --dump-at, the dump shows the scene as the run ends.
             if (!options_.dumpPath.empty() && !dumped_) WriteDump();
+            if (AudioModule* audio = engine_->FindModule<AudioModule>()) {
+                std::string error;
+                if (!audio->WriteRecording(error))
+                    throw std::runtime_error("--audio-out: " + error);
+            }
             if (options_.summary) std::printf("%s\n", SummaryLine(*engine_).c_str());
             std::fflush(stdout);
             status_ = 0;

@@ -25,7 +25,8 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n";
+           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
+           "            [--mute] [--audio-out FILE.wav]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -49,6 +50,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.summary = true;
         } else if (a == "--debug") {
             cl.debug = true;
+        } else if (a == "--mute") {
+            cl.mute = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {
@@ -99,13 +102,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump") {
+                   a == "--dump" || a == "--audio-out") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
                                   : a == "--prefs"      ? &cl.prefs
                                   : a == "--script"     ? &cl.script
                                   : a == "--screenshot" ? &cl.screenshotDir
+                                  : a == "--audio-out"  ? &cl.audioOut
                                                         : &cl.dumpPath;
             *target = *v;
         } else {
@@ -113,6 +117,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    // The frame loop mixes a recording from the frames' times; a window's
+    // device plays in real time instead.
+    if (!cl.audioOut.empty() && !cl.headless) return fail("--audio-out needs --headless");
     if (!cl.screenshotFrames.empty() && cl.screenshotDir.empty())
         return fail("--screenshot-at needs --screenshot DIR");
     // Such a run would end before the dump and write nothing.

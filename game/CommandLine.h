@@ -19,7 +19,9 @@ struct CommandLine {
     std::string dumpPath;
     std::optional<int> dumpAt;
     bool summary = false;
-    bool debug = false;  // the debug panel over scene 0
+    bool debug = false;    // the debug panel over scene 0
+    bool mute = false;     // no sound this run; the kept setting stays as it is
+    std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
     int width = 540, height = 960;
     bool sizeGiven = false;
     bool help = false;

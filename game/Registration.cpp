@@ -1,6 +1,7 @@
 #include "analytics/Registration.h"
 #include "debug/Registration.h"
 #include "driving/Registration.h"
+#include "engine/audio/SoundComponents.h"
 #include "engine/data/Registry.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/RenderModule.h"
@@ -17,6 +18,7 @@ void RegisterAllComponents() {
     RegisterPhysicsComponents(r);
     RegisterRenderComponents(r);
     RegisterUiComponents(r);
+    RegisterAudioComponents(r);
 
     RegisterMotionComponents(r);
     RegisterLoadingComponents(r);

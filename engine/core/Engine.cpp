@@ -107,7 +107,10 @@ void Engine::RunFrame() {
     }
     lastClock_ = now;
     time_ += deltaTime_;
-    for (bool paused : events_.pauseChanges) CallOnApplicationPause(paused);
+    for (bool paused : events_.pauseChanges) {
+        CallOnApplicationPause(paused);
+        for (auto& m : modules_) m->ApplicationPause(*this, paused);
+    }
     for (auto& m : modules_) m->AfterInput(*this);
 
     // 2. Physics at a fixed step.

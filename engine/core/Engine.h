@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop. One frame, in this order:
-//   1. platform events and input; app pause/resume → OnApplicationPause;
+//   1. platform events and input; app pause/resume → OnApplicationPause,
+//      then modules' ApplicationPause;
 //      modules' AfterInput (UI press/release and clicks)
 //   2. physics: fixed steps of 0.02 s, zero or more, to catch up with time;
 //      contact-began delivered as OnCollisionEnter after each step
@@ -34,6 +35,9 @@ class EngineModule {
   public:
     virtual ~EngineModule() = default;
     virtual void AfterInput(Engine&) {}
+    // The app went to the background (true) or came back (false), after the
+    // components' OnApplicationPause.
+    virtual void ApplicationPause(Engine&, bool /*paused*/) {}
     virtual void FixedStep(Engine&, float /*dt*/) {}
     virtual void Render(Engine&) {}
     // Runs between the GUI's frame begin and end; calls engine.CallOnGUI().

@@ -312,8 +312,13 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
               (Json{{"Money", MoneyAfter(kUpgrades)}, {"Upg", kUpgrades}}));
 
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<int64_t> duringStart(0, startUp);
-    std::uniform_int_distribution<int64_t> duringPurchases(0, purchases);
+    // On a loaded machine a run can finish before its drawn instant; each
+    // such run narrows the window, so the kills keep landing.
+    int64_t startWindow = startUp;
+    int64_t purchaseWindow = purchases;
+    auto within = [&random](int64_t window) {
+        return std::uniform_int_distribution<int64_t>(0, window)(random);
+    };
     int kills = 0, killedMidway = 0;
     StartOver(dir);
     for (int attempt = 0; kills < 220 && attempt < 1000; ++attempt) {
@@ -332,7 +337,7 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
         bool exited = false;
         if (attempt % 8 == 0) {
             // Some kills come while the program starts and reads the file.
-            std::this_thread::sleep_for(std::chrono::microseconds(duringStart(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(within(startWindow)));
         } else {
             // The others among the purchases, however slow the machine is
             // today: from the first commit on (each one renames a new file in).
@@ -341,7 +346,7 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(duringPurchases(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(within(purchaseWindow)));
         }
         if (!exited) {
             kill(pid, SIGKILL);
@@ -352,6 +357,10 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(dir / "stderr");
         }
         kills += killed ? 1 : 0;
+        if (!killed) {
+            int64_t& window = attempt % 8 == 0 ? startWindow : purchaseWindow;
+            window = std::max<int64_t>(window * 3 / 4, 100);
+        }
 
         int after = 0;
         ASSERT_TRUE(HoldsAProducedPair(dir / "prefs.json", after)) << "after attempt " << attempt;

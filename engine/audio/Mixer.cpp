@@ -1,0 +1,195 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace haul {
+
+namespace {
+// One-pole smoothing towards a target with a time constant of about 8 ms.
+constexpr float kRamp = 0.00283f;
+constexpr int kBlock = 256;
+}  // namespace
+
+Mixer::Mixer() = default;
+
+float Mixer::Limit(float x) {
+    float a = std::fabs(x);
+    if (a <= kLimitKnee) return x;
+    constexpr float kRoom = 1.0f - kLimitKnee;
+    // tanh has slope 1 at 0, so the curve leaves the knee without a kink.
+    float bent = kLimitKnee + kRoom * std::tanh((a - kLimitKnee) / kRoom);
+    return std::copysign(bent, x);
+}
+
+int16_t Mixer::ToPcm16(float x) {
+    float clamped = std::clamp(x, -1.0f, 1.0f);
+    return static_cast<int16_t>(std::lrint(clamped * 32767.0f));
+}
+
+void Mixer::Push(const Command& c) {
+    uint32_t head = head_.load(std::memory_order_relaxed);
+    uint32_t tail = tail_.load(std::memory_order_acquire);
+    if (head - tail >= static_cast<uint32_t>(kQueueSize)) return;
+    queue_[head % kQueueSize] = c;
+    head_.store(head + 1, std::memory_order_release);
+}
+
+VoiceId Mixer::Play(const AudioClip& clip, float volume, float pitch, int delay) {
+    if (clip.samples.empty()) return {};
+    uint32_t id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    Push({Kind::Play, id, &clip, std::max(volume, 0.0f), std::max(pitch, 0.01f),
+          std::max(delay, 0)});
+    return VoiceId{id};
+}
+
+void Mixer::Set(VoiceId voice, float volume, float pitch) {
+    if (!voice) return;
+    Push({Kind::Set, voice.value, nullptr, std::max(volume, 0.0f), std::max(pitch, 0.01f), 0});
+}
+
+void Mixer::Stop(VoiceId voice) {
+    if (!voice) return;
+    Push({Kind::Stop, voice.value, nullptr, 0, 1, 0});
+}
+
+void Mixer::StopAll() {
+    Push({Kind::StopAll, 0, nullptr, 0, 1, 0});
+}
+
+void Mixer::SetMasterGain(float gain) {
+    Push({Kind::Master, 0, nullptr, std::max(gain, 0.0f), 1, 0});
+}
+
+Mixer::Voice* Mixer::FindVoice(uint32_t id) {
+    for (Voice& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+void Mixer::TakeCommands() {
+    uint32_t tail = tail_.load(std::memory_order_relaxed);
+    uint32_t head = head_.load(std::memory_order_acquire);
+    while (tail != head) {
+        Apply(queue_[tail % kQueueSize]);
+        ++tail;
+    }
+    tail_.store(tail, std::memory_order_release);
+}
+
+void Mixer::Apply(const Command& c) {
+    switch (c.kind) {
+        case Kind::Play: {
+            Voice* slot = FindVoice(0);
+            if (!slot) {
+                // Every voice busy: the oldest one-shot gives way (a loop never does).
+                for (Voice& v : voices_)
+                    if (!v.clip->loop && (!slot || v.started < slot->started)) slot = &v;
+            }
+            if (!slot) return;
+            *slot = Voice{};
+            slot->id = c.id;
+            slot->clip = c.clip;
+            slot->volume = slot->targetVolume = c.volume;
+            slot->pitch = slot->targetPitch = c.pitch;
+            slot->started = ++playCount_;
+            slot->delay = c.delay;
+            break;
+        }
+        case Kind::Set:
+            if (Voice* v = FindVoice(c.id)) {
+                v->targetVolume = c.volume;
+                v->targetPitch = c.pitch;
+            }
+            break;
+        case Kind::Stop:
+            if (Voice* v = FindVoice(c.id); v && v->stopLeft < 0) v->stopLeft = kStopFade;
+            break;
+        case Kind::StopAll:
+            for (Voice& v : voices_)
+                if (v.id && v.stopLeft < 0) v.stopLeft = kStopFade;
+            break;
+        case Kind::Master:
+            targetMaster_ = c.volume;
+            break;
+    }
+}
+
+bool Mixer::Render(Voice& v, float* acc, int count) {
+    const std::vector<float>& s = v.clip->samples;
+    const double length = static_cast<double>(s.size());
+    const bool loop = v.clip->loop;
+    int i = 0;
+    if (v.delay > 0) {
+        i = std::min(v.delay, count);
+        v.delay -= i;
+    }
+    for (; i < count; ++i) {
+        if (!loop && v.position >= length) return false;
+        size_t i0 = static_cast<size_t>(v.position);
+        float frac = static_cast<float>(v.position - static_cast<double>(i0));
+        size_t i1 = i0 + 1;
+        float a = s[i0];
+        float b = i1 < s.size() ? s[i1] : (loop ? s[0] : 0.0f);
+        float sample = a + (b - a) * frac;
+
+        // Edges: in over the first kEdgeFade samples, out over the last ones
+        // of a one-shot (counted in output samples at the current pitch), and
+        // out over the stop fade.
+        float edge = v.age < kEdgeFade ? static_cast<float>(v.age) / kEdgeFade : 1.0f;
+        if (!loop) {
+            float remaining = static_cast<float>((length - v.position) / v.pitch);
+            if (remaining < kEdgeFade) edge = std::min(edge, remaining / kEdgeFade);
+        }
+        if (v.stopLeft >= 0) {
+            if (v.stopLeft == 0) return false;
+            edge = std::min(edge, static_cast<float>(v.stopLeft) / kStopFade);
+            --v.stopLeft;
+        }
+        acc[i] += sample * v.volume * edge;
+
+        v.volume += (v.targetVolume - v.volume) * kRamp;
+        v.pitch += (v.targetPitch - v.pitch) * kRamp;
+        v.position += v.pitch;
+        if (loop && v.position >= length) v.position = std::fmod(v.position, length);
+        ++v.age;
+    }
+    return true;
+}
+
+void Mixer::Mix(float* out, int count) {
+    TakeCommands();
+    int active = 0;
+    for (int done = 0; done < count;) {
+        int n = std::min(kBlock, count - done);
+        float* acc = out + done;
+        std::fill(acc, acc + n, 0.0f);
+        for (Voice& v : voices_) {
+            if (!v.id) continue;
+            if (!Render(v, acc, n)) v = Voice{};
+        }
+        for (int i = 0; i < n; ++i) {
+            acc[i] = Limit(acc[i] * master_);
+            master_ += (targetMaster_ - master_) * kRamp;
+        }
+        // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
+        // target, so a muted mix is exact silence.
+        if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
+        done += n;
+    }
+    for (const Voice& v : voices_) active += v.id ? 1 : 0;
+    active_.store(active, std::memory_order_relaxed);
+}
+
+void Mixer::Mix(int16_t* out, int count) {
+    float block[kBlock];
+    for (int done = 0; done < count;) {
+        int n = std::min(kBlock, count - done);
+        Mix(block, n);
+        for (int i = 0; i < n; ++i) out[done + i] = ToPcm16(block[i]);
+        done += n;
+    }
+}
+
+}  // namespace haul
