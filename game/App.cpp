@@ -104,7 +104,8 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
 
 }  // namespace
 
-App::App(CommandLine options) : options_(std::move(options)) {}
+App::App(CommandLine options, PlatformFactory platform)
+    : options_(std::move(options)), platformFactory_(std::move(platform)) {}
 
 App::~App() {
     TearDown();
@@ -142,7 +143,8 @@ std::optional<int> App::Init() {
             const Engine* e = engine_.get();
             return e ? e->time() + options_.dt.value_or(e->deltaTime()) : 0.0;
         };
-        engine_ = std::make_unique<Engine>(options, MakePlatform(cl, clock));
+        engine_ = std::make_unique<Engine>(
+            options, platformFactory_ ? platformFactory_() : MakePlatform(cl, clock));
         Engine& engine = *engine_;
 
         PhysicsModule::Install(engine);
@@ -246,6 +248,7 @@ int App::FailWithCurrentException() {
     // The run goes before the message, as when the failure unwound the loop.
     TearDown();
     stage_ = Stage::Failed;
+    failure_ = message;
     Log::Error(message);
     std::fprintf(stderr, "haul: %s\n", message.c_str());
     return status_;

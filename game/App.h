@@ -8,6 +8,7 @@
 //     if (auto failed = app->Init()) return *failed;
 //     while (app->Frame()) {}
 //     return app->Shutdown();
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,16 @@ namespace haul {
 
 class AssetDatabase;
 class Engine;
+class Platform;
 
 class App {
   public:
-    explicit App(CommandLine options);
+    // Makes the run's platform in place of the one the command line picks (a
+    // host with a platform of its own: the web page's). Throws PlatformError
+    // when it cannot.
+    using PlatformFactory = std::function<std::unique_ptr<Platform>()>;
+
+    explicit App(CommandLine options, PlatformFactory platform = {});
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -45,6 +52,8 @@ class App {
 
     // The engine of a run set up and not yet shut down; for hosts and tests.
     Engine* engine() const { return engine_.get(); }
+    // The message of the failure that ended the run; empty without one.
+    const std::string& failure() const { return failure_; }
 
   private:
     enum class Stage { Created, Running, Finished, Failed, Closed };
@@ -58,6 +67,8 @@ class App {
     void TearDown();
 
     CommandLine options_;
+    PlatformFactory platformFactory_;
+    std::string failure_;
     Stage stage_ = Stage::Created;
     int status_ = 0;
     bool dumped_ = false;

@@ -147,6 +147,11 @@ std::string DirectoryOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+std::function<void()>& CommittedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::unique_ptr<PrefsStore>& CurrentStore() {
     static std::unique_ptr<PrefsStore> store;
     return store;
@@ -306,6 +311,7 @@ bool PrefsStore::Commit() {
         Log::Error("prefs: saved " + path_ + " but cannot flush " + dir + ": " + ErrorText(err));
         return false;
     }
+    if (CommittedHook()) CommittedHook()();
     return true;
 }
 
@@ -335,6 +341,10 @@ std::string DefaultPrefsPath() {
     const char* home = std::getenv("HOME");
     if (home && home[0] != '\0') return std::string(home) + "/.local/share/haul/prefs.json";
     return "haul/prefs.json";
+}
+
+void Prefs::SetCommittedHook(std::function<void()> hook) {
+    CommittedHook() = std::move(hook);
 }
 
 void Prefs::Open(const std::string& path) {

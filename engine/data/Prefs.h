@@ -74,6 +74,10 @@ class Prefs {
     static int GetInt(std::string_view key, int def = 0);
     static void SetInt(std::string_view key, int value);
     static void SetInts(std::initializer_list<std::pair<std::string_view, int>> entries);
+
+    // Runs after each successful commit of any store. Where files reach lasting
+    // storage only when told (the browser's IndexedDB), this tells it.
+    static void SetCommittedHook(std::function<void()> hook);
 };
 
 }  // namespace haul

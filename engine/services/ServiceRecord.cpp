@@ -23,8 +23,7 @@ std::string Timestamp(int64_t unixMillis) {
 std::string FormatServiceRecord(const ServiceRecord& record, const std::string& runId, int frame,
                                 int64_t unixMillis) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    // A named reference, not the structured binding: clang 14 (the fuzz
-    // build's compiler) cannot capture bindings.
+    // Not a structured binding: clang before 16 cannot capture one.
     for (const auto& entry : record.params) {
         const auto& key = entry.first;
         std::visit([&params, &key](const auto& v) { params[key] = v; }, entry.second);

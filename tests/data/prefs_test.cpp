@@ -364,6 +364,29 @@ TEST_F(PrefsTest, FacadeUsesTheStoreLastOpened) {
     EXPECT_EQ(Prefs::GetInt("Upg"), 1);
 }
 
+// The hook sees each commit that reached the file, after it is there, and
+// none that failed.
+TEST_F(PrefsTest, CommittedHookRunsAfterEachSuccessfulCommitOnly) {
+    std::vector<int> seen;  // the saved Money as the hook finds it on disk
+    Prefs::SetCommittedHook([this, &seen] { seen.push_back(PrefsStore(path_).GetInt("Money")); });
+    PrefsStore store(path_);
+    store.SetInt("Money", 10);
+    store.SetInts({{"Money", 20}, {"Upg", 1}});
+    EXPECT_EQ(seen, (std::vector<int>{10, 20}));
+
+    WriteText(dir_ + "/blocker", "a file, not a directory");
+    PrefsStore unwritable(dir_ + "/blocker/prefs.json");
+    {
+        Log::Capture cap;
+        unwritable.SetInt("Money", 30);
+        EXPECT_EQ(cap.ErrorCount(), 1);
+    }
+    EXPECT_EQ(seen.size(), 2u);
+    Prefs::SetCommittedHook(nullptr);
+    store.SetInt("Money", 40);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST(PrefsFacadeTest, ThrowsBeforeOpen) {
     // A fresh process, so no earlier test has opened a store.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

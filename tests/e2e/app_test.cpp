@@ -14,6 +14,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "game/App.h"
 #include "game/CommandLine.h"
 
@@ -38,7 +40,8 @@ class AppTest : public ::testing::Test {
     }
 
     // A headless run of the real assets at 0.02 s frames, plus `extra` flags.
-    std::unique_ptr<App> MakeApp(std::vector<std::string> extra) const {
+    std::unique_ptr<App> MakeApp(std::vector<std::string> extra,
+                                 App::PlatformFactory platform = {}) const {
         std::vector<std::string> args = {"--headless", "--assets", HAUL_TEST_ASSETS,
                                          "--dt",       "0.02",     "--seed",
                                          "4",          "--prefs",  Path("prefs.json")};
@@ -46,7 +49,7 @@ class AppTest : public ::testing::Test {
         CommandLineError error;
         std::optional<CommandLine> cl = ParseCommandLine(args, error);
         if (!cl) throw std::runtime_error(error.message);
-        return std::make_unique<App>(*cl);
+        return std::make_unique<App>(*cl, std::move(platform));
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Write(const std::string& name, const std::string& text) const {
@@ -138,6 +141,7 @@ TEST_P(AppFailureTest, EndsTheRunWithItsStatusAndMessage) {
         EXPECT_EQ(FramesUntilOver(*app), c.framesBeforeFailure);
     }
     EXPECT_TRUE(cap.Contains(c.message)) << (cap.lines().empty() ? "" : cap.lines().back().text);
+    EXPECT_NE(app->failure().find(c.message), std::string::npos) << app->failure();
     // The run is gone at once; later calls only repeat the status.
     EXPECT_EQ(app->engine(), nullptr);
     EXPECT_FALSE(app->Frame());
@@ -163,6 +167,32 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "--dump: cannot write"}),
     [](const auto& run) { return std::string(run.param.name); });
+
+// A host with a platform of its own (the web page) hands it over; a platform
+// that cannot be made fails the set-up as a window that cannot open does.
+TEST_F(AppTest, HostsPlatformReplacesTheOneTheCommandLinePicks) {
+    HeadlessPlatform* made = nullptr;
+    auto app = MakeApp({"--frames", "3"}, [&made] {
+        auto platform = std::make_unique<HeadlessPlatform>(390, 844);
+        made = platform.get();
+        return platform;
+    });
+    ASSERT_EQ(app->Init(), std::nullopt);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(&app->engine()->platform(), made);
+    EXPECT_EQ(app->engine()->platform().ScreenWidth(), 390);
+    EXPECT_EQ(FramesUntilOver(*app), 3);
+    EXPECT_EQ(app->Shutdown(), 0);
+    EXPECT_EQ(app->failure(), "");
+
+    auto refused = MakeApp(
+        {}, []() -> std::unique_ptr<Platform> { throw PlatformError("no WebGL 2 context"); });
+    Log::Capture cap;
+    EXPECT_EQ(refused->Init(), 1);
+    EXPECT_EQ(refused->failure(), "cannot open the game's window: no WebGL 2 context");
+    EXPECT_EQ(refused->engine(), nullptr);
+    EXPECT_EQ(refused->Shutdown(), 1);
+}
 
 TEST_F(AppTest, FailureOfTheFinalDumpIsTheExitStatus) {
     auto app = MakeApp({"--frames", "2", "--dump", Path("no/such/dir/d.json")});

@@ -1,0 +1,48 @@
+#pragma once
+// A platform inside a web page: the platform under it (SDL on a canvas)
+// renders, reads touch and reports its own pause reasons (window focus), and
+// the page's lifecycle adds its own. A page that is hidden (another tab, the
+// phone's app switcher, the screen off) or being left (pagehide, often the
+// last event a phone's browser delivers) pauses the app; shown again, or
+// restored from the back-forward cache, it resumes. Only changes of the
+// overall state are reported, so a hidden page that also loses focus is one
+// pause.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Platform.h"
+
+namespace haul {
+
+class PagePlatform final : public Platform {
+  public:
+    explicit PagePlatform(std::unique_ptr<Platform> inner);
+
+    // Page events, from the browser. Each returns true when the app's state
+    // should reach lasting storage now, because the page may never run again.
+    bool SetPageHidden(bool hidden);
+    bool PageHide();
+    void PageShow();
+    bool paused() const { return reasons_ != 0; }
+
+    void BeginFrame(int frame, TouchState& touch, PlatformEvents& events) override;
+    void EndFrame() override { inner_->EndFrame(); }
+    int ScreenWidth() const override { return inner_->ScreenWidth(); }
+    int ScreenHeight() const override { return inner_->ScreenHeight(); }
+    double Now() const override { return inner_->Now(); }
+    bool HasGraphics() const override { return inner_->HasGraphics(); }
+    bool IsGles() const override { return inner_->IsGles(); }
+    std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+
+  private:
+    enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4 };
+    void Set(unsigned reason, bool on);
+
+    std::unique_ptr<Platform> inner_;
+    unsigned reasons_ = 0;
+    // Changes since the last frame, handed to the engine at the next one.
+    std::vector<bool> pending_;
+    PlatformEvents innerEvents_;
+};
+
+}  // namespace haul

@@ -1,0 +1,148 @@
+// The game in a web page: set up once as the program is, then the page's
+// animation frames run it (engine/platform/web).
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/web/browser/Browser.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiModule.h"
+#include "game/App.h"
+#include "game/Summary.h"
+#include "loading/TransportManager.h"
+
+// The page's address may name the start scene, as --scene does for the
+// program: index.html?scene=1. -1 when it does not (or not as a number).
+// JavaScript, kept out of clang-format's hands.
+// clang-format off
+EM_JS(int, haul_page_start_scene, (), {
+    var value = new URLSearchParams(window.location.search).get("scene");
+    var scene = parseInt(value, 10);
+    return String(scene) == value && scene >= 0 && scene < 10000 ? scene : -1;
+});
+// clang-format on
+
+namespace haul {
+namespace {
+
+// The run, on the heap across animation frames.
+struct WebGame {
+    std::unique_ptr<App> app;
+    PagePlatform* page = nullptr;
+    std::string answer;  // the last text handed to the page
+};
+
+WebGame* game = nullptr;
+
+std::unique_ptr<Platform> MakePagePlatform() {
+    SdlPlatformOptions options;
+    // The page's style sizes the canvas; SDL follows it at the screen's
+    // pixel density (and on every resize or turn of the phone).
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    if (cssWidth >= 1 && cssHeight >= 1) {
+        options.width = static_cast<int>(cssWidth);
+        options.height = static_cast<int>(cssHeight);
+    }
+    options.glesOnly = true;
+    // Multisampling only where pixels are large; at two or more pixels to the
+    // point edges are smooth already and the fill cost would double.
+    if (emscripten_get_device_pixel_ratio() >= 2) options.msaaSamples = 0;
+    auto page = std::make_unique<PagePlatform>(CreateSdlPlatform(options));
+    game->page = page.get();
+    return page;
+}
+
+// The files that outlive the page live in its persistent folder.
+CommandLine PageRun() {
+    CommandLine cl;
+    cl.assets = "/assets";
+    cl.prefs = std::string(kPersistentFolder) + "/prefs.json";
+    if (int scene = haul_page_start_scene(); scene >= 0) cl.scene = scene;
+    return cl;
+}
+
+bool Frame() {
+    return game->app->Frame();
+}
+
+void Shutdown() {
+    game->app->Shutdown();
+    SyncBrowserStorage();
+    if (!game->app->failure().empty()) ReportFailure(game->app->failure().c_str());
+}
+
+std::string Point(std::optional<Vec2> p) {
+    if (!p) return "null";
+    return "[" + std::to_string(p->x) + ", " + std::to_string(p->y) + "]";
+}
+
+// Where a finger touches the drag surface straight above a world point.
+std::optional<Vec2> FingerAbove(float x, float z) {
+    Camera* camera = Camera::main();
+    RaycastHit hit;
+    if (!camera || !Physics::Raycast({x, 50, z}, {0, -1, 0}, hit, Physics::kInfinity,
+                                     LayerMask::GetMask("MouseControl")))
+        return std::nullopt;
+    Vec3 s = camera->WorldToScreenPoint(hit.point);
+    return Vec2{s.x, s.y};
+}
+
+}  // namespace
+}  // namespace haul
+
+extern "C" {
+
+// Screen points, in drawing-buffer pixels, for the browser test's fingers:
+// the centre of the named UI object, and in the loading scene the item's
+// spawn point and the drag surface over the world point (x, z).
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z) {
+    using namespace haul;
+    if (!game || !game->app->engine()) return "{}";
+    Engine& engine = *game->app->engine();
+    std::optional<Vec2> spawn;
+    if (TransportManager* manager = TransportManager::handle.Get())
+        if (Transform* at = manager->objSpawnPos.Get())
+            spawn = FingerAbove(at->position().x, at->position().z);
+    game->answer = "{\"screen\": " +
+                   Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
+                              static_cast<float>(engine.platform().ScreenHeight())}) +
+                   ", \"ui\": " + Point(FindUiCenter(engine, uiName ? uiName : "")) +
+                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) + "}";
+    return game->answer.c_str();
+}
+
+// The game's summary as one JSON object (what the program prints with
+// --summary), plus whether the app is paused; read by the browser test.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_summary() {
+    using haul::game;
+    if (!game || !game->app->engine()) return "{}";
+    std::string line = haul::SummaryLine(*game->app->engine());
+    line.pop_back();  // the closing brace
+    line += std::string(", \"paused\": ") + (game->page->paused() ? "true" : "false") + "}";
+    game->answer = std::move(line);
+    return game->answer.c_str();
+}
+}
+
+int main() {
+    using namespace haul;
+    Prefs::SetCommittedHook(&SyncBrowserStorage);
+    game = new WebGame;
+    game->app = std::make_unique<App>(PageRun(), &MakePagePlatform);
+    if (game->app->Init()) {
+        ReportFailure(game->app->failure().c_str());
+        return 1;
+    }
+    RunInBrowser(*game->page, &Frame, &Shutdown);
+    return 0;
+}

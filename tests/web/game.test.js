@@ -1,0 +1,534 @@
+// Plays the web build in headless Chromium with a touch-screen phone profile:
+// the first frame, a finger loading an item onto the truck, pause and resume
+// with the page's visibility, and the saved money across a reload.
+// Run by scripts/test (node --test tests/web); needs scripts/build web.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { chromium } = require("playwright-core");
+const { decodePng } = require("./png");
+
+const root = path.resolve(__dirname, "../..");
+const site = path.join(root, "build/web/site");
+const figuresFile = path.join(root, "build/web/figures.json");
+
+// A 6.1-inch phone held upright.
+const phone = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 3,
+  hasTouch: true,
+  isMobile: true,
+};
+
+// Software rendering of a 1170x2532 canvas on a small machine can show only
+// a frame or two a second: waits are generous, and counted in frames.
+const patience = 90000;
+
+let server;
+let address;
+let browser;
+const figures = { firstFrameMs: [], frameMs: null, drivingFrameMs: null, download: null };
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of names) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
+      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /serving (http:\/\/\S+)/.exec(out);
+      if (m) resolve({ child, url: m[1] });
+    });
+    child.on("exit", (code) => reject(new Error(`the web server stopped (${code}): ${out}`)));
+  });
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  const executablePath = findOnPath(["chromium", "chromium-browser"]);
+  assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
+  ({ child: server, url: address } = await startServer());
+  // Chromium's sandbox cannot start as root (CI runs as root).
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  browser = await chromium.launch({ executablePath, args: asRoot ? ["--no-sandbox"] : [] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  if (figures.frameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+});
+
+// Opens the game and waits for its first frame; the page's problems fail the test.
+async function openGame(context) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(m.text());
+  });
+  await page.goto(address);
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: patience,
+  });
+  const failed = await page.evaluate(() => window.haul.failed);
+  assert.equal(failed, null, "the page reported a problem");
+  page.problems = problems;
+  return page;
+}
+
+const summary = (page) => page.evaluate(() => window.haul.summary());
+
+// Waits until the game's summary satisfies `check`; returns that summary.
+async function summaryWhen(page, check, what) {
+  const deadline = Date.now() + patience;
+  let last;
+  while (Date.now() < deadline) {
+    last = await summary(page);
+    if (check(last)) return last;
+    await page.waitForTimeout(50);
+  }
+  assert.fail(`${what}; the game's summary stayed ${JSON.stringify(last)}`);
+}
+
+// Waits for `n` more frames of the game.
+async function frames(page, n) {
+  const start = await page.evaluate(() => window.haul.frames);
+  await page.waitForFunction((until) => window.haul.frames >= until, start + n, { timeout: patience });
+}
+
+// Drawing-buffer pixels of the canvas as CSS pixels of the page.
+async function cssPoint(page, p) {
+  return page.evaluate(([x, y]) => {
+    const canvas = document.getElementById("canvas");
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + (x * box.width) / canvas.width, y: box.top + (y * box.height) / canvas.height };
+  }, p);
+}
+
+// One finger through the browser's own touch events.
+async function finger(cdp, type, point) {
+  await cdp.send("Input.dispatchTouchEvent", {
+    type,
+    touchPoints: type === "touchEnd" ? [] : [{ x: point.x, y: point.y, id: 1, radiusX: 4, radiusY: 4 }],
+  });
+}
+
+// The canvas as the phone shows it, as RGBA pixels.
+async function canvasPixels(page) {
+  const png = await page.locator("#canvas").screenshot();
+  const image = decodePng(png);
+  image.at = (fx, fy) => {
+    const x = Math.min(image.width - 1, Math.floor(fx * image.width));
+    const y = Math.min(image.height - 1, Math.floor(fy * image.height));
+    return image.rgba.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 4);
+  };
+  // The share of pixels in a box (fractions of the size) that pass `test`.
+  image.share = (x0, y0, x1, y1, pass) => {
+    let n = 0, hits = 0;
+    for (let y = Math.floor(y0 * image.height); y < Math.floor(y1 * image.height); y += 2)
+      for (let x = Math.floor(x0 * image.width); x < Math.floor(x1 * image.width); x += 2) {
+        const i = (y * image.width + x) * 4;
+        n++;
+        if (pass(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2])) hits++;
+      }
+    return hits / n;
+  };
+  return image;
+}
+
+// A finger taps the first item button, then drags the spawned item from
+// its spawn point to over the world point `over` on the bed and lets go;
+// `cargo` is the size of the cargo list once the item is spawned.
+async function dropItemOnBed(page, cdp, over, cargo) {
+  const spots = await page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  assert.ok(spots.ui && spots.spawn && spots.over, `screen points missing: ${JSON.stringify(spots)}`);
+  const button = await cssPoint(page, spots.ui);
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  await summaryWhen(page, (s) => s.cargo === cargo, "the tapped button spawned no item");
+
+  // The item follows the finger's displacement over the drag surface.
+  const from = await cssPoint(page, spots.spawn);
+  const to = await cssPoint(page, spots.over);
+  await finger(cdp, "touchStart", from);
+  await frames(page, 2);
+  for (let step = 1; step <= 8; step++) {
+    const t = step / 8;
+    await finger(cdp, "touchMove", { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
+    await frames(page, 1);
+  }
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", to);
+}
+
+// Three seconds of frames: the program's cost per frame, and frames shown.
+async function measureFrames(page) {
+  const measured = await page.evaluate(async () => {
+    window.haul.frameMs.length = 0;
+    const start = performance.now(), n = window.haul.frames;
+    await new Promise((r) => setTimeout(r, 3000));
+    return {
+      ms: window.haul.frameMs.slice().sort((a, b) => a - b),
+      fps: ((window.haul.frames - n) * 1000) / (performance.now() - start),
+    };
+  });
+  assert.ok(measured.ms.length > 0, "no frame in three seconds");
+  return {
+    median: measured.ms[Math.floor(measured.ms.length / 2)],
+    p95: measured.ms[Math.floor(measured.ms.length * 0.95)],
+    shownPerSecond: measured.fps,
+  };
+}
+
+const white = (r, g, b) => r > 230 && g > 230 && b > 230;
+const red = (r, g, b) => r > 190 && g < 110 && b < 110;
+const bedYellow = (r, g, b) => r > 190 && g > 110 && g < 200 && b < 60;
+const grass = (r, g, b) => g > 150 && g > r + 30 && g > b + 60;
+
+test("the first frame fills the phone's screen with the truck and the item buttons", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  figures.firstFrameMs.push(await page.evaluate(() => window.haul.firstFrameMs));
+  const size = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { width: c.width, height: c.height, loading: getComputedStyle(document.getElementById("loading")).display };
+  });
+  // The drawing buffer is the screen at the phone's pixel density.
+  assert.deepEqual([size.width, size.height], [390 * 3, 844 * 3]);
+  assert.equal(size.loading, "none", "the loading indicator is still shown");
+  const s = await summary(page);
+  assert.equal(s.scene, 0);
+  assert.equal(s.errors, 0);
+  assert.equal(s.meterText, 0);
+
+  const shot = await canvasPixels(page);
+  assert.equal(shot.width, 390 * 3);
+  // The item buttons: white cards along the bottom.
+  assert.ok(shot.share(0, 0.9, 1, 0.985, white) > 0.3, "no row of item buttons at the bottom");
+  // The truck: its red cab and yellow bed in the middle of the screen.
+  assert.ok(shot.share(0.2, 0.3, 0.8, 0.55, red) > 0.03, "no red truck cab in the middle");
+  assert.ok(shot.share(0, 0.4, 0.7, 0.7, bedYellow) > 0.05, "no yellow truck bed in the middle");
+  // The meter's white text near the top, and grass at the sides.
+  assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
+  assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
+
+  // Turned sideways, the game keeps a portrait column of the screen's
+  // height, still at the phone's pixel density; turned back, the full screen.
+  const buffer = () =>
+    page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await frames(page, 3);
+  const [w, h] = await buffer();
+  assert.equal(h, 390 * 3);
+  assert.ok(Math.abs(w - (390 * 3 * 9) / 16) <= 3, `sideways buffer ${w}x${h}`);
+  const sideways = await summary(page);
+  await page.setViewportSize(phone.viewport);
+  await frames(page, 3);
+  assert.deepEqual(await buffer(), [390 * 3, 844 * 3]);
+  assert.equal(sideways.errors, 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a finger taps an item button, drags the item over the truck and lets go: the meter rises", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  // The browser must not turn the touches into mouse presses as well: the
+  // game would see its primary touch twice.
+  await page.evaluate(() => {
+    window.mousePresses = 0;
+    document.getElementById("canvas").addEventListener("mousedown", () => window.mousePresses++);
+  });
+  assert.equal((await summary(page)).meterText, 0);
+  await dropItemOnBed(page, cdp, { x: 0, z: -0.75 }, 1);
+
+  // The meter's true total jumps to the price; its text counts up to it.
+  const placed = await summaryWhen(page, (s) => s.meterText > 0, "the meter's text did not change");
+  assert.ok(placed.meter >= 100 && placed.meter % 10 === 0, `price ${placed.meter}`);
+  assert.ok(placed.meterText <= placed.meter && placed.meterText % 10 === 0, `text ${placed.meterText}`);
+  assert.equal(placed.cargo, 1, "one tap, one item: a touch was seen twice");
+  assert.equal(await page.evaluate(() => window.mousePresses), 0, "touches also pressed the mouse");
+  assert.equal(placed.lost, 0);
+  assert.equal(placed.errors, 0);
+
+  // The cost of a frame with the item on the truck, for docs/PERFORMANCE.md.
+  figures.frameMs = await measureFrames(page);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("loaded to the target, the truck drives off when the start button is pressed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  // Spots across the bed; five items of at least 100 always reach 500.
+  const spots = [
+    { x: -0.45, z: -1.75 },
+    { x: 0.45, z: -1.75 },
+    { x: -0.45, z: -0.5 },
+    { x: 0.45, z: -0.5 },
+    { x: 0, z: 0.35 },
+  ];
+  let loaded = await summary(page);
+  for (const [i, over] of spots.entries()) {
+    if (loaded.meter >= 500) break;
+    const before = loaded.meter;
+    await dropItemOnBed(page, cdp, over, i + 1);
+    loaded = await summaryWhen(page, (s) => s.meter > before, "the drop did not raise the meter");
+  }
+  // The button shows once the meter's count reaches the target.
+  loaded = await summaryWhen(page, (s) => s.meterShown, `no start button at ${loaded.meter}`);
+  assert.equal(loaded.lost, 0);
+
+  const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
+  assert.ok(start.ui, "no start button on the screen");
+  const button = await cssPoint(page, start.ui);
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  const driving = await summaryWhen(page, (s) => s.driveState === 1 && s.speed > 0, "the truck did not drive");
+  const from = driving.truck;
+  figures.drivingFrameMs = await measureFrames(page);
+  const later = await summary(page);
+  assert.ok(
+    Math.hypot(later.truck[0] - from[0], later.truck[2] - from[2]) > 0.5,
+    `the truck stayed at ${JSON.stringify(from)}: ${JSON.stringify(later.truck)}`,
+  );
+  assert.equal(later.errors, 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+// Headless Chromium keeps every page visible, so the page's visibility is
+// switched the way a phone's browser reports it: document.hidden and a
+// visibilitychange event. Everything from the event on is the game's own.
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    if (h) {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+// The outbox's lines (the outside services' calls) as the page holds them.
+const outbox = (page) =>
+  page.evaluate(() => {
+    const FS = window.Module.FS;
+    const text = FS.analyzePath("/data/events.jsonl").exists
+      ? FS.readFile("/data/events.jsonl", { encoding: "utf8" })
+      : "";
+    return text.split("\n").filter((line) => line).map((line) => JSON.parse(line));
+  });
+
+// The outbox file as the browser's storage holds it: what a reload would find.
+const storedOutbox = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/events.jsonl");
+          get.onerror = () => reject(get.error);
+          get.onsuccess = () => {
+            const entry = get.result;
+            resolve(entry ? new TextDecoder().decode(entry.contents) : "");
+          };
+        };
+      }),
+  );
+
+const activations = (lines) => lines.filter((l) => l.service === "app-events" && l.kind === "activate").length;
+
+test("hiding the page pauses the game and saves; showing it resumes and the outbox shows the activation", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  assert.equal((await summary(page)).paused, false);
+  // The app-events layer finishes its start-up with an activation.
+  await page.waitForFunction(
+    () => window.Module.FS.analyzePath("/data/events.jsonl").exists &&
+      window.Module.FS.readFile("/data/events.jsonl", { encoding: "utf8" }).includes('"activate"'),
+    null,
+    { timeout: patience },
+  );
+  const activeBefore = activations(await outbox(page));
+  assert.equal(activeBefore, 1);
+  const writesBefore = await page.evaluate(() => window.haul.storageWrites());
+
+  await setHidden(page, true);
+  // The pause reaches the game at once, in a frame of its own, and the
+  // folder is written out: the outbox is in the browser's storage.
+  assert.equal((await summary(page)).paused, true);
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writesBefore, { timeout: patience });
+  assert.match(await storedOutbox(page), /"activate"/);
+  assert.equal(activations(await outbox(page)), activeBefore, "a pause sent something");
+
+  await setHidden(page, false);
+  await frames(page, 3);
+  const resumed = await summary(page);
+  assert.equal(resumed.paused, false);
+  assert.equal(resumed.errors, 0);
+  // Resuming activates the app again.
+  assert.equal(activations(await outbox(page)), activeBefore + 1);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+// Opens the game at `query` in an open page and waits for its first frame.
+async function reopen(page, query) {
+  await page.goto(address + query);
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: patience,
+  });
+  assert.equal(await page.evaluate(() => window.haul.failed), null);
+}
+
+test("a purchase in the shop is saved at once: a reload keeps the money and the upgrade", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  assert.equal((await summary(page)).money, 0, "a new browser profile starts with no money");
+  // A player who has earned money: the saved game as a finish leaves it,
+  // written out by hiding the page (as a phone does when it switches away).
+  await page.evaluate(() => {
+    window.Module.FS.writeFile("/data/prefs.json", '{"Money": 50000}\n');
+  });
+  let writes = await page.evaluate(() => window.haul.storageWrites());
+  await setHidden(page, true);
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: patience });
+
+  await reopen(page, "?scene=1");
+  figures.firstFrameMs.push(await page.evaluate(() => window.haul.firstFrameMs));
+  const before = await summary(page);
+  assert.equal(before.scene, 1);
+  assert.equal(before.money, 50000);
+  assert.equal(before.upg, 0);
+
+  // A finger on the upgrade button; the shop commits Money and Upg together.
+  const cdp = await context.newCDPSession(page);
+  const spots = await page.evaluate(() => window.haul.locate("UpgradeButton"));
+  assert.ok(spots.ui, "no upgrade button on the screen");
+  const button = await cssPoint(page, spots.ui);
+  writes = await page.evaluate(() => window.haul.storageWrites());
+  await finger(cdp, "touchStart", button);
+  await frames(page, 2);
+  await finger(cdp, "touchEnd", button);
+  const bought = await summaryWhen(page, (s) => s.upg === 1, "the tap bought nothing");
+  assert.ok(bought.money < 50000, `money after the purchase: ${bought.money}`);
+  // The commit itself wrote the storage; no hiding, no closing.
+  await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: patience });
+
+  await reopen(page, "?scene=1");
+  const after = await summary(page);
+  assert.equal(after.money, bought.money);
+  assert.equal(after.upg, 1);
+  assert.equal(after.errors, 0);
+  await context.close();
+});
+
+test("a browser without WebGL 2 gets a plain message instead of the game", async () => {
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  const noWebgl2 = await chromium.launch({
+    executablePath: findOnPath(["chromium", "chromium-browser"]),
+    args: (asRoot ? ["--no-sandbox"] : []).concat(["--disable-webgl2"]),
+  });
+  try {
+    const page = await (await noWebgl2.newContext(phone)).newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => window.haul && window.haul.failed, null, { timeout: 15000 });
+    const shown = await page.evaluate(() => ({
+      problem: !document.getElementById("problem").hidden,
+      text: document.getElementById("problem-text").textContent,
+      loading: getComputedStyle(document.getElementById("loading")).display,
+      game: typeof window.Module,
+    }));
+    assert.equal(shown.problem, true);
+    assert.match(shown.text, /WebGL 2/);
+    assert.equal(shown.loading, "none");
+    assert.equal(shown.game, "undefined", "the game was loaded anyway");
+  } finally {
+    await noWebgl2.close();
+  }
+});
+
+test("the address may name the start scene; one the build lacks is reported on the page", async () => {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  await page.goto(address + "?scene=1");
+  await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+    timeout: patience,
+  });
+  assert.equal((await summary(page)).scene, 1);
+  await page.goto(address + "?scene=9");
+  await page.waitForFunction(() => window.haul && window.haul.failed, null, { timeout: patience });
+  const shown = await page.evaluate(() => ({
+    problem: !document.getElementById("problem").hidden,
+    text: document.getElementById("problem-text").textContent,
+  }));
+  assert.equal(shown.problem, true);
+  assert.match(shown.text, /--scene 9: the build has \d+ scenes/);
+  await context.close();
+});
+
+test("the server sends each file with its type, gzipped, and nothing outside the site", async () => {
+  const types = {
+    "": "text/html",
+    "haul.wasm": "application/wasm",
+    "haul.js": "text/javascript",
+    "haul.data": "application/octet-stream",
+    "page.css": "text/css",
+  };
+  for (const [name, type] of Object.entries(types)) {
+    const response = await fetch(address + name, { headers: { "Accept-Encoding": "gzip" } });
+    assert.equal(response.status, 200, name);
+    assert.ok(response.headers.get("content-type").startsWith(type), `${name}: ${response.headers.get("content-type")}`);
+    assert.equal(response.headers.get("content-encoding"), "gzip", name);
+    const body = Buffer.from(await response.arrayBuffer());
+    assert.ok(body.length > 0, name);
+  }
+  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js"]) {
+    const response = await fetch(address + name);
+    assert.equal(response.status, 404, name);
+  }
+});
+
+test("the whole download fits in 2 MB gzipped", () => {
+  const files = {};
+  let total = 0;
+  for (const name of fs.readdirSync(site)) {
+    const bytes = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+    files[name] = bytes;
+    total += bytes;
+  }
+  figures.download = { gzippedBytes: total, files };
+  assert.ok(total <= 2 * 1024 * 1024, `the page and its files are ${total} bytes gzipped`);
+});
