@@ -5,12 +5,11 @@
 // scene has settled (the goal is nothing).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <vector>
 
 #include "bench/AllocationCounter.h"
 #include "bench/support/RawBulletWorld.h"
+#include "bench/support/SceneBodies.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -63,67 +62,10 @@ void LoadingSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(LoadingSceneFrame)->Arg(0)->Arg(1)->ArgName("holding")->Unit(benchmark::kMicrosecond);
 
-// Seconds of this thread's CPU time: the comparison with raw Bullet should not
-// depend on what else the machine runs.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 constexpr float kDt = 0.02f;
 // The truck goes back to its start this often, so that it stays on the first
 // straight (and short of the barrier) however many frames are measured.
 constexpr int kFramesPerLap = 250;
-
-// Every body of the running scene as the physics layer built it: each
-// Rigidbody with its colliders, each collider without one as a static body.
-struct SceneBodies {
-    std::vector<BodyDesc> bodies;
-    size_t truck = 0;
-    std::vector<size_t> cargo;
-};
-
-SceneBodies Snapshot(Scene& scene, const Rigidbody& truck,
-                     const std::vector<Ref<Transform>>& cargo) {
-    SceneBodies out;
-    auto shapeOf = [](const Collider& c, const Transform& frame) {
-        const Transform& t = c.transform();
-        ShapeDesc s = c.LocalShape(t.lossyScale());
-        const Quat toFrame = glm::inverse(frame.rotation());
-        const Vec3 at = toFrame * (t.position() - frame.position());
-        const Quat turn = toFrame * t.rotation();
-        s.localPosition = at + turn * s.localPosition;
-        s.localRotation = turn * s.localRotation;
-        return s;
-    };
-    for (Component* c : scene.components()) {
-        if (!c->isActiveAndEnabled()) continue;
-        if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
-            BodyDesc d;
-            d.mass = rb->mass();
-            d.kinematic = rb->isKinematic();
-            d.position = rb->transform().position();
-            d.rotation = rb->transform().rotation();
-            for (Component* k : scene.components())
-                if (auto* col = dynamic_cast<Collider*>(k);
-                    col && col->isActiveAndEnabled() && col->attachedRigidbody() == rb)
-                    d.shapes.push_back(shapeOf(*col, rb->transform()));
-            if (rb == &truck) out.truck = out.bodies.size();
-            for (const Ref<Transform>& item : cargo)
-                if (&*item == &rb->transform()) out.cargo.push_back(out.bodies.size());
-            out.bodies.push_back(std::move(d));
-        } else if (auto* col = dynamic_cast<Collider*>(c); col && !col->attachedRigidbody()) {
-            BodyDesc d;
-            d.position = col->transform().position();
-            d.rotation = col->transform().rotation();
-            ShapeDesc shape = col->LocalShape(col->transform().lossyScale());
-            d.shapes.push_back(shape);
-            out.bodies.push_back(std::move(d));
-        }
-    }
-    return out;
-}
 
 // Scene 0 after loading five items onto the bed and pressing the start-drive
 // button: the truck drives straight ahead at the full forward factor.

@@ -1,19 +1,41 @@
-// Offscreen frame time of a busy scene (100 lit, shadowed boxes, a ground
-// plane, a particle burst, a few UI texts and panels) at phone resolutions,
-// with and without multisampling and shadows, waiting for the GPU every frame, with heap
-// allocations per steady-state frame.
+// Offscreen frame times at phone resolutions, waiting for the GPU every frame,
+// with heap allocations per steady-state frame:
+// - BM_MatchedPair: the renderer in each shading tier against plain GL
+//   drawing the same boxes and text (bench/support/MatchedScene.h), frame
+//   about frame in one context, without multisampling; the ratio of the
+//   medians is the figure (docs/PERFORMANCE.md has the command);
+// - BM_RenderFrame: the full-feature busy scene (100 lit, shadowed boxes, a
+//   ground plane, a particle burst, UI texts and panels), turning so the
+//   shadow map is redrawn every frame, with and without multisampling;
+// - BM_ParkedFrame: the same scene holding still, where the shadow map is kept;
+// - BM_SceneFrame: the scene as components through the engine's whole frame;
+// - BM_PhaseFrame: the game's own scenes drawn through the whole engine, as
+//   the player sees them: loading (scene 0 idle), the drive with cargo aboard
+//   (the heaviest phase) and the shop (scene 1), in each tier.
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/support/BareGlScene.h"
+#include "bench/support/MatchedScene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Prefs.h"
+#include "engine/gui/GuiModule.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -22,13 +44,18 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiModule.h"
+#include "game/Game.h"
+#include "loading/ItemsUI.h"
+#include "loading/MoveWithMouse.h"
+#include "loading/TransportManager.h"
 
 namespace {
 
 using namespace haul;
 
-void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
-                   const ParticleBurst& burst) {
+void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const ParticleBurst& burst,
+                   float turn) {
     r.BeginFrame(w, h, camera);
     r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(10, 1, 10)), Color{0.5f, 0.78f, 0.4f, 1},
                false);
@@ -36,7 +63,7 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
         float x = static_cast<float>(i % 10) * 1.6f - 7.2f;
         float z = static_cast<float>(i / 10) * 1.6f - 4.0f;
         Mat4 m = glm::translate(Mat4(1), Vec3(x, 0.5f, z)) *
-                 glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f, Vec3(0, 1, 0));
+                 glm::rotate(Mat4(1), static_cast<float>(i) * 0.3f + turn, Vec3(0, 1, 0));
         Color c{0.3f + 0.07f * static_cast<float>(i % 10), 0.4f,
                 0.9f - 0.06f * static_cast<float>(i / 10), 1};
         r.DrawMesh(MeshKind::Box, m, c);
@@ -53,27 +80,126 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera,
     r.EndFrame();
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+std::unique_ptr<Platform> OffscreenPlatform(benchmark::State& state, int w, int h, int msaa) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SdlPlatformOptions options;
     options.width = w;
     options.height = h;
     options.offscreen = true;
     options.vsync = false;
-    options.msaaSamples = static_cast<int>(state.range(2));
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<Renderer> renderer;
+    options.msaaSamples = msaa;
     try {
-        platform = CreateSdlPlatform(options);
-        renderer = std::make_unique<Renderer>();
+        return CreateSdlPlatform(options);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
+}
+
+RenderQuality QualityArg(int64_t v) {
+    return v ? RenderQuality::High : RenderQuality::Low;
+}
+
+void CountAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
+                           static_cast<double>(state.iterations()));
+}
+
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// The renderer and plain GL on the matched scene in one context, frame about
+// frame (A B A B ...), each frame timed from its first call to the swap after
+// the GPU finished. The machine's drift hits both alike, so the ratio of the
+// medians holds where the absolute times do not. Width, height, tier (0 low,
+// 1 high), shadows (the map redrawn every frame, as the boxes turn).
+void BM_MatchedPair(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, w, h, 0);
+    if (!platform) return;
+    Renderer renderer(QualityArg(state.range(2)));
     DirectionalLight light;
     light.shadows = state.range(3) != 0;
-    renderer->SetLight(light);
+    renderer.SetLight(light);
+    reference::BareGlScene bare;
+    reference::MatchedScene scene;
+    int frame = 0;
+    auto engineFrame = [&] {
+        renderer.BeginFrame(w, h, scene.camera);
+        const reference::MatchedBox* boxes = scene.Boxes(frame);
+        for (int i = 0; i < reference::MatchedScene::kBoxes; ++i)
+            renderer.DrawMesh(MeshKind::Box, boxes[i].model, boxes[i].color);
+        const reference::MatchedScene::Line* lines = scene.Lines(w, h, frame);
+        for (int l = 0; l < reference::MatchedScene::kLines; ++l)
+            renderer.DrawText(lines[l].text, lines[l].at, lines[l].size, scene.textColor);
+        renderer.EndFrame();
+        renderer.Finish();
+        platform->EndFrame();
+    };
+    auto bareFrame = [&] {
+        bare.Draw(scene, w, h, frame);
+        bare.Finish();
+        platform->EndFrame();
+    };
+    for (int i = 0; i < 5; ++i, ++frame) {
+        engineFrame();
+        bareFrame();
+    }
+    constexpr size_t kMaxFrames = 100000;
+    std::vector<double> engineMs, bareMs;
+    engineMs.reserve(kMaxFrames);
+    bareMs.reserve(kMaxFrames);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        engineFrame();
+        Clock::time_point t1 = Clock::now();
+        bareFrame();
+        Clock::time_point t2 = Clock::now();
+        if (engineMs.size() < kMaxFrames) {
+            engineMs.push_back(ms(t0, t1));
+            bareMs.push_back(ms(t1, t2));
+        }
+        ++frame;
+    }
+    CountAllocations(state, before);
+    double engine = Median(engineMs), plain = Median(bareMs);
+    state.counters["engine_ms"] = engine;
+    state.counters["bare_ms"] = plain;
+    state.counters["ratio"] = plain > 0 ? engine / plain : 0;
+}
+BENCHMARK(BM_MatchedPair)
+    ->ArgNames({"w", "h", "high", "shadows"})
+    ->Args({540, 960, 0, 0})
+    ->Args({540, 960, 1, 0})
+    ->Args({540, 960, 0, 1})
+    ->Args({540, 960, 1, 1})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 1, 0})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({1080, 1920, 1, 1})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The busy scene: width, height, multisampling, shadows, tier, turning.
+void BusyFrames(benchmark::State& state, bool turning) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::unique_ptr<Platform> platform =
+        OffscreenPlatform(state, w, h, static_cast<int>(state.range(2)));
+    if (!platform) return;
+    Renderer renderer(QualityArg(state.range(4)));
+    DirectionalLight light;
+    light.shadows = state.range(3) != 0;
+    renderer.SetLight(light);
     CameraView camera;
     camera.position = {0, 9, -14};
     camera.rotation = QuatFromEuler({32, 0, 0});
@@ -85,33 +211,51 @@ void BM_RenderFrame(benchmark::State& state) {
 
     // Warm-up: the first frames size every buffer for good.
     burst.Emit(settings, {0, 2, 0}, 1);
-    for (int i = 0; i < 5; ++i) {
-        DrawBusyFrame(*renderer, w, h, camera, burst);
-        renderer->Finish();
+    int frame = 0;
+    auto draw = [&] {
+        float turn = turning ? static_cast<float>(frame) / 60.0f : 0.0f;
+        DrawBusyFrame(renderer, w, h, camera, burst, turn);
+        renderer.Finish();
         platform->EndFrame();
-    }
+        ++frame;
+    };
+    for (int i = 0; i < 5; ++i) draw();
+    int shadowDraws = 0;
     uint64_t before = bench::HeapAllocations();
     for (auto _ : state) {
-        burst.Update(1.0f / 60.0f);
-        if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
-        DrawBusyFrame(*renderer, w, h, camera, burst);
-        renderer->Finish();
-        platform->EndFrame();
+        if (turning) {
+            burst.Update(1.0f / 60.0f);
+            if (!burst.alive()) burst.Emit(settings, {0, 2, 0}, 1);
+        }
+        draw();
+        shadowDraws += renderer.stats().shadowMapDrawn ? 1 : 0;
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
-    state.counters["draw_calls"] = renderer->stats().drawCalls;
-    renderer.reset();
+    CountAllocations(state, before);
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
+    state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
+                                                          static_cast<double>(state.iterations()));
 }
-// Width, height, multisampling, shadows.
+
+void BM_RenderFrame(benchmark::State& state) {
+    BusyFrames(state, true);
+}
 BENCHMARK(BM_RenderFrame)
-    ->Args({540, 960, 4, 1})
-    ->Args({540, 960, 0, 1})
-    ->Args({540, 960, 0, 0})
-    ->Args({1080, 1920, 4, 1})
-    ->Args({1080, 1920, 0, 1})
-    ->Args({1080, 1920, 0, 0})
+    ->ArgNames({"w", "h", "msaa", "shadows", "high"})
+    ->Args({540, 960, 4, 1, 1})
+    ->Args({540, 960, 0, 1, 1})
+    ->Args({540, 960, 0, 1, 0})
+    ->Args({1080, 1920, 4, 1, 1})
+    ->Args({1080, 1920, 0, 1, 1})
+    ->Args({1080, 1920, 0, 1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Nothing moves (the shop, a loading screen): the shadow map is drawn once.
+void BM_ParkedFrame(benchmark::State& state) {
+    BusyFrames(state, false);
+}
+BENCHMARK(BM_ParkedFrame)
+    ->ArgNames({"w", "h", "msaa", "shadows", "high"})
+    ->Args({1080, 1920, 0, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The same scene as components, through the engine's whole frame.
@@ -161,6 +305,91 @@ void BM_SceneFrame(benchmark::State& state) {
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+enum Phase { kLoading = 0, kDriving = 1, kShop = 2 };
+
+// Scene 0 with five items dropped on the bed and the drive started, as the
+// game benchmark sets it up; the truck is put back on the first straight every
+// few hundred frames so it never reaches the end.
+void StartTheDrive(Engine& engine) {
+    TransportManager& manager = *TransportManager::handle;
+    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
+    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
+                          {0.45f, 2.2f, -1.75f},
+                          {-0.45f, 2.2f, -0.5f},
+                          {0.45f, 2.2f, -0.5f},
+                          {0, 3.4f, -1.1f}};
+    for (int k = 0; k < 5; ++k) {
+        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
+        Transform& item = *mover.Damga;
+        item.SetPosition(spots[k]);
+        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
+        item.gameObject().SetLayer(0);
+        mover.Damga = nullptr;
+        manager.changeFillBarAmount(k, false);
+        for (int i = 0; i < 30; ++i) engine.RunFrame();
+    }
+    manager.StartDrivingGame();
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+}
+
+// Phase, tier (0 low, 1 high), at 540 x 960 without multisampling.
+void BM_PhaseFrame(benchmark::State& state) {
+    const auto phase = static_cast<Phase>(state.range(0));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    EngineOptions options;
+    options.fixedDeltaTime = 0.02f;
+    options.seed = 1;
+    options.seeded = true;
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
+    if (!platform) return;
+    Engine engine(options, std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    render.SetQuality(QualityArg(state.range(1)));
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(phase == kShop ? 1 : 0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    if (phase == kDriving) StartTheDrive(engine);
+    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
+    auto lapBack = [&] {
+        if (truck) truck->SetPosition({0, truck->position().y, 0});
+    };
+    lapBack();
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+
+    int frame = 0, shadowDraws = 0;
+    uint64_t before = bench::HeapAllocations();
+    for (auto _ : state) {
+        engine.RunFrame();
+        render.renderer()->Finish();
+        shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
+        if (++frame % 250 == 0) lapBack();
+    }
+    CountAllocations(state, before);
+    state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
+                                                          static_cast<double>(state.iterations()));
+    state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
+    state.counters["driving"] =
+        phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_PhaseFrame)
+    ->ArgNames({"phase", "high"})
+    ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

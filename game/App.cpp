@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include "engine/audio/AudioModule.h"
@@ -16,13 +18,18 @@
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/headless/InputRecording.h"
+#include "engine/platform/headless/RecordingPlatform.h"
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UiModule.h"
+#include "game/Autoplay.h"
 #include "game/Game.h"
 #include "game/Startup.h"
+#include "game/StartupProbe.h"
+#include "game/StateHash.h"
 #include "game/Summary.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
@@ -33,72 +40,117 @@ namespace haul {
 
 namespace {
 
-// Writes the frame as a PNG on the chosen frames, after everything is drawn.
+// Writes the frame as a PNG on the chosen frames. The pixels are read after
+// everything is drawn; the file is encoded after the frame is shown (at the
+// next frame's start, or as the run ends), so a screenshot never holds up the
+// frame it takes.
 class ScreenshotModule : public EngineModule {
   public:
-    ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame)
-        : dir_(std::move(dir)), frames_(std::move(frames)), lastFrame_(lastFrame) {}
+    // Names the moment worth a picture in this frame (the bot's phases); empty for none.
+    using Moments = std::function<std::string()>;
+
+    ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame,
+                     Moments moments)
+        : dir_(std::move(dir)),
+          frames_(std::move(frames)),
+          lastFrame_(lastFrame),
+          moments_(std::move(moments)) {}
+    ~ScreenshotModule() override { WritePending(); }
+
+    void AfterInput(Engine&) override { WritePending(); }
 
     void AfterRender(Engine& engine) override {
         int frame = engine.frameCount();
-        bool wanted = frames_.empty()
-                          ? (lastFrame_ ? frame == *lastFrame_ - 1 : frame % 60 == 0)
-                          : std::find(frames_.begin(), frames_.end(), frame) != frames_.end();
+        std::string moment = moments_ ? moments_() : std::string();
+        bool wanted = !moment.empty() ||
+                      (frames_.empty()
+                           ? (lastFrame_ ? frame == *lastFrame_ - 1 : !moments_ && frame % 60 == 0)
+                           : std::find(frames_.begin(), frames_.end(), frame) != frames_.end());
         if (!wanted) return;
+        WritePending();
         Platform& p = engine.platform();
         std::vector<unsigned char> pixels = p.ReadPixels();
         if (pixels.empty()) {
             Log::Error("screenshot: the platform has no pixels to read");
             return;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        std::string path = (std::filesystem::path(dir_) / name).string();
-        if (!WritePng(path, p.ScreenWidth(), p.ScreenHeight(), pixels))
-            Log::Error("screenshot: cannot write " + path);
+        char name[64];
+        if (moment.empty())
+            std::snprintf(name, sizeof name, "frame-%06d.png", frame);
         else
-            Log::Info("screenshot " + path);
+            std::snprintf(name, sizeof name, "frame-%06d-%.32s.png", frame, moment.c_str());
+        pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
+                    p.ScreenHeight(), std::move(pixels)};
     }
 
   private:
+    struct Shot {
+        std::string path;
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+    };
+
+    void WritePending() {
+        if (pending_.path.empty()) return;
+        Shot shot = std::move(pending_);
+        pending_ = Shot{};
+        if (!WritePng(shot.path, shot.width, shot.height, shot.pixels))
+            Log::Error("screenshot: cannot write " + shot.path);
+        else
+            Log::Info("screenshot " + shot.path);
+    }
+
     std::string dir_;
     std::vector<int> frames_;
     std::optional<int> lastFrame_;
+    Moments moments_;
+    Shot pending_;
 };
 
 std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
 
-std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock) {
-    std::vector<ScriptEvent> script;
-    if (!cl.script.empty()) script = ParseInputScript(cl.script);
+// Where a run's input comes from besides the platform's own: a script, a
+// recording to replay (its events and deltas), or the bot.
+struct InputPlan {
+    std::vector<ScriptEvent> events;
+    std::vector<std::pair<int, float>> deltas;
+    HeadlessPlatform::LiveInput live;
+    std::optional<std::pair<int, int>> size;  // the recording's screen
+};
 
+std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
+                                       InputPlan plan) {
+    bool replaces = !cl.script.empty() || !cl.replayPath.empty() || plan.live;
     bool graphics = !cl.headless || !cl.screenshotDir.empty();
+    // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
+    int w = plan.size ? plan.size->first : cl.sizeGiven ? cl.width : cl.headless ? 1080 : cl.width;
+    int h = plan.size      ? plan.size->second
+            : cl.sizeGiven ? cl.height
+            : cl.headless  ? 1920
+                           : cl.height;
+    auto feed = [&](HeadlessPlatform& input) {
+        input.SetScript(std::move(plan.events));
+        input.SetTapResolver(TapTarget);
+        input.SetClock(std::move(clock));
+        input.SetFrameDeltas(std::move(plan.deltas));
+        if (plan.live) input.SetLiveInput(std::move(plan.live));
+    };
     if (!graphics) {
-        // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
-        int w = cl.sizeGiven ? cl.width : 1080;
-        int h = cl.sizeGiven ? cl.height : 1920;
         auto headless = std::make_unique<HeadlessPlatform>(w, h);
-        headless->SetScript(std::move(script));
-        headless->SetTapResolver(TapTarget);
-        headless->SetClock(std::move(clock));
+        feed(*headless);
         return headless;
     }
     SdlPlatformOptions options;
     options.offscreen = cl.headless;
-    if (cl.headless) {
-        options.width = cl.sizeGiven ? cl.width : 1080;
-        options.height = cl.sizeGiven ? cl.height : 1920;
-    } else {
-        options.width = cl.width;
-        options.height = cl.height;
-    }
+    if (cl.msaa) options.msaaSamples = *cl.msaa;
+    options.width = w;
+    options.height = h;
     std::unique_ptr<Platform> sdl = CreateSdlPlatform(options);
-    if (cl.script.empty()) return sdl;
-    auto scripted = std::make_unique<ScriptedPlatform>(std::move(sdl), std::move(script));
-    scripted->script().SetTapResolver(TapTarget);
-    scripted->script().SetClock(std::move(clock));
+    if (!replaces) return sdl;
+    auto scripted = std::make_unique<ScriptedPlatform>(std::move(sdl), std::vector<ScriptEvent>{});
+    feed(scripted->script());
     return scripted;
 }
 
@@ -132,6 +184,12 @@ std::optional<int> App::Init() {
 
         EngineOptions options;
         options.fixedDeltaTime = cl.dt;
+        // Headless, the bot plays in game time: a frame of a phone's 50 Hz
+        // step each, not the few microseconds a frame without drawing takes.
+        if (cl.autoplay && cl.headless && !cl.dt) {
+            options.fixedDeltaTime = Engine::kFixedStep;
+            options_.dt = Engine::kFixedStep;
+        }
         if (cl.seed) {
             options.seed = *cl.seed;
             options.seeded = true;
@@ -143,12 +201,50 @@ std::optional<int> App::Init() {
             const Engine* e = engine_.get();
             return e ? e->time() + options_.dt.value_or(e->deltaTime()) : 0.0;
         };
-        engine_ = std::make_unique<Engine>(
-            options, platformFactory_ ? platformFactory_() : MakePlatform(cl, clock));
+        InputPlan plan;
+        if (!cl.script.empty()) plan.events = ParseInputScript(cl.script);
+        if (!cl.replayPath.empty()) {
+            replay_ = std::make_unique<InputRecording>(ReadInputRecording(cl.replayPath));
+            plan.events = replay_->events;
+            plan.deltas = replay_->deltas;
+            plan.size = std::make_pair(replay_->width, replay_->height);
+            options.seed = replay_->seed;
+            options.seeded = true;
+            if (!options_.frames && replay_->frames > 0) options_.frames = replay_->frames;
+        }
+        if (cl.autoplay) {
+            bot_ = std::make_unique<Autoplay>(cl.runs);
+            Autoplay* bot = bot_.get();
+            plan.live = [bot](int frame, std::vector<ScriptEvent>& events) {
+                bot->Feed(frame, events);
+            };
+        }
+        // A host's own platform (the web page's) takes the place of the command line's.
+        std::unique_ptr<Platform> platform =
+            platformFactory_ ? platformFactory_() : MakePlatform(cl, clock, std::move(plan));
+        int startScene = replay_ ? replay_->scene : cl.scene;
+        if (!cl.recordPath.empty()) {
+            // A recording needs the seed it ran with, chosen here when not given.
+            if (!options.seeded) {
+                options.seed = std::random_device{}();
+                options.seeded = true;
+            }
+            recorder_ = std::make_unique<InputRecordingWriter>(
+                cl.recordPath, options.seed, startScene, platform->ScreenWidth(),
+                platform->ScreenHeight(), DataDigests(assetsDir));
+            InputRecordingWriter* recorder = recorder_.get();
+            platform = std::make_unique<RecordingPlatform>(
+                std::move(platform), [recorder](int, const ScriptEvent& e) { recorder->Event(e); });
+        }
+        engine_ = std::make_unique<Engine>(options, std::move(platform));
         Engine& engine = *engine_;
 
         PhysicsModule::Install(engine);
         RenderModule* render = &RenderModule::Install(engine);
+        RenderQuality quality{};
+        if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
+        // Shaders and the font atlas are made now, before the first frame.
+        render->Prepare(engine);
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
@@ -159,17 +255,24 @@ std::optional<int> App::Init() {
         audio.recordPath = cl.audioOut;
         if (cl.frames) audio.expectedSeconds = *cl.frames * cl.dt.value_or(Engine::kMaxDeltaTime);
         AudioModule::Install(engine, std::move(audio));
-        if (!cl.screenshotDir.empty())
-            engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir,
-                                                                cl.screenshotFrames, cl.frames));
+        if (!cl.screenshotDir.empty()) {
+            // The bot's runs are pictured at the moments of each phase unless
+            // frames are named.
+            ScreenshotModule::Moments moments;
+            if (bot_ && cl.screenshotFrames.empty())
+                moments = [bot = bot_.get()] { return bot->TakeMoment(); };
+            engine.AddModule(std::make_unique<ScreenshotModule>(
+                cl.screenshotDir, cl.screenshotFrames, cl.frames, std::move(moments)));
+        }
 
         assets_->Attach(engine);
-        if (cl.scene >= assets_->sceneCount())
-            throw DataError("--scene " + std::to_string(cl.scene) + ": the build has " +
+        if (startScene >= assets_->sceneCount())
+            throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) +
                             (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+        if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
-        engine.LoadSceneNow(cl.scene);
+        engine.LoadSceneNow(startScene);
         if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
     } catch (...) {
         return FailWithCurrentException();
@@ -188,8 +291,10 @@ bool App::Frame() {
     try {
         if (!Over()) {
             engine_->RunFrame();
+            if (engine_->frameCount() == 1) ReportFirstFrame();
             if (!options_.dumpPath.empty() && engine_->frameCount() == options_.dumpAt.value_or(-1))
                 WriteDump();
+            AfterFrame();
         }
         if (!Over()) return true;
         stage_ = Stage::Finished;
@@ -210,7 +315,10 @@ int App::Shutdown() {
                 if (!audio->WriteRecording(error))
                     throw std::runtime_error("--audio-out: " + error);
             }
-            if (options_.summary) std::printf("%s\n", SummaryLine(*engine_).c_str());
+            std::string hash = StateHash(*engine_);
+            if (recorder_) recorder_->End(engine_->frameCount(), hash);
+            if (replay_) CompareReplayEnd(hash);
+            if (options_.summary) std::printf("%s\n", FullSummary(hash).c_str());
             std::fflush(stdout);
             status_ = 0;
         } catch (...) {
@@ -220,6 +328,87 @@ int App::Shutdown() {
     TearDown();
     if (stage_ != Stage::Failed) stage_ = Stage::Closed;
     return status_;
+}
+
+void App::ReportFirstFrame() {
+    if (!engine_->platform().HasGraphics()) return;
+    if (std::optional<double> ms = MillisecondsSinceProcessStart()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "first frame shown %.1f ms after the start", *ms);
+        Log::Info(line);
+    }
+}
+
+void App::AfterFrame() {
+    int frames = engine_->frameCount();
+    if (recorder_) {
+        recorder_->Delta(frames - 1, engine_->deltaTime());
+        if (frames % kCheckpointFrames == 0) recorder_->Checkpoint(frames, StateHash(*engine_));
+    }
+    if (replay_ && !replayDivergedAt_) {
+        auto it = replay_->checkpoints.find(frames);
+        if (it != replay_->checkpoints.end() && it->second != StateHash(*engine_)) {
+            replayDivergedAt_ = frames;
+            ReportReplayDifference("the state differs from the recording after frame " +
+                                   std::to_string(frames));
+        }
+    }
+}
+
+void App::CompareReplayData(const std::string& assetsDir) {
+    std::map<std::string, std::string> now = DataDigests(assetsDir);
+    for (const auto& [file, digest] : replay_->data) {
+        auto it = now.find(file);
+        if (it == now.end())
+            replayChanged_.push_back(file + " (gone)");
+        else if (it->second != digest)
+            replayChanged_.push_back(file);
+    }
+    for (const auto& [file, digest] : now)
+        if (!replay_->data.count(file)) replayChanged_.push_back(file + " (new)");
+    if (replayChanged_.empty()) return;
+    std::string list;
+    for (const std::string& f : replayChanged_) list += (list.empty() ? "" : ", ") + f;
+    ReportReplayDifference("the data files differ from the recording's: " + list);
+}
+
+void App::CompareReplayEnd(const std::string& hash) {
+    if (replay_->finalHash.empty()) {
+        ReportReplayDifference("the recording has no end line: it was cut short");
+        return;
+    }
+    if (engine_->frameCount() != replay_->frames) {
+        // --frames cut the replay short: the checkpoints it passed decide.
+        replayFinalSame_ = !replayDivergedAt_;
+        return;
+    }
+    replayFinalSame_ = hash == replay_->finalHash;
+    if (!replayFinalSame_ && !replayDivergedAt_)
+        ReportReplayDifference("the final state differs from the recording");
+}
+
+void App::ReportReplayDifference(const std::string& what) {
+    Log::Error("replay " + options_.replayPath + ": " + what);
+}
+
+std::string App::FullSummary(const std::string& hash) {
+    std::string s = SummaryLine(*engine_);
+    std::string extra = ", \"hash\": \"" + hash + "\"";
+    if (replay_) {
+        extra += ", \"replay\": {\"same\": ";
+        extra += replayFinalSame_ && replayChanged_.empty() ? "true" : "false";
+        extra += ", \"recordedHash\": \"" + replay_->finalHash + "\"";
+        if (replayDivergedAt_)
+            extra += ", \"divergedAfterFrame\": " + std::to_string(*replayDivergedAt_);
+        extra += ", \"changedData\": [";
+        for (size_t i = 0; i < replayChanged_.size(); ++i)
+            extra += (i ? ", \"" : "\"") + replayChanged_[i] + "\"";
+        extra += "]}";
+    }
+    if (bot_) extra += ", " + bot_->SummaryMembers();
+    // The members go inside the summary's closing brace.
+    s.insert(s.size() - 1, extra);
+    return s;
 }
 
 void App::WriteDump() {
@@ -257,6 +446,7 @@ int App::FailWithCurrentException() {
 void App::TearDown() {
     engine_.reset();
     assets_.reset();
+    recorder_.reset();
 }
 
 }  // namespace haul

@@ -12,13 +12,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/CommandLine.h"
 
 namespace haul {
 
 class AssetDatabase;
+class Autoplay;
 class Engine;
+class InputRecordingWriter;
+struct InputRecording;
 class Platform;
 
 class App {
@@ -60,7 +64,15 @@ class App {
 
     // True when no further frame is to run.
     bool Over() const;
+    // The recording's frame delta and checkpoints; the replay's comparison.
+    void AfterFrame();
+    void CompareReplayData(const std::string& assetsDir);
+    void CompareReplayEnd(const std::string& hash);
+    void ReportReplayDifference(const std::string& what);
+    std::string FullSummary(const std::string& hash);
     void WriteDump();
+    // Logs how long after the process start frame 0 was shown.
+    void ReportFirstFrame();
     // Reports the exception being handled, tears the run down and returns
     // its exit status.
     int FailWithCurrentException();
@@ -75,6 +87,16 @@ class App {
     // Made before the engine and gone after it: the engine builds its scenes from them.
     std::unique_ptr<AssetDatabase> assets_;
     std::unique_ptr<Engine> engine_;
+
+    // A recording has the state digest every this many frames.
+    static constexpr int kCheckpointFrames = 60;
+    std::unique_ptr<InputRecordingWriter> recorder_;
+    std::unique_ptr<InputRecording> replay_;
+    std::vector<std::string> replayChanged_;  // data files not as recorded
+    std::optional<int> replayDivergedAt_;
+    bool replayFinalSame_ = false;
+    // Made before the engine and gone after it: the platform asks it for input.
+    std::unique_ptr<Autoplay> bot_;
 };
 
 }  // namespace haul

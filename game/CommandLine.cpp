@@ -24,14 +24,16 @@ const char* UsageText() {
     return "usage: haul [--headless] [--frames N] [--dt SECONDS] [--seed N] [--scene INDEX]\n"
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
-           "            [--size W H]\n"
+           "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
+           "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
            "            [--mute] [--audio-out FILE.wav]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             CommandLineError& error) {
     CommandLine cl;
+    bool runsGiven = false, sceneGiven = false;
     auto fail = [&](std::string msg) -> std::optional<CommandLine> {
         error.message = std::move(msg);
         return std::nullopt;
@@ -48,6 +50,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--summary") {
             cl.summary = true;
+        } else if (a == "--autoplay") {
+            cl.autoplay = true;
+        } else if (a == "--runs") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 1, 1000000, n)) return fail("--runs needs a positive integer");
+            cl.runs = static_cast<int>(n);
+            runsGiven = true;
         } else if (a == "--debug") {
             cl.debug = true;
         } else if (a == "--mute") {
@@ -74,6 +83,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             const std::string* v = value("I");
             if (!v || !ParseInt(*v, 0, 1000, n)) return fail("--scene needs a scene index");
             cl.scene = static_cast<int>(n);
+            sceneGiven = true;
         } else if (a == "--dump-at") {
             const std::string* v = value("FRAME");
             if (!v || !ParseInt(*v, 0, 100000000, n)) return fail("--dump-at needs a frame number");
@@ -92,6 +102,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
+        } else if (a == "--quality") {
+            const std::string* v = value("TIER");
+            if (!v || (*v != "low" && *v != "high")) return fail("--quality needs low or high");
+            cl.quality = *v;
+        } else if (a == "--msaa") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 0, 16, n))
+                return fail("--msaa needs samples per pixel from 0 (none) to 16");
+            cl.msaa = static_cast<int>(n);
         } else if (a == "--size") {
             long long w = 0, h = 0;
             if (i + 2 >= args.size() || !ParseInt(args[i + 1], 64, 8192, w) ||
@@ -102,13 +121,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump" || a == "--audio-out") {
+                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
                                   : a == "--prefs"      ? &cl.prefs
                                   : a == "--script"     ? &cl.script
                                   : a == "--screenshot" ? &cl.screenshotDir
+                                  : a == "--record"     ? &cl.recordPath
+                                  : a == "--replay"     ? &cl.replayPath
                                   : a == "--audio-out"  ? &cl.audioOut
                                                         : &cl.dumpPath;
             *target = *v;
@@ -117,6 +138,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.dumpAt && cl.dumpPath.empty()) return fail("--dump-at needs --dump FILE");
+    if (runsGiven && !cl.autoplay) return fail("--runs needs --autoplay");
+    // One source of input at a time.
+    int inputs =
+        (cl.autoplay ? 1 : 0) + (cl.script.empty() ? 0 : 1) + (cl.replayPath.empty() ? 0 : 1);
+    if (inputs > 1) return fail("--autoplay, --script and --replay each give the input; pick one");
+    if (!cl.replayPath.empty() && (cl.seed || cl.dt || cl.sizeGiven || sceneGiven))
+        return fail(
+            "--replay takes the seed, the frame deltas, the screen size and the scene "
+            "from the recording; leave out --seed, --dt, --size and --scene");
+    if (!cl.replayPath.empty() && cl.replayPath == cl.recordPath)
+        return fail("--record would overwrite the recording that --replay reads");
     // The frame loop mixes a recording from the frames' times; a window's
     // device plays in real time instead.
     if (!cl.audioOut.empty() && !cl.headless) return fail("--audio-out needs --headless");

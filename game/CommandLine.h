@@ -24,7 +24,13 @@ struct CommandLine {
     std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
     int width = 540, height = 960;
     bool sizeGiven = false;
+    std::string quality;      // "low" or "high"; empty: the device chooses
+    std::optional<int> msaa;  // samples per pixel, 0 for none; none: the device and mode choose
     bool help = false;
+    bool autoplay = false;  // the bot plays
+    int runs = 1;           // its whole runs before it stops
+    std::string recordPath;
+    std::string replayPath;
 };
 
 struct CommandLineError {

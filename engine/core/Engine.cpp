@@ -98,7 +98,9 @@ void Engine::RunFrame() {
     platform_->BeginFrame(frame_, touch_, events_);
     if (events_.quit) quit_ = true;
     double now = platform_->Now();
-    if (options_.fixedDeltaTime) {
+    if (std::optional<float> dictated = platform_->FrameDelta()) {
+        deltaTime_ = *dictated;
+    } else if (options_.fixedDeltaTime) {
         deltaTime_ = *options_.fixedDeltaTime;
     } else {
         deltaTime_ = frame_ == 0

@@ -108,8 +108,8 @@ class Engine {
     void DontDestroyOnLoad(GameObject* object);
 
     void ScheduleRoutine(Component& owner, Routine routine);
-    // Routines started and not yet finished or stopped.
-    size_t routineCount() const { return routines_.size(); }
+    // Frame routines waiting to resume.
+    int routineCount() const { return static_cast<int>(routines_.size()); }
 
     // Calls a hook inside the guard: an exception is logged with the object
     // and component names, and the frame goes on.

@@ -4,6 +4,7 @@
 // headless/ (scripted input, no window) and sdl/ (window, touch, mouse, app
 // lifecycle, GL context; also offscreen with no display).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class Platform {
     virtual int ScreenHeight() const = 0;
     // Monotonic seconds, for the frame delta when it is not fixed.
     virtual double Now() const = 0;
+    // The delta time of the frame just begun when the platform dictates it
+    // (a replay plays the recorded ones back); none to use the fixed delta
+    // or the clock.
+    virtual std::optional<float> FrameDelta() const { return std::nullopt; }
     // True when a GL context is current and the renderer may draw.
     virtual bool HasGraphics() const = 0;
     // True when that context is OpenGL ES 3 (phones, web) rather than desktop

@@ -36,12 +36,23 @@ bool LoadGlFunctions(GlProcLoader loader, bool gles, std::string* missing) {
     info.gles = gles;
     info.version = GlString(GL_VERSION);
     info.renderer = GlString(GL_RENDERER);
+    info.software = IsSoftwareRasterizer(info.renderer);
+    GLint maxTexture = 0;
+    if (gl.GetIntegerv) gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    info.maxTextureSize = maxTexture;
     return true;
 }
 
 void UnloadGlFunctions() {
     gl = GlFunctions{};
     Info() = GlContextInfo{};
+}
+
+bool IsSoftwareRasterizer(std::string_view renderer) {
+    for (std::string_view name :
+         {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "Basic Render"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
 }
 
 const char* GlslPrefix() {

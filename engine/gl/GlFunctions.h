@@ -4,6 +4,7 @@
 #include <GL/glcorearb.h>
 
 #include <string>
+#include <string_view>
 
 namespace haul {
 
@@ -21,6 +22,7 @@ namespace haul {
     X(PFNGLBUFFERDATAPROC, BufferData)                             \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                       \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)     \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                     \
     X(PFNGLCLEARPROC, Clear)                                       \
     X(PFNGLCLEARCOLORPROC, ClearColor)                             \
     X(PFNGLCOLORMASKPROC, ColorMask)                               \
@@ -32,6 +34,7 @@ namespace haul {
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)             \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                       \
     X(PFNGLDELETESHADERPROC, DeleteShader)                         \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                             \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                     \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)             \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                               \
@@ -44,6 +47,7 @@ namespace haul {
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)       \
     X(PFNGLENABLEPROC, Enable)                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)   \
+    X(PFNGLFENCESYNCPROC, FenceSync)                               \
     X(PFNGLFINISHPROC, Finish)                                     \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)         \
     X(PFNGLFRONTFACEPROC, FrontFace)                               \
@@ -73,6 +77,7 @@ namespace haul {
     X(PFNGLUNIFORM1FPROC, Uniform1f)                               \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                               \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                               \
+    X(PFNGLUNIFORM2FVPROC, Uniform2fv)                             \
     X(PFNGLUNIFORM3FPROC, Uniform3f)                               \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                               \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                 \
@@ -92,9 +97,11 @@ extern GlFunctions gl;
 
 struct GlContextInfo {
     bool loaded = false;
-    bool gles = false;     // an OpenGL ES (or WebGL 2) context
-    std::string version;   // GL_VERSION
-    std::string renderer;  // GL_RENDERER
+    bool gles = false;      // an OpenGL ES (or WebGL 2) context
+    std::string version;    // GL_VERSION
+    std::string renderer;   // GL_RENDERER
+    bool software = false;  // the CPU draws (see IsSoftwareRasterizer)
+    int maxTextureSize = 0;
 };
 const GlContextInfo& GlContext();
 
@@ -103,6 +110,11 @@ using GlProcLoader = void* (*)(const char* name);
 // `missing` and leaves the table unloaded.
 bool LoadGlFunctions(GlProcLoader loader, bool gles, std::string* missing);
 void UnloadGlFunctions();
+
+// True for the renderer names of drivers that draw on the CPU (Mesa's
+// llvmpipe and softpipe, SwiftShader, Windows' basic renderer): every pixel
+// costs there what a GPU does in parallel.
+bool IsSoftwareRasterizer(std::string_view renderer);
 
 // The first line of every shader for this context.
 const char* GlslPrefix();

@@ -3,11 +3,14 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace haul {
 
@@ -263,8 +266,163 @@ FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath
     }
 }
 
+namespace {
+
+// Bumped whenever the layout below or the bake (sizes, padding, glyph set) changes.
+constexpr char kAtlasMagic[8] = {'H', 'A', 'U', 'L', 'F', 'N', 'T', '1'};
+constexpr uint32_t kAtlasFormat = 1;
+
+uint64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+// The identity of a bake: format, parameters and the font files' sizes.
+struct AtlasStamp {
+    uint32_t format = kAtlasFormat;
+    uint32_t padding = kPadding;
+    float bakeSize = Font::kBakeSize;
+    uint32_t codepoints = 0;
+    uint64_t regularBytes = 0, boldBytes = 0;
+    bool operator==(const AtlasStamp&) const = default;
+};
+
+AtlasStamp StampFor(const std::string& regularPath, const std::string& boldPath) {
+    AtlasStamp s;
+    s.codepoints = static_cast<uint32_t>(BakedCodepoints().size());
+    s.regularBytes = FileSize(regularPath);
+    s.boldBytes = FileSize(boldPath);
+    return s;
+}
+
+class Writer {
+  public:
+    explicit Writer(std::ofstream& out) : out_(out) {}
+    template <class T>
+    void Value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        out_.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    template <class T>
+    void Array(const std::vector<T>& v) {
+        Value(static_cast<uint64_t>(v.size()));
+        out_.write(reinterpret_cast<const char*>(v.data()),
+                   static_cast<std::streamsize>(v.size() * sizeof(T)));
+    }
+
+  private:
+    std::ofstream& out_;
+};
+
+class Reader {
+  public:
+    explicit Reader(const std::vector<char>& bytes) : bytes_(bytes) {}
+    template <class T>
+    bool Value(T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (bytes_.size() - at_ < sizeof v) return false;
+        std::memcpy(&v, bytes_.data() + at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    template <class T>
+    bool Array(std::vector<T>& v, uint64_t limit) {
+        uint64_t n = 0;
+        if (!Value(n) || n > limit || (bytes_.size() - at_) / sizeof(T) < n) return false;
+        v.resize(static_cast<size_t>(n));
+        std::memcpy(v.data(), bytes_.data() + at_, static_cast<size_t>(n) * sizeof(T));
+        at_ += static_cast<size_t>(n) * sizeof(T);
+        return true;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+  private:
+    const std::vector<char>& bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+bool FontAtlas::Save(const std::string& path, const std::string& regularPath,
+                     const std::string& boldPath) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    Writer w(out);
+    w.Value(kAtlasMagic);
+    w.Value(StampFor(regularPath, boldPath));
+    w.Value(width_);
+    w.Value(height_);
+    w.Array(pixels_);
+    for (const Font* f : {&regular_, &bold_}) {
+        w.Array(f->glyphs_);
+        w.Value(f->ascii_);
+        w.Array(f->sortedCodepoints_);
+        w.Array(f->sortedIndices_);
+        w.Array(f->kernKeys_);
+        w.Array(f->kernValues_);
+        w.Value(f->fallback_);
+        w.Value(f->ascent_);
+        w.Value(f->descent_);
+        w.Value(f->lineHeight_);
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+std::optional<FontAtlas> FontAtlas::Load(const std::string& path, const std::string& regularPath,
+                                         const std::string& boldPath) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Reader r(bytes);
+    char magic[8] = {};
+    AtlasStamp stamp;
+    if (!r.Value(magic) || std::memcmp(magic, kAtlasMagic, sizeof magic) != 0) return std::nullopt;
+    if (!r.Value(stamp) || !(stamp == StampFor(regularPath, boldPath))) return std::nullopt;
+    FontAtlas atlas;
+    constexpr uint64_t kMaxEntries = 1u << 24;
+    if (!r.Value(atlas.width_) || !r.Value(atlas.height_) || atlas.width_ <= 0 ||
+        atlas.height_ <= 0 || !r.Array(atlas.pixels_, kMaxEntries) ||
+        atlas.pixels_.size() != static_cast<size_t>(atlas.width_) * atlas.height_)
+        return std::nullopt;
+    for (Font* f : {&atlas.regular_, &atlas.bold_}) {
+        if (!r.Array(f->glyphs_, kMaxEntries) || !r.Value(f->ascii_) ||
+            !r.Array(f->sortedCodepoints_, kMaxEntries) ||
+            !r.Array(f->sortedIndices_, kMaxEntries) || !r.Array(f->kernKeys_, kMaxEntries) ||
+            !r.Array(f->kernValues_, kMaxEntries) || !r.Value(f->fallback_) ||
+            !r.Value(f->ascent_) || !r.Value(f->descent_) || !r.Value(f->lineHeight_))
+            return std::nullopt;
+        for (const BakedGlyph& g : f->glyphs_) {
+            unsigned char flag = 0;
+            std::memcpy(&flag, &g.visible, 1);
+            if (flag > 1) return std::nullopt;
+        }
+        // Every index must land on a glyph, or a lookup would read past them.
+        auto glyphs = static_cast<int>(f->glyphs_.size());
+        auto valid = [glyphs](int i) { return i >= 0 && i < glyphs; };
+        if (!valid(f->fallback_) || f->sortedCodepoints_.size() != f->sortedIndices_.size() ||
+            f->kernKeys_.size() != f->kernValues_.size() ||
+            !std::all_of(f->sortedIndices_.begin(), f->sortedIndices_.end(), valid) ||
+            !std::all_of(std::begin(f->ascii_), std::end(f->ascii_),
+                         [&](int i) { return i == -1 || valid(i); }))
+            return std::nullopt;
+    }
+    if (!r.AtEnd()) return std::nullopt;
+    return atlas;
+}
+
 const FontAtlas& FontAtlas::Default() {
+#ifdef HAUL_FONT_ATLAS_PATH
+    static const FontAtlas atlas = [] {
+        if (std::optional<FontAtlas> baked =
+                Load(HAUL_FONT_ATLAS_PATH, HAUL_FONT_PATH, HAUL_FONT_BOLD_PATH))
+            return std::move(*baked);
+        return FontAtlas(HAUL_FONT_PATH, HAUL_FONT_BOLD_PATH);
+    }();
+#else
     static const FontAtlas atlas(HAUL_FONT_PATH, HAUL_FONT_BOLD_PATH);
+#endif
     return atlas;
 }
 

@@ -3,6 +3,7 @@
 // metrics, kerning, measurement and layout into pixel quads. The renderer
 // uploads the atlas; the UI measures text with the same numbers headless.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,10 +85,21 @@ class Font {
 // glyph's edge.
 class FontAtlas {
   public:
-    // Throws std::runtime_error naming a font file that cannot be read.
+    // Bakes the two faces. Throws std::runtime_error naming a font file that
+    // cannot be read.
     FontAtlas(const std::string& regularPath, const std::string& boldPath);
-    // DejaVu Sans and DejaVu Sans Bold, baked on first use.
+    // DejaVu Sans and DejaVu Sans Bold: the atlas the build baked (see Save)
+    // when it is there and was baked from the same font files, else baked now.
     static const FontAtlas& Default();
+
+    // Writes the atlas and every metric to a file that Load reads back, with
+    // the sizes of the font files it was baked from; false when it cannot.
+    bool Save(const std::string& path, const std::string& regularPath,
+              const std::string& boldPath) const;
+    // The atlas of a Save, or nothing when the file is missing, damaged, of
+    // another format, or baked from font files of other sizes than these.
+    static std::optional<FontAtlas> Load(const std::string& path, const std::string& regularPath,
+                                         const std::string& boldPath);
 
     const Font& font(FontStyle style) const { return style == FontStyle::Bold ? bold_ : regular_; }
     int width() const { return width_; }
@@ -95,6 +107,8 @@ class FontAtlas {
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
   private:
+    FontAtlas() = default;
+
     Font regular_, bold_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;

@@ -7,10 +7,10 @@
 namespace haul {
 
 namespace {
-GLuint Compile(const char* name, GLenum stage, const char* source) {
+GLuint Compile(const char* name, GLenum stage, const char* defines, const char* source) {
     GLuint shader = gl.CreateShader(stage);
-    const char* parts[2] = {GlslPrefix(), source};
-    gl.ShaderSource(shader, 2, parts, nullptr);
+    const char* parts[3] = {GlslPrefix(), defines, source};
+    gl.ShaderSource(shader, 3, parts, nullptr);
     gl.CompileShader(shader);
     GLint ok = 0;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -32,11 +32,12 @@ GlProgram::~GlProgram() {
     if (id_ && gl.DeleteProgram) gl.DeleteProgram(id_);
 }
 
-void GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource) {
-    GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexSource);
+void GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
+                      const char* defines) {
+    GLuint vs = Compile(name, GL_VERTEX_SHADER, defines, vertexSource);
     GLuint fs = 0;
     try {
-        fs = Compile(name, GL_FRAGMENT_SHADER, fragmentSource);
+        fs = Compile(name, GL_FRAGMENT_SHADER, defines, fragmentSource);
     } catch (...) {
         gl.DeleteShader(vs);
         throw;

@@ -59,7 +59,8 @@ bool RenderModule::EnsureRenderer(Engine& engine) {
     if (renderer_) return true;
     if (failed_ || !engine.platform().HasGraphics()) return false;
     try {
-        renderer_ = std::make_unique<Renderer>();
+        renderer_ = std::make_unique<Renderer>(quality_);
+        Log::Info(std::string("render quality: ") + RenderQualityName(renderer_->quality()));
     } catch (const std::exception& e) {
         // Logged once; the game goes on without pictures.
         failed_ = true;

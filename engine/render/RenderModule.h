@@ -6,6 +6,7 @@
 // So add it before the GUI module. Without graphics it draws nothing, and the
 // screen conversions of cameras still work.
 #include <memory>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
@@ -27,6 +28,11 @@ class RenderModule final : public EngineModule {
 
     // The renderer once the platform has graphics and it could be made; none before.
     Renderer* renderer() { return renderer_.get(); }
+    // The shading tier of the renderer made after this call; none: the device's.
+    void SetQuality(std::optional<RenderQuality> quality) { quality_ = quality; }
+    // Makes the renderer now (shaders built, font atlas uploaded) rather than
+    // at the first frame; false without graphics or when it cannot be made.
+    bool Prepare(Engine& engine) { return EnsureRenderer(engine); }
     // Fog reach and other sky settings; the colours come from the main camera.
     void SetSky(const SkyStyle& sky) { sky_ = sky; }
 
@@ -34,6 +40,7 @@ class RenderModule final : public EngineModule {
     bool EnsureRenderer(Engine& engine);
 
     std::unique_ptr<Renderer> renderer_;
+    std::optional<RenderQuality> quality_;
     SkyStyle sky_;
     bool failed_ = false;
     bool frameOpen_ = false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,13 +17,13 @@
 #include "engine/data/Sprite.h"
 #include "engine/gl/GlFunctions.h"
 #include "engine/render/GlProgram.h"
+#include "engine/render/Mipmaps.h"
 #include "engine/render/ShaderSources.h"
 
 namespace haul {
 
 namespace {
 
-constexpr int kShadowMapSize = 1024;
 // Shadow casters this far behind the visible slice still reach it.
 constexpr float kShadowCasterReach = 30.0f;
 
@@ -108,10 +109,56 @@ const void* Offset(size_t bytes) {
     return reinterpret_cast<const void*>(bytes);
 }
 
+// Uploads every level, made here (see Mipmaps.h), to the bound texture.
+void UploadMipmapped(GLint internalFormat, GLenum format, int channels, int w, int h,
+                     const unsigned char* pixels) {
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    ImageLevel level;
+    const unsigned char* source = pixels;
+    for (int mip = 1; w > 1 || h > 1; ++mip) {
+        level = HalveImage(source, w, h, channels);
+        w = level.width;
+        h = level.height;
+        gl.TexImage2D(GL_TEXTURE_2D, mip, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE,
+                      level.pixels.data());
+        source = level.pixels.data();
+    }
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 }  // namespace
 
+int SkyTriangles(const Mat4& inverseViewRotProj, float out[18]) {
+    // How far above the horizon the view looks through a screen point: the
+    // far-plane point's height over its w, linear across the screen.
+    auto height = [&](Vec2 p) {
+        Vec4 far = inverseViewRotProj * Vec4(p.x, p.y, 1, 1);
+        return far.w != 0 ? far.y / far.w : far.y;
+    };
+    const Vec2 screen[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    // The screen's rectangle cut to the half above the horizon: at most five corners.
+    Vec2 kept[5];
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        Vec2 a = screen[i], b = screen[(i + 1) % 4];
+        float ha = height(a), hb = height(b);
+        if (ha >= 0) kept[n++] = a;
+        if ((ha >= 0) != (hb >= 0) && n < 5) kept[n++] = a + (b - a) * (ha / (ha - hb));
+    }
+    if (n < 3) return 0;
+    int count = 0;
+    for (int i = 1; i + 1 < n; ++i)
+        for (const Vec2& p : {kept[0], kept[i], kept[i + 1]}) {
+            out[count * 2] = p.x;
+            out[count * 2 + 1] = p.y;
+            ++count;
+        }
+    return count;
+}
+
 struct Renderer::Impl {
-    Impl();
+    explicit Impl(std::optional<RenderQuality> asked);
     ~Impl();
     void BuildPrograms();
     void BuildMeshes();
@@ -127,24 +174,37 @@ struct Renderer::Impl {
     Mat4 LightViewProjection() const;
     void UploadInstances();
     void DrawInstances(MeshKind kind, size_t first, size_t count);
+    // True when the casters or the light's view differ from the map's.
+    bool ShadowMapStale(const Mat4& lightViewProj) const;
     void ShadowPass(const Mat4& lightViewProj);
     void MeshPass(const Mat4& lightViewProj);
     void LinePass();
     void SkyPass();
     void UiPass();
+    // Waits until the frame before this one is drawn. Without it nothing
+    // bounds the frames a driver queues where no swap waits for the screen
+    // (an offscreen pbuffer), and each queued frame holds its memory.
+    void ThrottleFrames();
     // Empties the frame's lists (keeping their storage) and files its stats.
     void ClearSubmissions();
 
-    GlProgram meshProgram, shadowProgram, skyProgram, lineProgram, uiProgram;
-    struct {
-        GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
-            groundAmbient, cameraPos, fogColor, fogRange, shadowOn, shadowTexel;
-    } meshU{};
+    // The mesh program with the shadow map ([1], built up front: scenes have
+    // a sun) and without it ([0], built the first time a frame has no shadows).
+    struct MeshVariant {
+        GlProgram program;
+        struct {
+            GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
+                groundAmbient, cameraPos, cameraForward, fogColor, fogRange;
+        } u{};
+    };
+    MeshVariant meshVariants[2];
+    void BuildMeshVariant(bool shadows);
+    GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
     struct {
         GLint lightViewProj;
     } shadowU{};
     struct {
-        GLint inverseViewRotProj, top, horizon, sunDir, sunColor;
+        GLint inverseViewRotProj, corners, top, horizon, sunDir, sunColor;
     } skyU{};
     struct {
         GLint viewProj, cameraPos, fogColor, fogRange;
@@ -160,6 +220,7 @@ struct Renderer::Impl {
     size_t uiIndexQuads = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     GLuint whiteTexture = 0, atlasTexture = 0;
+    GLsync previousFrame = nullptr;
 
     std::vector<Instance> lists[kListCount][kMeshKindCount];
     std::vector<Instance> particleList;
@@ -173,6 +234,13 @@ struct Renderer::Impl {
     std::vector<TextureInfo> textures;
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
+    RenderQuality quality = RenderQuality::High;
+    int shadowMapSize = 1024;
+    // What the shadow map holds: the casters' model matrices and the light's view.
+    std::vector<Instance> shadowCasters[kMeshKindCount];
+    Mat4 shadowLightViewProj{0};
+    bool shadowMapValid = false;
+
     DirectionalLight light;
     SkyStyle sky;
     float shadowDistance = 40;
@@ -185,9 +253,11 @@ struct Renderer::Impl {
     const FontAtlas* fonts = nullptr;
 };
 
-Renderer::Impl::Impl() {
+Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
     if (!GlContext().loaded)
         throw RenderError("no GL context: create the renderer after the platform");
+    quality = ChooseRenderQuality(asked);
+    shadowMapSize = ShadowMapSize(quality);
     fonts = &FontAtlas::Default();
     BuildPrograms();
     BuildMeshes();
@@ -196,6 +266,7 @@ Renderer::Impl::Impl() {
 
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.reserve(256);
+    for (auto& list : shadowCasters) list.reserve(256);
     particleList.reserve(1024);
     instanceScratch.reserve(4096);
     lineVertices.reserve(6 * 256);
@@ -222,26 +293,24 @@ Renderer::Impl::~Impl() {
     gl.DeleteTextures(1, &whiteTexture);
     gl.DeleteTextures(1, &atlasTexture);
     for (const TextureInfo& t : textures) gl.DeleteTextures(1, &t.id);
+    if (previousFrame) gl.DeleteSync(previousFrame);
 }
 
 void Renderer::Impl::BuildPrograms() {
-    meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment);
+    BuildMeshVariant(true);
     shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
     skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment);
     uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
 
-    const GlProgram& m = meshProgram;
-    meshU = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
-             m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
-             m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uFogColor"),
-             m.Uniform("uFogRange"),      m.Uniform("uShadowOn"),      m.Uniform("uShadowTexel")};
-    meshProgram.Use();
-    gl.Uniform1i(m.Uniform("uShadowMap"), 2);
     shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
     const GlProgram& s = skyProgram;
-    skyU = {s.Uniform("uInverseViewRotProj"), s.Uniform("uTop"), s.Uniform("uHorizon"),
-            s.Uniform("uSunDir"), s.Uniform("uSunColor")};
+    skyU = {s.Uniform("uInverseViewRotProj"),
+            s.Uniform("uCorners"),
+            s.Uniform("uTop"),
+            s.Uniform("uHorizon"),
+            s.Uniform("uSunDir"),
+            s.Uniform("uSunColor")};
     const GlProgram& l = lineProgram;
     lineU = {l.Uniform("uViewProj"), l.Uniform("uCameraPos"), l.Uniform("uFogColor"),
              l.Uniform("uFogRange")};
@@ -249,6 +318,22 @@ void Renderer::Impl::BuildPrograms() {
     uiProgram.Use();
     gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
     gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
+}
+
+void Renderer::Impl::BuildMeshVariant(bool shadows) {
+    std::string defines;
+    if (quality == RenderQuality::High) defines += "#define HAUL_QUALITY_HIGH 1\n";
+    if (shadows) defines += "#define HAUL_SHADOWS 1\n";
+    MeshVariant& v = meshVariants[shadows ? 1 : 0];
+    v.program.Build(shadows ? "mesh" : "mesh without shadows", shaders::kMeshVertex,
+                    shaders::kMeshFragment, defines.c_str());
+    const GlProgram& m = v.program;
+    v.u = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
+           m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
+           m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uCameraForward"),
+           m.Uniform("uFogColor"),      m.Uniform("uFogRange")};
+    v.program.Use();
+    gl.Uniform1i(m.Uniform("uShadowMap"), 2);
 }
 
 void Renderer::Impl::BuildMeshes() {
@@ -324,10 +409,7 @@ void Renderer::Impl::BuildUiObjects() {
 
     gl.GenTextures(1, &atlasTexture);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts->width(), fonts->height(), 0, GL_RED,
-                  GL_UNSIGNED_BYTE, fonts->pixels().data());
-    gl.GenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmapped(GL_R8, GL_RED, 1, fonts->width(), fonts->height(), fonts->pixels().data());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -338,7 +420,7 @@ void Renderer::Impl::BuildUiObjects() {
 void Renderer::Impl::BuildShadowMap() {
     gl.GenTextures(1, &shadowTexture);
     gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0,
                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -363,10 +445,7 @@ TextureId Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
     GLuint id = 0;
     gl.GenTextures(1, &id);
     gl.BindTexture(GL_TEXTURE_2D, id);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.GenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmapped(GL_RGBA8, GL_RGBA, 4, w, h, rgba);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -438,7 +517,7 @@ Mat4 Renderer::Impl::LightViewProjection() const {
     Mat4 lightView = glm::lookAt(Vec3(0), dir, up);
     Vec3 c = Vec3(lightView * Vec4(centre, 1));
     // Whole texels only, or edges crawl as the camera moves.
-    float texel = 2 * radius / static_cast<float>(kShadowMapSize);
+    float texel = 2 * radius / static_cast<float>(shadowMapSize);
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
@@ -472,9 +551,27 @@ void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
     ++stats.drawCalls;
 }
 
+bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
+    if (!shadowMapValid || lightViewProj != shadowLightViewProj) return true;
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        const std::vector<Instance>& now = lists[kCasters][k];
+        const std::vector<Instance>& drawn = shadowCasters[k];
+        if (now.size() != drawn.size()) return true;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (std::memcmp(now[i].model, drawn[i].model, sizeof now[i].model) != 0) return true;
+    }
+    return false;
+}
+
 void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
+    // Kept for the next frames: the storage only grows, so copying allocates
+    // only when a frame has more casters than any before it.
+    for (int k = 0; k < kMeshKindCount; ++k) shadowCasters[k] = lists[kCasters][k];
+    shadowLightViewProj = lightViewProj;
+    shadowMapValid = true;
+    stats.shadowMapDrawn = true;
     gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl.Viewport(0, 0, kShadowMapSize, kShadowMapSize);
+    gl.Viewport(0, 0, shadowMapSize, shadowMapSize);
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.Enable(GL_DEPTH_TEST);
@@ -493,12 +590,15 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
 }
 
 void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
-    meshProgram.Use();
+    MeshVariant& variant = meshVariants[shadowsThisFrame ? 1 : 0];
+    if (!variant.program.id()) BuildMeshVariant(shadowsThisFrame);
+    const auto& meshU = variant.u;
+    variant.program.Use();
     Vec3 dir = SafeNormalize(light.direction);
     if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
     Vec3 sun = Vec3(light.color.r, light.color.g, light.color.b) * light.intensity;
     Vec3 ambient(light.ambient.r, light.ambient.g, light.ambient.b);
-    float texel = 1.0f / static_cast<float>(kShadowMapSize);
+    float texel = 1.0f / static_cast<float>(shadowMapSize);
     // The light's view spans the sphere's diameter over the map.
     float worldTexel =
         2.0f / glm::length(Vec3(lightViewProj[0][0], lightViewProj[1][0], lightViewProj[2][0])) *
@@ -512,10 +612,10 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     Vec3 ground = ambient * Vec3(0.78f, 0.74f, 0.7f);
     gl.Uniform3f(meshU.groundAmbient, ground.x, ground.y, ground.z);
     gl.Uniform3f(meshU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
+    Vec3 forward = glm::normalize(camera.rotation) * Vec3(0, 0, 1);
+    gl.Uniform3f(meshU.cameraForward, forward.x, forward.y, forward.z);
     gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
     gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
-    gl.Uniform1f(meshU.shadowOn, shadowsThisFrame ? 1.0f : 0.0f);
-    gl.Uniform2f(meshU.shadowTexel, texel, texel);
     gl.ActiveTexture(GL_TEXTURE2);
     gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -571,6 +671,9 @@ void Renderer::Impl::SkyPass() {
                         glm::mat4_cast(glm::conjugate(glm::normalize(camera.rotation)));
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     Mat4 inv = glm::inverse(CameraProjectionMatrix(camera, aspect) * rotationOnly);
+    float corners[18];
+    int cornerCount = SkyTriangles(inv, corners);
+    if (cornerCount == 0) return;  // looking down: no sky on screen
     Vec3 dir = SafeNormalize(light.direction);
     if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
     gl.UniformMatrix4fv(skyU.inverseViewRotProj, 1, GL_FALSE, glm::value_ptr(inv));
@@ -584,8 +687,9 @@ void Renderer::Impl::SkyPass() {
     gl.DepthFunc(GL_LEQUAL);
     gl.DepthMask(GL_FALSE);
     gl.Disable(GL_CULL_FACE);
+    gl.Uniform2fv(skyU.corners, cornerCount, corners);
     gl.BindVertexArray(emptyVao);
-    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.DrawArrays(GL_TRIANGLES, 0, cornerCount);
     gl.DepthMask(GL_TRUE);
     gl.DepthFunc(GL_LESS);
     ++stats.drawCalls;
@@ -637,6 +741,18 @@ void Renderer::Impl::UiPass() {
     gl.BindVertexArray(0);
 }
 
+void Renderer::Impl::ThrottleFrames() {
+#ifndef __EMSCRIPTEN__  // the browser paces the frames, and WebGL allows no blocking wait
+    if (previousFrame) {
+        // A second at most: a driver that never signals cannot hang the game.
+        constexpr GLuint64 kTimeoutNs = 1000000000;
+        gl.ClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeoutNs);
+        gl.DeleteSync(previousFrame);
+    }
+    previousFrame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
+}
+
 void Renderer::Impl::ClearSubmissions() {
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.clear();
@@ -648,7 +764,7 @@ void Renderer::Impl::ClearSubmissions() {
     stats = RenderStats{};
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::Renderer(std::optional<RenderQuality> quality) : impl_(std::make_unique<Impl>(quality)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::SetLight(const DirectionalLight& light) {
@@ -665,6 +781,9 @@ const SkyStyle& Renderer::sky() const {
 }
 void Renderer::SetShadowDistance(float distance) {
     impl_->shadowDistance = std::max(distance, 1.0f);
+}
+RenderQuality Renderer::quality() const {
+    return impl_->quality;
 }
 const FontAtlas& Renderer::fonts() const {
     return *impl_->fonts;
@@ -763,7 +882,10 @@ void Renderer::EndFrame() {
     bool anyCasters = false;
     for (const auto& list : r.lists[kCasters]) anyCasters |= !list.empty();
     r.shadowsThisFrame = r.light.shadows && anyCasters;
-    if (r.shadowsThisFrame) r.ShadowPass(lightViewProj);
+    if (!r.shadowsThisFrame)
+        r.shadowMapValid = false;
+    else if (r.ShadowMapStale(lightViewProj))
+        r.ShadowPass(lightViewProj);
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, r.width, r.height);
@@ -776,6 +898,7 @@ void Renderer::EndFrame() {
     r.UiPass();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
+    r.ThrottleFrames();
     r.ClearSubmissions();
 }
 

@@ -5,6 +5,7 @@
 // and empties the lists. UI may be submitted before BeginFrame too. Made once
 // a GL context is current (the SDL platform makes one); all GL stays inside.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/Particles.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/UiGeometry.h"
 
 namespace haul {
@@ -48,12 +50,23 @@ struct RenderStats {
     int lines = 0;
     int particles = 0;
     int uiQuads = 0;
+    // The shadow map was drawn this frame; it is kept while no shadow caster,
+    // the light or the shadowed slice of the view moved.
+    bool shadowMapDrawn = false;
 };
+
+// The part of the screen where the view looks above the horizon, as
+// triangles in normalised device coordinates (x, y pairs): the sky pass draws
+// only there. `inverseViewRotProj` takes device coordinates on the far plane
+// to directions (the camera's rotation and projection, inverted). Returns the
+// number of corners written (0, 3, 6 or 9).
+int SkyTriangles(const Mat4& inverseViewRotProj, float out[18]);
 
 class Renderer {
   public:
-    // Throws RenderError without a current, loaded GL context.
-    Renderer();
+    // Throws RenderError without a current, loaded GL context. Without a
+    // quality the device chooses (see AutoRenderQuality).
+    explicit Renderer(std::optional<RenderQuality> quality = std::nullopt);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -90,6 +103,7 @@ class Renderer {
     Vec2 TextureSize(TextureId texture) const;
     void DestroyTexture(TextureId texture);
 
+    RenderQuality quality() const;
     const FontAtlas& fonts() const;
     // Counts of the last frame drawn.
     const RenderStats& stats() const;

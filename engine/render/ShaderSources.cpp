@@ -3,6 +3,15 @@
 namespace haul::shaders {
 
 // Instanced: each instance brings its model matrix (locations 2-5) and colour.
+// The light of flat faces under a sun does not change across the face, so
+// the diffuse and ambient terms are worked out here, per vertex, already
+// multiplied by the colour; what does change across a face (the shadow, the
+// rim light and the fog) is left to the fragment shader, from values that
+// interpolate exactly. HAUL_SHADOWS builds the variant that reads the shadow
+// map (frames without shadows use the one without, which interpolates less).
+// The high tier measures the rim light and the fog by the distance from the
+// camera; the low tier by the depth along the view (the same near the middle
+// of the screen, a little less at its sides), which interpolates as one number.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -14,68 +23,107 @@ layout(location = 6) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec4 vColor;
-out vec4 vShadowPos;
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    // Inverse transpose keeps normals right under non-uniform scale.
-    vec3 n = normalize(transpose(inverse(mat3(model))) * aNormal);
-    vWorldPos = world.xyz;
-    vNormal = n;
-    vColor = aColor;
-    vShadowPos = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
-    gl_Position = uViewProj * world;
-}
-)";
-
-// Flat colour, sun and hemisphere ambient, soft shadow, a touch of rim light
-// and distance fog into the horizon colour.
-const char* const kMeshFragment = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec4 vColor;
-in vec4 vShadowPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
+uniform vec3 uCameraForward;
+out vec4 vAmbientLit;  // colour under the ambient light; alpha
+#ifdef HAUL_SHADOWS
+out vec3 vSunLit;  // what the sun adds where it is not shadowed
+out vec3 vShadowCoord;
+#endif
+out float vFacing;  // the normal along the way to the camera, unnormalised
+#ifdef HAUL_QUALITY_HIGH
+out vec3 vToCamera;
+#else
+out float vDepth;
+#endif
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // For a rotation times a scale, the inverse transpose is the matrix with
+    // each column divided by its squared length: normals stay right under
+    // non-uniform scale without inverting a matrix per vertex.
+    mat3 m = mat3(model);
+    vec3 lengths2 = max(vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])), vec3(1e-12));
+    vec3 n = normalize(m * (aNormal / lengths2));
+    // Slightly wrapped, so faces turned just past the sun are not flat ambient.
+    float diffuse = max((dot(n, -uLightDir) + 0.25) / 1.25, 0.0);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+#ifdef HAUL_SHADOWS
+    vAmbientLit = vec4(aColor.rgb * ambient, aColor.a);
+    vSunLit = aColor.rgb * uLightColor * diffuse;
+    // The light's projection is orthographic: no divide, and the map's
+    // [0, 1] range is taken here.
+    vShadowCoord = (uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+#else
+    vAmbientLit = vec4(aColor.rgb * (ambient + uLightColor * diffuse), aColor.a);
+#endif
+    vec3 toCamera = uCameraPos - world.xyz;
+    // Linear across a flat face, so it interpolates exactly there (and very
+    // nearly on curved ones); the fragment divides by the distance.
+    vFacing = dot(n, toCamera);
+#ifdef HAUL_QUALITY_HIGH
+    vToCamera = toCamera;
+#else
+    vDepth = dot(-toCamera, uCameraForward);
+#endif
+    gl_Position = uViewProj * world;
+}
+)";
+
+// Ambient and sun light, a shadow (one tap, which the hardware filters over
+// four texels), a touch of rim light and distance fog into the horizon colour.
+const char* const kMeshFragment = R"(
+in vec4 vAmbientLit;
+#ifdef HAUL_SHADOWS
+in vec3 vSunLit;
+in vec3 vShadowCoord;
+uniform highp sampler2DShadow uShadowMap;
+#endif
+in float vFacing;
+#ifdef HAUL_QUALITY_HIGH
+in vec3 vToCamera;
+#else
+in float vDepth;
+#endif
+uniform vec3 uSkyAmbient;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
-uniform float uShadowOn;
-uniform vec2 uShadowTexel;
-uniform highp sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
+#ifdef HAUL_SHADOWS
 float ShadowFactor() {
-    vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    vec2 o = uShadowTexel * 0.75;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z));
-    return s * 0.25;
+    vec3 p = vShadowCoord;
+    if (any(greaterThan(abs(p.xy - 0.5), vec2(0.5))) || p.z >= 1.0) return 1.0;
+    return texture(uShadowMap, p);
 }
+#endif
 
 void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 toLight = -uLightDir;
-    // Slightly wrapped, so faces turned just past the sun are not flat ambient.
-    float diffuse = max((dot(n, toLight) + 0.25) / 1.25, 0.0);
-    float shadow = diffuse > 0.0 ? mix(1.0, ShadowFactor(), uShadowOn) : 1.0;
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    vec3 base = vColor.rgb;
-    vec3 color = base * (ambient + uLightColor * (diffuse * shadow));
-    vec3 toCamera = normalize(uCameraPos - vWorldPos);
-    float rim = pow(1.0 - max(dot(n, toCamera), 0.0), 3.0);
+#ifdef HAUL_SHADOWS
+    // Faces turned from the sun are not shadowed: they are ambient already.
+    float shadow = vSunLit != vec3(0.0) ? ShadowFactor() : 1.0;
+    vec3 color = vAmbientLit.rgb + vSunLit * shadow;
+#else
+    float shadow = 1.0;
+    vec3 color = vAmbientLit.rgb;
+#endif
+#ifdef HAUL_QUALITY_HIGH
+    float distance2 = max(dot(vToCamera, vToCamera), 1e-8);
+    float inverseDistance = inversesqrt(distance2);
+    float distance = distance2 * inverseDistance;
+#else
+    float distance = max(vDepth, 1e-4);
+    float inverseDistance = 1.0 / distance;
+#endif
+    float facing = clamp(vFacing * inverseDistance, 0.0, 1.0);
+    float rim = (1.0 - facing) * (1.0 - facing) * (1.0 - facing);
     color += rim * 0.22 * uSkyAmbient * (0.5 + 0.5 * shadow);
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(vWorldPos - uCameraPos));
-    fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
+    float fog = smoothstep(uFogRange.x, uFogRange.y, distance);
+    fragColor = vec4(mix(color, uFogColor, fog), vAmbientLit.a);
 }
 )";
 
@@ -96,31 +144,40 @@ const char* const kShadowFragment = R"(
 void main() {}
 )";
 
-// One triangle over the whole screen, at the far plane.
+// The part of the screen above the horizon, at the far plane, as up to three
+// triangles the renderer works out (below the horizon the sky is the horizon
+// colour the frame was cleared to). The view direction through a pixel is
+// linear in its screen position, so it is made per corner and only
+// normalised per pixel.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewRotProj;
+uniform vec2 uCorners[9];
+out vec3 vFar;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec2 p = uCorners[gl_VertexID];
+    vec4 far = uInverseViewRotProj * vec4(p, 1.0, 1.0);
+    vFar = far.xyz / far.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewRotProj;
+in vec3 vFar;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInverseViewRotProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w);
+    vec3 dir = normalize(vFar);
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 color = mix(uHorizon, uTop, pow(up, 0.6));
-    float sun = max(dot(dir, -uSunDir), 0.0);
-    color += uSunColor * (pow(sun, 48.0) * 0.35 + pow(sun, 6.0) * 0.08);
+    // The sun's glow: its 6th and 48th powers by squaring.
+    float s = max(dot(dir, -uSunDir), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s6 = s4 * s2, s48 = s6 * s6;
+    s48 *= s48;
+    s48 *= s48;
+    color += uSunColor * (s48 * 0.35 + s6 * 0.08);
     fragColor = vec4(color, 1.0);
 }
 )";

@@ -252,6 +252,10 @@ const BadArguments kBadArguments[] = {
      {"--frames", "10", "--dump", "d.json", "--dump-at", "20"},
      "--dump-at",
      true},
+    {"QualityNotATier", {"--quality", "ultra"}, "--quality needs low or high", true},
+    {"QualityWithoutValue", {"--quality"}, "--quality", true},
+    {"MsaaNegative", {"--msaa", "-1"}, "--msaa", true},
+    {"MsaaTooMany", {"--msaa", "64"}, "--msaa", true},
     {"SceneNotInTheBuild", {"--scene", "99"}, "--scene 99", false},
 };
 
@@ -330,11 +334,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadDataTest, ::testing::ValuesIn(kBadData),
 TEST(CommandLineParse, ReadsEveryFlag) {
     CommandLineError error;
     std::optional<CommandLine> cl = ParseCommandLine(
-        {"--headless", "--frames", "30",       "--dt",         "0.02",   "--seed",
-         "4294967295", "--scene",  "1",        "--assets",     "a",      "--prefs",
-         "p.json",     "--script", "s.jsonl",  "--screenshot", "shots",  "--screenshot-at",
-         "1,60",       "--size",   "720",      "1280",         "--dump", "d.json",
-         "--dump-at",  "7",        "--summary"},
+        {"--headless", "--frames", "30",        "--dt",         "0.02",   "--seed",
+         "4294967295", "--scene",  "1",         "--assets",     "a",      "--prefs",
+         "p.json",     "--script", "s.jsonl",   "--screenshot", "shots",  "--screenshot-at",
+         "1,60",       "--size",   "720",       "1280",         "--dump", "d.json",
+         "--dump-at",  "7",        "--summary", "--quality",    "low",    "--msaa",
+         "2"},
         error);
     ASSERT_TRUE(cl) << error.message;
     EXPECT_TRUE(cl->headless);
@@ -353,6 +358,8 @@ TEST(CommandLineParse, ReadsEveryFlag) {
     EXPECT_EQ(cl->dumpPath, "d.json");
     EXPECT_EQ(cl->dumpAt, 7);
     EXPECT_TRUE(cl->summary);
+    EXPECT_EQ(cl->quality, "low");
+    EXPECT_EQ(cl->msaa, 2);
     EXPECT_FALSE(cl->help);
 }
 
@@ -367,6 +374,8 @@ TEST(CommandLineParse, NoArgumentsGiveTheDefaults) {
     EXPECT_TRUE(cl->assets.empty());
     EXPECT_FALSE(cl->sizeGiven);
     EXPECT_FALSE(cl->summary);
+    EXPECT_TRUE(cl->quality.empty());  // the device chooses
+    EXPECT_FALSE(cl->msaa);
 }
 
 TEST(CommandLineParse, ScreenshotFramesNeedTheFolderAndNumbers) {

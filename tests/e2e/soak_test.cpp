@@ -74,7 +74,7 @@ std::string WholeRunScript() {
 struct RunEnd {
     int sceneObjects = 0;
     int persistentObjects = 0;
-    size_t routines = 0;
+    int routines = 0;
     size_t liveObjects = 0;  // objects and components, before shutdown
     int errors = 0;
     size_t cargo = 0;  // items spawned and kept

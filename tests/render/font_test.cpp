@@ -2,6 +2,13 @@
 
 #include "engine/render/Font.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 namespace haul {
 namespace {
 
@@ -117,6 +124,74 @@ TEST(Font, AtlasHoldsDistanceFieldPixels) {
     int inside = 0;
     for (float u = o.u0; u < o.u1; u += 1.0f / atlas.width()) inside += at(u, vm) > 128;
     EXPECT_GT(inside, 4);  // crossing both strokes
+}
+
+}  // namespace
+}  // namespace haul
+
+namespace haul {
+namespace {
+
+class FontAtlasFile : public ::testing::Test {
+  protected:
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                  ("haul_atlas_" + std::to_string(::getpid()) + ".atlas");
+    void TearDown() override { std::filesystem::remove(path_); }
+};
+
+TEST_F(FontAtlasFile, ReadsBackTheSameAtlasAndMetrics) {
+    FontAtlas baked(HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD);
+    ASSERT_TRUE(baked.Save(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    std::optional<FontAtlas> loaded =
+        FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width(), baked.width());
+    EXPECT_EQ(loaded->height(), baked.height());
+    EXPECT_EQ(loaded->pixels(), baked.pixels());
+    for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+        const Font &a = baked.font(style), &b = loaded->font(style);
+        // Kerning ("AV"), a symbol past ASCII, the stand-in for a missing one, two lines.
+        for (const char* text : {"AVATAR Haul", "\xE2\x82\xAC 5", "\xE4\xB8\xAD", "a\nbc"})
+            EXPECT_EQ(a.Measure(text, 33), b.Measure(text, 33)) << text;
+        EXPECT_EQ(a.LineHeight(40), b.LineHeight(40));
+        std::vector<float> quadsA, quadsB;
+        a.Layout("Load: 340", {5, 7}, 20, TextAnchor::MiddleCenter, [&](const GlyphQuad& q) {
+            quadsA.insert(quadsA.end(), {q.x0, q.y1, q.u0, q.v1});
+        });
+        b.Layout("Load: 340", {5, 7}, 20, TextAnchor::MiddleCenter, [&](const GlyphQuad& q) {
+            quadsB.insert(quadsB.end(), {q.x0, q.y1, q.u0, q.v1});
+        });
+        EXPECT_EQ(quadsA, quadsB);
+    }
+    // The default atlas is the build's file or a fresh bake: the same either way.
+    EXPECT_EQ(FontAtlas::Default().pixels(), baked.pixels());
+}
+
+TEST_F(FontAtlasFile, RefusesMissingDamagedAndStaleFiles) {
+    EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    ASSERT_TRUE(FontAtlas::Default().Save(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    // Baked from other font files (here: the two swapped, of other sizes).
+    EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT_BOLD, HAUL_TEST_FONT));
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    auto write = [&](const std::string& b) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << b;
+    };
+    // Cut short anywhere, or with bytes after the end.
+    for (size_t keep : {size_t{4}, size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
+        write(bytes.substr(0, keep));
+        EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD)) << keep;
+    }
+    write(bytes + "x");
+    EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    // Another format.
+    std::string other = bytes;
+    other[7] = '9';
+    write(other);
+    EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    write(bytes);
+    EXPECT_TRUE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/data/Sprite.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -151,10 +152,12 @@ void Draw(Renderer& r, const Scene& s, TextureId disc, const ParticleBurst& conf
     r.EndFrame();
 }
 
-class OffscreenScreenshot : public ::testing::TestWithParam<bool> {};
+// GLES only or not, and the shading tier.
+class OffscreenScreenshot : public ::testing::TestWithParam<std::tuple<bool, RenderQuality>> {};
 
 TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
-    const bool glesOnly = GetParam();
+    const bool glesOnly = std::get<0>(GetParam());
+    const RenderQuality quality = std::get<1>(GetParam());
     std::string whyNot;
     // The game's own multisampling and vsync settings, so the picture is the player's.
     SdlPlatformOptions options;
@@ -167,7 +170,8 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
     ASSERT_EQ(platform->ScreenWidth(), kW);
     ASSERT_EQ(platform->ScreenHeight(), kH);
 
-    Renderer renderer;
+    Renderer renderer(quality);
+    ASSERT_EQ(renderer.quality(), quality);
     Scene scene = MakeScene();
     std::vector<unsigned char> discPixels = DiscPixels(64);
     TextureId disc = renderer.CreateTexture(64, 64, discPixels.data());
@@ -182,7 +186,8 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
     std::vector<unsigned char> rgba = platform->ReadPixels();
     ASSERT_EQ(rgba.size(), static_cast<size_t>(kW) * kH * 4);
     std::filesystem::path png =
-        BuildDir() / (glesOnly ? "render_scene_gles.png" : "render_scene.png");
+        BuildDir() / ("render_scene" + std::string(glesOnly ? "_gles" : "") + "_" +
+                      RenderQualityName(quality) + ".png");
     ASSERT_TRUE(WritePng(png.string(), kW, kH, rgba)) << png;
     platform->EndFrame();
     Picture pic(std::move(rgba), kW, kH);
@@ -245,10 +250,97 @@ TEST_P(OffscreenScreenshot, SceneRendersWithSkyLitBoxesTextAndPicture) {
     EXPECT_GT(corner.g, corner.b + 30);  // the ground shows through the transparent corner
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, OffscreenScreenshot, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                             return p.param ? "Gles" : "Core";
+INSTANTIATE_TEST_SUITE_P(ContextsAndTiers, OffscreenScreenshot,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(RenderQuality::Low,
+                                                              RenderQuality::High)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param) ? "Gles" : "Core") +
+                                    (std::get<1>(p.param) == RenderQuality::High ? "High" : "Low");
                          });
+
+class RendererFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        platform_ = TryOffscreenPlatform(OffscreenTestOptions(kW, kH), whyNot);
+        if (!platform_) GTEST_SKIP() << whyNot;
+    }
+    std::vector<unsigned char> Frame(Renderer& r, const Scene& s) {
+        ParticleBurst none;
+        Draw(r, s, 0, none);
+        std::vector<unsigned char> rgba = platform_->ReadPixels();
+        platform_->EndFrame();
+        return rgba;
+    }
+    std::unique_ptr<Platform> platform_;
+};
+
+// A scene that holds still keeps its shadow map; a moved caster, a turned
+// light or a moved camera redraws it, and the picture is the same as when
+// the map is redrawn every frame.
+TEST_F(RendererFrames, TheShadowMapIsRedrawnOnlyWhenSomethingMoved) {
+    Renderer r;
+    Scene s = MakeScene();
+    std::vector<unsigned char> first = Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn);
+    std::vector<unsigned char> kept = Frame(r, s);
+    EXPECT_FALSE(r.stats().shadowMapDrawn);
+    EXPECT_EQ(kept, first);
+
+    s.redBox.x += 0.5f;
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "a caster moved";
+    Frame(r, s);
+    EXPECT_FALSE(r.stats().shadowMapDrawn);
+    s.light.direction = glm::normalize(Vec3(0.3f, -0.8f, 0.2f));
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the light turned";
+    s.camera.position.z -= 3;
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the camera moved";
+    s.light.shadows = false;
+    Frame(r, s);
+    EXPECT_FALSE(r.stats().shadowMapDrawn);
+    s.light.shadows = true;
+    std::vector<unsigned char> back = Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "shadows back on";
+
+    // The same frame from a renderer that has never kept a map.
+    Renderer fresh;
+    EXPECT_EQ(Frame(fresh, s), back);
+}
+
+// Both tiers are the same game: every part of the picture within a few
+// levels of the other's (the low tier's shadow edges are softer and the
+// fog reaches a little less far at the sides).
+TEST_F(RendererFrames, TheTwoTiersLookAlike) {
+    Scene s = MakeScene();
+    Renderer high(RenderQuality::High);
+    std::vector<unsigned char> a = Frame(high, s);
+    Renderer low(RenderQuality::Low);
+    std::vector<unsigned char> b = Frame(low, s);
+    ASSERT_EQ(a.size(), b.size());
+    WritePng((BuildDir() / "render_tier_high.png").string(), kW, kH, a);
+    WritePng((BuildDir() / "render_tier_low.png").string(), kW, kH, b);
+    // Mean difference over blocks of 16 x 16 pixels.
+    int worst = 0;
+    long total = 0;
+    for (int by = 0; by < kH / 16; ++by)
+        for (int bx = 0; bx < kW / 16; ++bx) {
+            long sum = 0;
+            for (int y = by * 16; y < by * 16 + 16; ++y)
+                for (int x = bx * 16; x < bx * 16 + 16; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        size_t i = (static_cast<size_t>(y) * kW + x) * 4 + c;
+                        sum += std::abs(a[i] - b[i]);
+                    }
+            worst = std::max(worst, static_cast<int>(sum / (16 * 16 * 3)));
+            total += sum;
+        }
+    EXPECT_LE(total / (static_cast<long>(kW) * kH * 3), 2);
+    EXPECT_LE(worst, 48);  // at the shadow edges
+}
 
 }  // namespace
 }  // namespace haul

@@ -130,6 +130,15 @@ void HeadlessPlatform::SetScript(std::vector<ScriptEvent> events) {
     std::stable_sort(timed.begin(), timed.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
     for (size_t k = 0; k < slots.size(); ++k) events[slots[k]] = std::move(timed[k]);
+    // With frame stamps only (a recording, most scripts), the events are put
+    // in frame order, keeping the file's order within a frame: each applies
+    // on its own frame as before, and a frame looks only at its own events,
+    // so a long recording replays in time linear in its length.
+    ordered_ = timed.empty();
+    if (ordered_)
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     events_ = std::move(events);
     next_ = 0;
 }
@@ -142,6 +151,7 @@ void HeadlessPlatform::Queue(int frame, ScriptEvent::Kind kind, Vec2 position, s
     e.position = position;
     e.target = std::move(target);
     e.paused = paused;
+    if (!events_.empty() && frame < events_.back().frame) ordered_ = false;
     events_.push_back(std::move(e));
 }
 
@@ -170,7 +180,28 @@ void HeadlessPlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& 
     for (auto& up : deferredUps_) Apply(up, frame, touch, events);
     deferredUps_.clear();
 
-    // Events are applied in order; queued ones may be unsorted, so scan all.
+    if (ordered_) {
+        for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+            Apply(events_[next_], frame, touch, events);
+            events_[next_].line = -1;
+        }
+    } else {
+        ApplyDueInListOrder(frame, now, touch, events);
+    }
+
+    if (liveInput_) {
+        liveEvents_.clear();
+        liveInput_(frame, liveEvents_);
+        for (const ScriptEvent& e : liveEvents_) Apply(e, frame, touch, events);
+    }
+
+    while (nextDelta_ < deltas_.size() && deltas_[nextDelta_].first <= frame)
+        delta_ = deltas_[nextDelta_++].second;
+}
+
+void HeadlessPlatform::ApplyDueInListOrder(int frame, double now, TouchState& touch,
+                                           PlatformEvents& events) {
+    // Queued ones may be unsorted and timed ones wait for the clock: scan all.
     for (size_t i = 0; i < events_.size(); ++i) {
         ScriptEvent& e = events_[i];
         if (e.line < 0) continue;  // already applied
@@ -179,6 +210,12 @@ void HeadlessPlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& 
         Apply(e, frame, touch, events);
         e.line = -1;
     }
+}
+
+void HeadlessPlatform::SetFrameDeltas(std::vector<std::pair<int, float>> deltas) {
+    deltas_ = std::move(deltas);
+    nextDelta_ = 0;
+    delta_.reset();
 }
 
 void HeadlessPlatform::Apply(const ScriptEvent& e, int frame, TouchState& touch,

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Platform.h"
@@ -41,6 +42,17 @@ class HeadlessPlatform : public Platform {
     // Frame time for time-stamped events (the engine's time at BeginFrame).
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
+    // Input made while the frames run (the autoplay bot): asked at the start
+    // of every frame, after the script's events of that frame, for the
+    // events to apply in it. They go the way scripted ones go.
+    using LiveInput = std::function<void(int frame, std::vector<ScriptEvent>& events)>;
+    void SetLiveInput(LiveInput input) { liveInput_ = std::move(input); }
+
+    // Frame deltas to dictate (a replay): each entry holds from its frame
+    // until the next entry's; entries in frame order. Before the first, or
+    // with none, the engine keeps its own delta.
+    void SetFrameDeltas(std::vector<std::pair<int, float>> deltas);
+
     // Direct control for tests.
     void QueueDown(int frame, Vec2 p);
     void QueueMove(int frame, Vec2 p);
@@ -53,19 +65,27 @@ class HeadlessPlatform : public Platform {
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
     double Now() const override;
+    std::optional<float> FrameDelta() const override { return delta_; }
     bool HasGraphics() const override { return false; }
 
   private:
     void Queue(int frame, ScriptEvent::Kind kind, Vec2 position = {}, std::string target = {},
                bool paused = false);
     void Apply(const ScriptEvent& e, int frame, TouchState& touch, PlatformEvents& events);
+    void ApplyDueInListOrder(int frame, double now, TouchState& touch, PlatformEvents& events);
 
     int width_, height_;
     std::vector<ScriptEvent> events_;
-    size_t next_ = 0;
+    size_t next_ = 0;                       // with ordered_: the first event not applied yet
+    bool ordered_ = true;                   // events_ is in frame order and has frame stamps only
     std::vector<ScriptEvent> deferredUps_;  // the release half of a tap
     TapResolver tapResolver_;
     std::function<double()> clock_;
+    LiveInput liveInput_;
+    std::vector<ScriptEvent> liveEvents_;  // reused from frame to frame
+    std::vector<std::pair<int, float>> deltas_;
+    size_t nextDelta_ = 0;
+    std::optional<float> delta_;
 };
 
 }  // namespace haul

@@ -19,6 +19,10 @@ class ScriptedPlatform : public Platform {
     int ScreenWidth() const override { return inner_->ScreenWidth(); }
     int ScreenHeight() const override { return inner_->ScreenHeight(); }
     double Now() const override { return inner_->Now(); }
+    std::optional<float> FrameDelta() const override {
+        std::optional<float> d = script_.FrameDelta();
+        return d ? d : inner_->FrameDelta();
+    }
     bool HasGraphics() const override { return inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }

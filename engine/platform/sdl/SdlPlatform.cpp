@@ -20,6 +20,7 @@ namespace {
 struct ContextRequest {
     bool gles;
     int samples;
+    bool autoSamples;  // chosen for the device: dropped again on a software rasteriser
 };
 
 class SdlPlatform final : public Platform {
@@ -83,10 +84,12 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) {
 
     // Core first, then GLES; each with multisampling, then without.
     std::vector<ContextRequest> requests;
+    int samples = RequestedMsaaSamples(options);
+    bool autoSamples = options.msaaSamples == SdlPlatformOptions::kAutoMsaa;
     for (bool gles : {false, true}) {
         if (!gles && options.glesOnly) continue;
-        if (options.msaaSamples > 0) requests.push_back({gles, options.msaaSamples});
-        requests.push_back({gles, 0});
+        if (samples > 0) requests.push_back({gles, samples, autoSamples});
+        requests.push_back({gles, 0, false});
     }
     std::string failures;
     bool made = false;
@@ -151,6 +154,11 @@ bool SdlPlatform::TryCreate(const SdlPlatformOptions& options, const ContextRequ
     std::string missing;
     if (!LoadGlFunctions(&SDL_GL_GetProcAddress, request.gles, &missing)) {
         why = std::string(label) + ": no " + missing;
+        Release();
+        return false;
+    }
+    if (request.samples > 0 && request.autoSamples && DropAutoMsaa(options, GlContext().software)) {
+        why = std::string(label) + ": multisampling left off on " + GlContext().renderer;
         Release();
         return false;
     }
@@ -308,6 +316,16 @@ std::vector<unsigned char> SdlPlatform::ReadPixels() const {
 }
 
 }  // namespace
+
+int RequestedMsaaSamples(const SdlPlatformOptions& options) {
+    if (options.msaaSamples != SdlPlatformOptions::kAutoMsaa)
+        return std::max(options.msaaSamples, 0);
+    return options.offscreen ? 0 : SdlPlatformOptions::kDefaultMsaa;
+}
+
+bool DropAutoMsaa(const SdlPlatformOptions& options, bool software) {
+    return options.msaaSamples == SdlPlatformOptions::kAutoMsaa && software;
+}
 
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options) {
     return std::make_unique<SdlPlatform>(options);

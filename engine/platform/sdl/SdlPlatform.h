@@ -17,8 +17,14 @@ struct SdlPlatformOptions {
     bool offscreen = false;
     std::string title = "Haul";
     bool vsync = true;
-    // Multisampling of the back buffer; dropped when the driver refuses it.
-    int msaaSamples = 4;
+    // Multisampling of the back buffer: samples per pixel, 0 for none, or
+    // kAutoMsaa to let the device and the mode choose (none offscreen and on
+    // software rasterisers, where it costs a few milliseconds a frame and tens
+    // of megabytes; kDefaultMsaa samples on GPUs). Dropped when the driver
+    // refuses it.
+    static constexpr int kAutoMsaa = -1;
+    static constexpr int kDefaultMsaa = 4;
+    int msaaSamples = kAutoMsaa;
     // Skip the desktop core profile (to exercise the phone and web path).
     bool glesOnly = false;
 };
@@ -31,5 +37,12 @@ class PlatformError : public std::runtime_error {
 
 // Throws PlatformError when no window or context can be made.
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
+
+// The multisampling asked of the first context: `msaaSamples` when given,
+// else none offscreen and kDefaultMsaa with a display.
+int RequestedMsaaSamples(const SdlPlatformOptions& options);
+// Whether a context made with automatic multisampling on the renderer named
+// `software` should be made again without it.
+bool DropAutoMsaa(const SdlPlatformOptions& options, bool software);
 
 }  // namespace haul

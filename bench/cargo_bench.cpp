@@ -1,0 +1,131 @@
+// How one headless frame of scene 0 grows with the cargo aboard: 8, 16, 32
+// and 64 crates stacked on the truck's bed, standing while loading and
+// carried on the drive, each beside a raw Bullet world of the same bodies
+// (moved the same way on the drive), with the heap allocations per frame.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/AllocationCounter.h"
+#include "bench/support/RawBulletWorld.h"
+#include "bench/support/SceneBodies.h"
+#include "driving/DriveManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Template.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/ui/UiModule.h"
+#include "game/Game.h"
+#include "loading/FillBarController.h"
+#include "loading/ItemData.h"
+#include "loading/TransportManager.h"
+
+namespace {
+
+using namespace haul;
+
+constexpr float kDt = 0.02f;
+constexpr int kFramesPerLap = 250;  // the drive goes back to its start this often
+
+// Crates at half the game's size (so that 64 stack low and stay put), in
+// layers of 4 x 6 over the bed, dropped as the game drops them.
+void StackCrates(Engine& engine, TransportManager& manager, int count) {
+    const TemplatePtr& crate = manager.transportableItems.at(0);
+    for (int k = 0; k < count; ++k) {
+        int layer = k / 24, cell = k % 24;
+        Vec3 at(-0.69f + 0.46f * static_cast<float>(cell % 4), 1.31f + 0.44f * layer,
+                -1.9f + 0.46f * static_cast<float>(cell / 4));
+        GameObject* item = Instantiate(crate, at);
+        item->transform().SetLocalScale(item->transform().localScale() * 0.3f);
+        item->GetComponent<ItemData>()->Id = 0;
+        item->GetComponent<Rigidbody>()->SetKinematic(false);
+        manager.allSpawnedObjectList.push_back(&item->transform());
+        if (cell == 23) {
+            for (int i = 0; i < 20; ++i) engine.RunFrame();
+        }
+    }
+}
+
+void CargoFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool driving = state.range(1) != 0;
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    EngineOptions options;
+    options.fixedDeltaTime = kDt;
+    options.seed = 1;
+    options.seeded = true;
+    Engine engine(options, std::make_unique<HeadlessPlatform>(1080, 1920));
+    PhysicsModule::Install(engine);
+    engine.AddModule(std::make_unique<UiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+
+    TransportManager& manager = *TransportManager::handle;
+    StackCrates(engine, manager, count);
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+    DriveManager& drive = *DriveManager::handle;
+    Transform& truck = drive.rb->transform();
+    auto lapBack = [&] { truck.SetPosition({0, truck.position().y, 0}); };
+    if (driving) {
+        manager.StartDrivingGame();
+        for (int i = 0; i < 100; ++i) engine.RunFrame();
+        lapBack();
+        for (int i = 0; i < 20; ++i) engine.RunFrame();
+    }
+    const SceneBodies bodies = Snapshot(engine.scene(), *drive.rb, manager.allSpawnedObjectList);
+
+    int frame = 0;
+    uint64_t before = bench::HeapAllocations();
+    const double started = ThreadSeconds();
+    for (auto _ : state) {
+        engine.RunFrame();
+        if (driving && ++frame % kFramesPerLap == 0) lapBack();
+        if (!driving) ++frame;
+    }
+    const double frameSeconds = (ThreadSeconds() - started) / frame;
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+    // What is aboard as measured: a crate that fell off is no longer cargo.
+    state.counters["cargo"] = static_cast<double>(manager.allSpawnedObjectList.size());
+    int sleeping = 0;
+    for (const Ref<Transform>& item : manager.allSpawnedObjectList)
+        if (const Rigidbody* body = item->gameObject().GetComponent<Rigidbody>();
+            body && body->IsSleeping())
+            ++sleeping;
+    state.counters["asleep"] = sleeping;
+
+    RawBulletWorld raw(bodies.bodies);
+    const Vec3 step{0, 0, driving ? DriveManager::kForwardLimit * kDt : 0};
+    for (int i = 0; i < 20; ++i) raw.Step(kDt);
+    const double rawStarted = ThreadSeconds();
+    for (int i = 1; i <= frame; ++i) {
+        if (driving) {
+            raw.MoveBy(bodies.truck, step);
+            for (size_t c : bodies.cargo) raw.MoveBy(c, step);
+        }
+        raw.Step(kDt);
+        if (driving && i % kFramesPerLap == 0) {
+            const Vec3 back{0, 0, -step.z * kFramesPerLap};
+            raw.MoveBy(bodies.truck, back);
+            for (size_t c : bodies.cargo) raw.MoveBy(c, back);
+        }
+    }
+    const double rawSeconds = (ThreadSeconds() - rawStarted) / frame;
+    state.counters["raw_bullet_us"] = rawSeconds * 1e6;
+    state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
+    Log::SetStderr(true);
+}
+BENCHMARK(CargoFrame)
+    ->ArgNames({"crates", "driving"})
+    ->ArgsProduct({{8, 16, 32, 64}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

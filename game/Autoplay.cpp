@@ -1,0 +1,866 @@
+#include "game/Autoplay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
+#include "engine/physics/Collider.h"
+#include "engine/platform/ProcessMemory.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiModule.h"
+
+namespace haul {
+
+namespace {
+
+// Patience, in seconds of game time.
+constexpr double kItemAppears = 1.5;  // after a tap on an item button
+constexpr double kDragLimit = 4.0;    // one drag before trying again
+constexpr double kSettle = 1.2;       // a dropped item falling onto the bed
+constexpr double kButtonGoes = 1.0;   // a pressed button hiding itself
+constexpr double kRunLimit = 300.0;   // a whole run
+constexpr float kDragStep = 48.0f;    // finger travel per frame, pixels
+constexpr float kOnTarget = 4.0f;     // pixels from the target to let go
+
+// --- What the bot can see --------------------------------------------------
+
+template <class F>
+void VisitActive(GameObject& object, F& f) {
+    if (object.destroyed() || !object.activeInHierarchy()) return;
+    f(object);
+    for (Transform* child : object.transform().children()) VisitActive(child->gameObject(), f);
+}
+
+// Every object shown, in hierarchy order: persistent ones first, then the scene's.
+template <class F>
+void ForEachShown(Engine& engine, F&& f) {
+    for (Scene* scene : {&engine.persistentScene(), &engine.scene()})
+        for (const auto& o : scene->objects())
+            if (!o->transform().parent()) VisitActive(*o, f);
+}
+
+GameObject* FindShown(Engine& engine, std::string_view name) {
+    GameObject* found = nullptr;
+    ForEachShown(engine, [&](GameObject& o) {
+        if (!found && o.name() == name) found = &o;
+    });
+    return found;
+}
+
+std::string TextOf(GameObject* object) {
+    if (!object) return {};
+    const Text* text = object->GetComponentInChildren<Text>();
+    return text ? text->text : std::string();
+}
+
+// The first whole number in a text: "$250" -> 250, "250/500" -> 250.
+std::optional<int> NumberIn(std::string_view text, size_t from = 0) {
+    size_t start = text.find_first_of("-0123456789", from);
+    if (start == std::string_view::npos) return std::nullopt;
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::optional<Vec2> OnScreen(Engine& engine, const Vec3& world) {
+    Camera* camera = Camera::main();
+    if (!camera) return std::nullopt;
+    Vec3 s = camera->WorldToScreenPoint(world);
+    if (s.z <= 0) return std::nullopt;
+    float w = static_cast<float>(engine.platform().ScreenWidth());
+    float h = static_cast<float>(engine.platform().ScreenHeight());
+    if (s.x < 0 || s.y < 0 || s.x >= w || s.y >= h) return std::nullopt;
+    return Vec2(s.x, s.y);
+}
+
+// The centre of a shown UI object, when a tap there lands on its own button
+// (nothing covers it).
+std::optional<Vec2> Tappable(Engine& engine, const std::string& path, GameObject* object) {
+    std::optional<Vec2> at = FindUiCenter(engine, path);
+    if (!at) return std::nullopt;
+    UiModule* ui = engine.FindModule<UiModule>();
+    if (!ui) return std::nullopt;
+    Button* button = ui->ButtonAt(engine, *at);
+    if (!button || !button->CanClick()) return std::nullopt;
+    if (object && &button->gameObject() != object) return std::nullopt;
+    return at;
+}
+
+struct ItemButtonView {
+    GameObject* object = nullptr;
+    std::string path;  // for FindUiCenter: "UIholder/ItemButton#k"
+    int price = 0;
+};
+
+std::vector<ItemButtonView> ItemButtons(Engine& engine) {
+    std::vector<ItemButtonView> buttons;
+    int k = 0;
+    ForEachShown(engine, [&](GameObject& o) {
+        const Transform* parent = o.transform().parent();
+        if (o.name() != "ItemButton" || !parent || parent->gameObject().name() != "UIholder")
+            return;
+        ItemButtonView v;
+        v.object = &o;
+        v.path = "UIholder/ItemButton#" + std::to_string(k++);
+        Transform* priceChild = nullptr;
+        for (Transform* c : o.transform().children())
+            if (c->gameObject().name() == "Price") priceChild = c;
+        v.price = NumberIn(TextOf(priceChild ? &priceChild->gameObject() : nullptr)).value_or(0);
+        buttons.push_back(v);
+    });
+    return buttons;
+}
+
+// The newest object on the held-item layer: the item that just appeared.
+GameObject* HeldItem(Engine& engine) {
+    int layer = LayerMask::NameToLayer("HeldItem");
+    if (layer < 0) return nullptr;
+    const auto& objects = engine.scene().objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        GameObject& o = **it;
+        if (!o.destroyed() && o.activeInHierarchy() && o.layer() == layer &&
+            !o.transform().parent())
+            return &o;
+    }
+    return nullptr;
+}
+
+// Where on the bed the n-th item goes, in the bed floor's own units (the
+// floor's scale maps them onto its size).
+Vec3 BedSlot(int n) {
+    static const Vec3 kSlots[] = {{0, 0, 0.22f}, {0, 0, -0.22f},  {0.2f, 0, 0},
+                                  {-0.2f, 0, 0}, {0.2f, 0, 0.3f}, {-0.2f, 0, -0.3f}};
+    return kSlots[n % (sizeof kSlots / sizeof kSlots[0])];
+}
+
+float Length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+}  // namespace
+
+Autoplay::Autoplay(int runs) : runs_(std::max(1, runs)) {
+    results_.reserve(static_cast<size_t>(runs_));
+}
+
+// --- Touches ---------------------------------------------------------------
+
+void Autoplay::Press(Vec2 p) {
+    ScriptEvent e;
+    e.frame = frame_;
+    e.kind = ScriptEvent::Kind::Down;
+    e.position = p;
+    out_->push_back(e);
+    fingerDown_ = true;
+    finger_ = p;
+}
+
+void Autoplay::MoveTo(Vec2 p) {
+    if (p == finger_) return;
+    ScriptEvent e;
+    e.frame = frame_;
+    e.kind = ScriptEvent::Kind::Move;
+    e.position = p;
+    out_->push_back(e);
+    finger_ = p;
+}
+
+void Autoplay::Release() {
+    if (!fingerDown_) return;
+    ScriptEvent e;
+    e.frame = frame_;
+    e.kind = ScriptEvent::Kind::Up;
+    out_->push_back(e);
+    fingerDown_ = false;
+}
+
+void Autoplay::Tap(Vec2 p) {
+    Press(p);
+    releaseNext_ = true;
+}
+
+// --- The frame ---------------------------------------------------------------
+
+void Autoplay::Feed(int frame, std::vector<ScriptEvent>& events) {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine || phase_ == Phase::Done) return;
+    out_ = &events;
+    frame_ = frame;
+    now_ = engine->time();
+    if (releaseNext_) {
+        // A tap's finger lifts on the frame after it went down.
+        releaseNext_ = false;
+        Release();
+    } else {
+        Look(*engine);
+        if (phase_ != Phase::Done) Step(*engine);
+    }
+    out_ = nullptr;
+}
+
+void Autoplay::Enter(Phase phase) {
+    phase_ = phase;
+    phaseStart_ = now_;
+}
+
+double Autoplay::Elapsed() const {
+    return now_ - phaseStart_;
+}
+
+void Autoplay::Look(Engine& engine) {
+    bool sameScene = sceneMark_ && sceneIndex_ == engine.scene().buildIndex();
+    if (sameScene) return;
+    auto roots = engine.scene().RootObjects();
+    sceneMark_ = roots.empty() ? nullptr : roots.front();
+    int index = engine.scene().buildIndex();
+    bool reload = sceneIndex_ == 0 && index == 0;
+    sceneIndex_ = index;
+    if (fingerDown_) Release();
+    if (index == 1 && !shopDone_) {
+        if (running_ && (phase_ == Phase::Drive || phase_ == Phase::Arrive)) {
+            run_.earned = Prefs::GetInt("Money", 0) - moneyAtStart_;
+            Enter(Phase::Shop);
+            shopActed_ = now_;
+            priceSeen_.clear();
+        } else if (!running_) {
+            // Started in the shop: the run is its visit.
+            BeginRun(engine);
+            Enter(Phase::Shop);
+        } else {
+            EndRun(engine, "stuck");
+        }
+        return;
+    }
+    if (running_ && shopDone_) {
+        shopDone_ = false;
+        EndRun(engine, "shop");
+    } else if (running_ && reload) {
+        EndRun(engine, "fell");
+    }
+    if (phase_ == Phase::Done) return;
+    BeginRun(engine);
+    Enter(Phase::PickItem);
+}
+
+void Autoplay::BeginRun(Engine&) {
+    running_ = true;
+    run_ = RunResult{};
+    runMoments_.clear();
+    moneyAtStart_ = Prefs::GetInt("Money", 0);
+    runStart_ = now_;
+    held_ = nullptr;
+    placed_ = 0;
+    attempts_ = 0;
+    meterSeen_ = -1;
+    route_.clear();
+    obstacles_.clear();
+    reverse_ = wantReverse_ = false;
+    reverses_ = 0;
+}
+
+void Autoplay::EndRun(Engine& engine, std::string outcome) {
+    if (!running_) return;
+    if (outcome != "shop") {
+        static const char* const kPhases[] = {"start",   "loading",     "loading", "loading",
+                                              "loading", "start drive", "driving", "finish",
+                                              "shop",    "shop",        "done"};
+        run_.where = kPhases[static_cast<int>(phase_)];
+    }
+    run_.outcome = std::move(outcome);
+    run_.objects = engine.scene().objectCount() + engine.persistentScene().objectCount();
+    run_.routines = engine.routineCount();
+    run_.residentKb = static_cast<long long>(ResidentMemoryBytes() / 1024);
+    results_.push_back(run_);
+    running_ = false;
+    Log::Info("autoplay: run " + std::to_string(results_.size()) + " " + run_.outcome +
+              (run_.where.empty() ? "" : " (" + run_.where + ")"));
+    bool more = static_cast<int>(results_.size()) < runs_;
+    // A run stuck before the shop leaves no way on to the next one.
+    if (!more || results_.back().outcome == "stuck") {
+        if (fingerDown_) Release();
+        Enter(Phase::Done);
+        engine.Quit();
+    } else {
+        Enter(Phase::WaitScene);
+    }
+}
+
+void Autoplay::Step(Engine& engine) {
+    if (running_ && now_ - runStart_ > kRunLimit) {
+        EndRun(engine, "stuck");
+        return;
+    }
+    switch (phase_) {
+        case Phase::WaitScene:
+            break;
+        case Phase::PickItem:
+            StepPickItem(engine);
+            break;
+        case Phase::WaitItem:
+            StepWaitItem(engine);
+            break;
+        case Phase::Drag:
+            StepDrag(engine);
+            break;
+        case Phase::Settle:
+            StepSettle(engine);
+            break;
+        case Phase::StartDrive:
+            StepStartDrive(engine);
+            break;
+        case Phase::Drive:
+        case Phase::Arrive:
+            StepDrive(engine);
+            break;
+        case Phase::Shop:
+            StepShop(engine);
+            break;
+        case Phase::Leave:
+            StepLeave(engine);
+            break;
+        case Phase::Done:
+            break;
+    }
+}
+
+// --- Loading -----------------------------------------------------------------
+
+void Autoplay::StepPickItem(Engine& engine) {
+    if (GameObject* held = HeldItem(engine)) {
+        // Something is already in hand: put it down first.
+        held_ = held;
+        Enter(Phase::Drag);
+        return;
+    }
+    if (Tappable(engine, "StartDriveButton", FindShown(engine, "StartDriveButton"))) {
+        Moment("loaded");
+        Enter(Phase::StartDrive);
+        return;
+    }
+    std::vector<ItemButtonView> buttons = ItemButtons(engine);
+    if (!buttons.empty()) Moment("loading");
+    // The dearest first: fewer items to carry for the same load.
+    std::stable_sort(
+        buttons.begin(), buttons.end(),
+        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price > b.price; });
+    for (const ItemButtonView& b : buttons) {
+        std::optional<Vec2> at = Tappable(engine, b.path, b.object);
+        if (!at) continue;
+        // The tray slides while an item is held: tap only a button at rest.
+        if (!lastButton_ || Length(*lastButton_ - *at) > 0.5f) {
+            lastButton_ = at;
+            return;
+        }
+        lastButton_.reset();
+        Tap(*at);
+        Enter(Phase::WaitItem);
+        return;
+    }
+    if (buttons.empty() && Elapsed() > 3.0) EndRun(engine, "stuck");
+}
+
+void Autoplay::StepWaitItem(Engine& engine) {
+    if (GameObject* held = HeldItem(engine)) {
+        held_ = held;
+        attempts_ = 0;
+        Enter(Phase::Drag);
+        return;
+    }
+    if (Elapsed() > kItemAppears) {
+        if (++attempts_ > 5) {
+            EndRun(engine, "stuck");
+            return;
+        }
+        Enter(Phase::PickItem);
+    }
+}
+
+void Autoplay::StepDrag(Engine& engine) {
+    GameObject* item = held_.Get();
+    GameObject* bed = FindShown(engine, "BedFloor");
+    if (!item || !bed) {
+        if (fingerDown_) Release();
+        Enter(Phase::PickItem);
+        return;
+    }
+    Vec3 itemPos = item->transform().position();
+    Vec3 slot = bed->transform().TransformPoint(BedSlot(placed_ + attempts_));
+    std::optional<Vec2> itemScreen = OnScreen(engine, itemPos);
+    std::optional<Vec2> target = OnScreen(engine, Vec3(slot.x, itemPos.y, slot.z));
+    if (!itemScreen || !target) {
+        if (fingerDown_) Release();
+        if (Elapsed() > kDragLimit) EndRun(engine, "stuck");
+        return;
+    }
+    if (!fingerDown_) {
+        // Any touch drags the held item; start where it is seen.
+        Press(*itemScreen);
+        return;
+    }
+    Vec2 error = *target - *itemScreen;
+    float distance = Length(error);
+    if (distance < 80) Moment("drag");
+    if (distance > kOnTarget && Elapsed() < kDragLimit) {
+        float step = std::min(distance, kDragStep);
+        MoveTo(finger_ + error * (step / distance));
+        return;
+    }
+    // Over the slot: let go when the landing marker sits on the truck.
+    GameObject* marker = FindShown(engine, "TargetSphere");
+    Vec3 m = marker ? marker->transform().position() : Vec3(20, 20, 20);
+    Vec3 bedPos = bed->transform().position();
+    float dx = m.x - bedPos.x, dz = m.z - bedPos.z;
+    bool onTruck = m.y > bedPos.y - 0.5f && m.y < bedPos.y + 3.0f && dx * dx + dz * dz < 6.0f;
+    Release();
+    if (onTruck) {
+        Enter(Phase::Settle);
+    } else {
+        // Not over the bed after all: the item stays in hand; try another slot.
+        ++attempts_;
+        Enter(Phase::Drag);
+    }
+}
+
+void Autoplay::StepSettle(Engine& engine) {
+    std::optional<int> meter = NumberIn(TextOf(FindShown(engine, "MeterText")));
+    if (meter && *meter != meterSeen_) {
+        meterSeen_ = *meter;
+        meterChanged_ = now_;
+    }
+    if (GameObject* item = held_.Get();
+        item && item->layer() == LayerMask::NameToLayer("HeldItem")) {
+        // Still in hand: the release found no landing place.
+        if (Elapsed() > 0.3) {
+            ++attempts_;
+            Enter(Phase::Drag);
+        }
+        return;
+    }
+    if (Elapsed() < kSettle || now_ - meterChanged_ < 0.3) return;
+    ++placed_;
+    held_ = nullptr;
+    run_.loaded = meterSeen_;
+    Enter(Phase::PickItem);
+}
+
+void Autoplay::StepStartDrive(Engine& engine) {
+    GameObject* button = FindShown(engine, "StartDriveButton");
+    if (!button) {
+        Enter(Phase::Drive);
+        route_.clear();
+        return;
+    }
+    if (Elapsed() < kButtonGoes && phaseStart_ != now_) return;
+    std::optional<Vec2> at = Tappable(engine, "StartDriveButton", button);
+    if (!at) {
+        Enter(Phase::PickItem);
+        return;
+    }
+    run_.loaded = NumberIn(TextOf(FindShown(engine, "MeterText"))).value_or(run_.loaded);
+    Tap(*at);
+    Enter(Phase::StartDrive);
+}
+
+// --- Driving -----------------------------------------------------------------
+
+namespace {
+
+constexpr float kLookAhead = 5.0f;   // world units ahead on the route to aim at
+constexpr float kHalfTruck = 1.05f;  // half the truck's width
+constexpr float kClearance = 0.65f;  // kept between the truck and an obstacle
+constexpr float kRoadHalf = 2.6f;    // farthest off the route's middle the truck goes
+constexpr float kMaxSteer = 9.0f;    // steering asked for, either way
+
+Vec3 Flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
+
+float FlatLength(Vec3 v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+// The footprint of an obstacle as a circle on the ground: its collider's
+// extent across.
+float FootprintRadius(const GameObject& o) {
+    Vec3 s = o.transform().lossyScale();
+    if (const auto* box = o.GetComponent<BoxCollider>())
+        return 0.5f * std::max(box->size().x * std::abs(s.x), box->size().z * std::abs(s.z));
+    if (const auto* sphere = o.GetComponent<SphereCollider>())
+        return sphere->radius() * std::max(std::abs(s.x), std::abs(s.z));
+    if (const auto* cylinder = o.GetComponent<CylinderCollider>())
+        return cylinder->radius() * std::max(std::abs(s.x), std::abs(s.z));
+    return 0.5f;
+}
+
+bool IsRoadPiece(const GameObject& o) {
+    // A piece of road is laid as an object whose surface is a child "Slab".
+    if (o.transform().parent()) return false;
+    for (const Transform* c : o.transform().children())
+        if (c->gameObject().name() == "Slab") return true;
+    return false;
+}
+
+}  // namespace
+
+void Autoplay::PlanRoute(Engine& engine) {
+    route_.clear();
+    routeAlong_.clear();
+    obstacles_.clear();
+    segment_ = 0;
+    GameObject* truck = FindShown(engine, "Truck");
+    GameObject* finish = FindShown(engine, "EndPoint");
+    if (!truck || !finish) return;
+    std::vector<Vec3> pieces;
+    ForEachShown(engine, [&](GameObject& o) {
+        if (IsRoadPiece(o)) pieces.push_back(Flat(o.transform().position()));
+    });
+    Vec3 start = Flat(truck->transform().position());
+    Vec3 end = Flat(finish->transform().position());
+    // The road as it lies: pieces next to one another are joined, and the way
+    // to the finish is the cheapest chain of joins. Squared lengths favour
+    // the pieces that follow each other closely over a jump past a side
+    // piece (a dead end off the bend).
+    const float kJoin = 10.5f;
+    size_t n = pieces.size();
+    auto nearest = [&](Vec3 p) {
+        size_t best = 0;
+        for (size_t i = 1; i < n; ++i)
+            if (FlatLength(pieces[i] - p) < FlatLength(pieces[best] - p)) best = i;
+        return best;
+    };
+    std::vector<Vec3> chain;
+    if (n > 0) {
+        size_t from = nearest(start), to = nearest(end);
+        std::vector<float> cost(n, 1e30f);
+        std::vector<size_t> previous(n, n);
+        std::vector<bool> done(n, false);
+        cost[from] = 0;
+        for (size_t round = 0; round < n; ++round) {
+            size_t u = n;
+            for (size_t i = 0; i < n; ++i)
+                if (!done[i] && (u == n || cost[i] < cost[u])) u = i;
+            if (u == n || cost[u] >= 1e30f) break;
+            done[u] = true;
+            for (size_t v = 0; v < n; ++v) {
+                float d = FlatLength(pieces[v] - pieces[u]);
+                if (v == u || d > kJoin) continue;
+                if (cost[u] + d * d < cost[v]) {
+                    cost[v] = cost[u] + d * d;
+                    previous[v] = u;
+                }
+            }
+        }
+        for (size_t at = to; at != n; at = previous[at]) chain.push_back(pieces[at]);
+        std::reverse(chain.begin(), chain.end());
+    }
+    route_.push_back(start);
+    // The truck stands on its first piece: go on from the pieces ahead of it.
+    Vec3 forward = Flat(truck->transform().forward());
+    for (const Vec3& p : chain) {
+        Vec3 d = p - start;
+        if (route_.size() == 1 && d.x * forward.x + d.z * forward.z < 1.0f) continue;
+        route_.push_back(p);
+    }
+    route_.push_back(end);
+    // Beyond the finish, straight on, so the aim point never runs out.
+    Vec3 last = route_[route_.size() - 1] - route_[route_.size() - 2];
+    float len = FlatLength(last);
+    if (len > 0) route_.push_back(end + last * (20.0f / len));
+    routeAlong_.push_back(0);
+    for (size_t i = 1; i < route_.size(); ++i)
+        routeAlong_.push_back(routeAlong_.back() + FlatLength(route_[i] - route_[i - 1]));
+
+    ForEachShown(engine, [&](GameObject& o) {
+        if (!o.CompareTag("Obstacle")) return;
+        Obstacle ob;
+        ob.radius = FootprintRadius(o);
+        size_t keep = segment_;
+        segment_ = 0;
+        // Located against the whole route, not from the truck's place on it.
+        float bestDistance = 1e30f;
+        Vec3 p = Flat(o.transform().position());
+        for (size_t i = 0; i + 1 < route_.size(); ++i) {
+            Vec3 a = route_[i], ab = route_[i + 1] - a;
+            float l2 = ab.x * ab.x + ab.z * ab.z;
+            float t =
+                l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
+            Vec3 q = a + ab * t;
+            float d = FlatLength(p - q);
+            if (d < bestDistance) {
+                bestDistance = d;
+                float l = std::sqrt(l2);
+                Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
+                ob.along = routeAlong_[i] + t * l;
+                ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+            }
+        }
+        segment_ = keep;
+        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f)
+            obstacles_.push_back(ob);
+    });
+}
+
+void Autoplay::Locate(Vec3 p, float& along, float& lateral) {
+    p = Flat(p);
+    float bestDistance = 1e30f;
+    size_t from = segment_ > 0 ? segment_ - 1 : 0;
+    size_t to = std::min(route_.size() - 1, segment_ + 4);
+    for (size_t i = from; i < to; ++i) {
+        Vec3 a = route_[i], ab = route_[i + 1] - a;
+        float l2 = ab.x * ab.x + ab.z * ab.z;
+        if (l2 <= 0) continue;
+        float t = std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f);
+        Vec3 q = a + ab * t;
+        float d = FlatLength(p - q);
+        if (d < bestDistance) {
+            bestDistance = d;
+            float l = std::sqrt(l2);
+            along = routeAlong_[i] + t * l;
+            lateral = ((p - q).x * ab.z - (p - q).z * ab.x) / l;
+            segment_ = i;
+        }
+    }
+}
+
+Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
+    size_t i = 0;
+    while (i + 2 < route_.size() && routeAlong_[i + 1] < along) ++i;
+    Vec3 ab = route_[i + 1] - route_[i];
+    float l = std::max(1e-4f, routeAlong_[i + 1] - routeAlong_[i]);
+    if (direction) *direction = ab * (1.0f / l);
+    return route_[i] + ab * std::clamp((along - routeAlong_[i]) / l, 0.0f, 1.0f);
+}
+
+float Autoplay::OffsetAt(float along) const {
+    float offset = 0;
+    for (const Obstacle& ob : obstacles_) {
+        float need = ob.radius + kHalfTruck + kClearance;
+        // Pass on the side with more room: away from the obstacle.
+        float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
+        side = std::clamp(side, -kRoadHalf, kRoadHalf);
+        // Full offset from a little before the obstacle to just past it,
+        // eased in and out over a few units.
+        float before = ob.along - ob.radius - 6.0f, after = ob.along + ob.radius + 3.0f;
+        float weight = 1;
+        if (along < before) weight = std::max(0.0f, 1 - (before - along) / 5.0f);
+        if (along > after) weight = std::max(0.0f, 1 - (along - after) / 4.0f);
+        if (std::abs(side * weight) > std::abs(offset)) offset = side * weight;
+    }
+    return offset;
+}
+
+void Autoplay::SteerTo(Engine& engine, float value) {
+    // The steering wheel on screen shows the steering: it turns 6 degrees
+    // the other way per unit.
+    GameObject* wheel = FindShown(engine, "SteeringWheel");
+    float shown = 0;
+    if (wheel) {
+        float z = wheel->transform().localEulerAngles().z;
+        if (z > 180) z -= 360;
+        shown = -z / 6.0f;
+    }
+    float w = static_cast<float>(engine.platform().ScreenWidth());
+    float h = static_cast<float>(engine.platform().ScreenHeight());
+    if (!fingerDown_) {
+        // A swipe starts where no button is, in the middle of the screen.
+        Vec2 at(w * 0.5f, h * 0.45f);
+        UiModule* ui = engine.FindModule<UiModule>();
+        for (float y = 0.45f; ui && ui->ButtonAt(engine, at) && y > 0.2f; y -= 0.05f)
+            at = Vec2(w * 0.5f, h * y);
+        Press(at);
+        return;
+    }
+    // A swipe across the width moves the steering by a number of units the
+    // bot does not know; half a guess per frame closes in either way.
+    float step = std::clamp((value - shown) * w / 60.0f, -w * 0.04f, w * 0.04f);
+    Vec2 next(finger_.x + step, finger_.y);
+    if (next.x < w * 0.05f || next.x > w * 0.95f) {
+        // Out of room for the finger: lift it; the next frame starts a new swipe.
+        Release();
+        return;
+    }
+    MoveTo(next);
+}
+
+void Autoplay::TapLever(Engine& engine, bool reverse) {
+    // Lift the steering finger, tap the lever, then steer again.
+    if (fingerDown_) {
+        Release();
+        return;
+    }
+    std::optional<Vec2> at = Tappable(engine, "GearLever", FindShown(engine, "GearLever"));
+    if (!at) return;
+    Tap(*at);
+    reverse_ = reverse;
+    Log::Info(reverse ? "autoplay: no headway; lever to R, backing out"
+                      : "autoplay: lever to D, on again");
+}
+
+void Autoplay::StepDrive(Engine& engine) {
+    GameObject* truck = FindShown(engine, "Truck");
+    if (!truck) return;
+    if (phase_ == Phase::Arrive || FindShown(engine, "FinishBanner")) {
+        // Finished: hands off until the shop.
+        if (fingerDown_) Release();
+        if (phase_ != Phase::Arrive) {
+            Moment("finish");
+            Enter(Phase::Arrive);
+        }
+        return;
+    }
+    // The drive begins once the camera has glided behind the truck and the
+    // driving controls show.
+    if (!FindShown(engine, "SteeringWheel")) return;
+    if (route_.empty()) {
+        PlanRoute(engine);
+        bestAlong_ = -1e9f;
+        bestTime_ = now_;
+        reverses_ = 0;
+        reverse_ = false;
+        lastTruck_ = truck->transform().position();
+    }
+    if (route_.size() < 2) return;
+    if (Elapsed() > 3.0) Moment("drive");
+
+    Vec3 position = truck->transform().position();
+    Vec3 forward = Flat(truck->transform().forward());
+    float fl = FlatLength(forward);
+    if (fl > 0) forward = forward * (1.0f / fl);
+    Vec3 moved = Flat(position - lastTruck_);
+    lastTruck_ = position;
+    float along = 0, lateral = 0;
+    Locate(position, along, lateral);
+    if (along > bestAlong_ + 0.5f) {
+        bestAlong_ = along;
+        bestTime_ = now_;
+    }
+
+    if (wantReverse_ != reverse_) {
+        TapLever(engine, wantReverse_);
+        return;
+    }
+    if (reverse_) {
+        // Backing out: straight back, then forward again.
+        if (fingerDown_) Release();
+        if (now_ >= reverseUntil_) {
+            wantReverse_ = false;
+            bestTime_ = now_;
+        }
+        return;
+    }
+    bool goingBack = moved.x * forward.x + moved.z * forward.z < -1e-4f;
+    // No headway for a while, and not being knocked back: back out.
+    if (!goingBack && now_ - bestTime_ > 4.0) {
+        if (++reverses_ > 4) {
+            EndRun(engine, "stuck");
+            return;
+        }
+        wantReverse_ = true;
+        reverseUntil_ = now_ + 1.6;
+        return;
+    }
+
+    // Aim at a point ahead on the route, moved aside to pass the obstacles.
+    Vec3 direction;
+    float aim = along + kLookAhead;
+    Vec3 target = RoutePoint(aim, &direction);
+    Vec3 right(direction.z, 0, -direction.x);
+    target = target + right * OffsetAt(aim);
+    Vec3 to = Flat(target - position);
+    float distance = FlatLength(to);
+    float steer = 0;
+    if (distance > 1e-3f) {
+        float sinAngle = (to.x * forward.z - to.z * forward.x) / distance;
+        float cosAngle = (to.x * forward.x + to.z * forward.z) / distance;
+        // Turning at steer x speed degrees a second, the truck meets the aim
+        // point on an arc: steer = 2 sin(angle) / distance, in degrees.
+        float s = 2.0f * sinAngle / std::max(distance, 1.0f) * 57.29578f;
+        if (cosAngle < 0) s = sinAngle >= 0 ? kMaxSteer : -kMaxSteer;
+        steer = std::clamp(s, -kMaxSteer, kMaxSteer);
+    }
+    SteerTo(engine, steer);
+}
+
+// --- Shop --------------------------------------------------------------------
+
+void Autoplay::StepShop(Engine& engine) {
+    if (now_ - shopActed_ < 0.4) return;
+    std::string priceText = TextOf(FindShown(engine, "UpgradePriceText"));
+    std::optional<int> money = NumberIn(TextOf(FindShown(engine, "MoneyText")));
+    std::optional<int> price = priceText == "MAX" ? std::nullopt : NumberIn(priceText);
+    if (!priceSeen_.empty() && priceText != priceSeen_) ++run_.bought;
+    priceSeen_ = priceText;
+    std::optional<Vec2> buy = Tappable(engine, "UpgradeButton", FindShown(engine, "UpgradeButton"));
+    if (money && price && *money > *price && buy && attempts_ < 3) {
+        // A press that changes nothing (the shop said no) is tried a few times only.
+        Tap(*buy);
+        shopActed_ = now_;
+        ++attempts_;
+        return;
+    }
+    attempts_ = 0;
+    Moment("shop");
+    Enter(Phase::Leave);
+}
+
+void Autoplay::StepLeave(Engine& engine) {
+    std::optional<Vec2> next =
+        Tappable(engine, "NextGameButton", FindShown(engine, "NextGameButton"));
+    if (!next) {
+        if (Elapsed() > 3.0) EndRun(engine, "stuck");
+        return;
+    }
+    Tap(*next);
+    // The run ends as its scene goes: counted when the next one is seen.
+    Enter(Phase::WaitScene);
+    shopDone_ = true;
+}
+
+void Autoplay::Moment(const char* name) {
+    for (const char* seen : runMoments_)
+        if (std::string_view(seen) == name) return;
+    runMoments_.push_back(name);
+    moment_ = name;
+}
+
+std::string Autoplay::TakeMoment() {
+    return std::exchange(moment_, std::string());
+}
+
+// --- Report ------------------------------------------------------------------
+
+std::string Autoplay::SummaryMembers() const {
+    int shop = 0, bought = 0;
+    for (const RunResult& r : results_) {
+        if (r.outcome == "shop") ++shop;
+        if (r.bought > 0) ++bought;
+    }
+    std::string s = "\"autoplay\": {\"runs\": " + std::to_string(results_.size());
+    s += ", \"shop\": " + std::to_string(shop);
+    s += ", \"bought\": " + std::to_string(bought);
+    s += ", \"results\": [";
+    for (size_t i = 0; i < results_.size(); ++i) {
+        const RunResult& r = results_[i];
+        if (i) s += ", ";
+        s += "{\"outcome\": \"" + r.outcome + "\"";
+        if (!r.where.empty()) s += ", \"where\": \"" + r.where + "\"";
+        s += ", \"loaded\": " + std::to_string(r.loaded);
+        s += ", \"earned\": " + std::to_string(r.earned);
+        s += ", \"bought\": " + std::to_string(r.bought);
+        s += ", \"objects\": " + std::to_string(r.objects);
+        s += ", \"routines\": " + std::to_string(r.routines);
+        s += ", \"residentKb\": " + std::to_string(r.residentKb) + "}";
+    }
+    s += "]}";
+    return s;
+}
+
+}  // namespace haul

@@ -1,0 +1,186 @@
+// Exact replays: a recorded run played back gives the state digest it ended
+// with, every time; a replay on other data, or of a cut recording, says so.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRun.h"
+
+namespace haul::e2e {
+namespace {
+
+// Each run keeps its own saved progress, so runs start alike.
+std::vector<std::string> Base(const ScratchDir& dir, const std::string& prefs) {
+    return {"--headless", "--summary", "--prefs", dir / (prefs + "/prefs.json")};
+}
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void CopyAssets(const std::string& to) {
+    fs::copy(HAUL_TEST_ASSETS, to, fs::copy_options::recursive);
+}
+
+class Replay : public ::testing::Test {
+  protected:
+    // A bot's whole run, loading, drive and shop, recorded.
+    void SetUp() override {
+        recording_ = dir_ / "run.jsonl";
+        ProgramRun run = RunProgram(
+            With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed", "11",
+                                     "--dt", "0.02", "--record", recording_}),
+            dir_, "record");
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        recorded_ = run.Summary();
+        ASSERT_TRUE(recorded_.is_object()) << run.out;
+        ASSERT_EQ(recorded_["autoplay"]["results"][0]["outcome"], "shop") << run.out;
+        ASSERT_GT(recorded_["upg"].get<int>(), 0) << run.out;
+    }
+
+    ProgramRun Play(const std::string& assets, const std::string& tag) {
+        return RunProgram(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}), dir_,
+                          tag);
+    }
+
+    ScratchDir dir_;
+    std::string recording_;
+    nlohmann::json recorded_;
+};
+
+TEST_F(Replay, ThreeReplaysEndOnTheRecordedHash) {
+    for (int i = 0; i < 3; ++i) {
+        ProgramRun run = Play(HAUL_TEST_ASSETS, "play" + std::to_string(i));
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        nlohmann::json s = run.Summary();
+        EXPECT_EQ(s["hash"], recorded_["hash"]) << run.out;
+        EXPECT_EQ(s["frames"], recorded_["frames"]);
+        EXPECT_EQ(s["money"], recorded_["money"]);
+        EXPECT_EQ(s["upg"], recorded_["upg"]);
+        EXPECT_EQ(s["replay"]["same"], true) << run.out;
+        EXPECT_EQ(s["errors"], 0) << run.err;
+    }
+}
+
+// The same replay on a copy of the data with the truck moved aside: the
+// changed file is named, the drift is found at a checkpoint, and the run
+// still ends normally.
+TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
+    std::string assets = dir_ / "assets";
+    CopyAssets(assets);
+    std::string scene = assets + "/scenes/loading_and_driving.json";
+    std::string text = ReadText(scene);
+    size_t truck = text.find("\"name\": \"Truck\"");
+    ASSERT_NE(truck, std::string::npos);
+    size_t at = text.find("[0, 0, 0]", truck);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "[0.75, 0, 0]");
+    std::ofstream(scene) << text;
+
+    ProgramRun run = Play(assets, "changed");
+    ASSERT_TRUE(run.exited) << "crashed: " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    nlohmann::json s = run.Summary();
+    ASSERT_TRUE(s.is_object()) << run.out;
+    EXPECT_EQ(s["replay"]["same"], false);
+    EXPECT_EQ(s["replay"]["changedData"],
+              nlohmann::json::array({"scenes/loading_and_driving.json"}));
+    EXPECT_TRUE(s["replay"].contains("divergedAfterFrame")) << run.out;
+    EXPECT_NE(s["hash"], recorded_["hash"]);
+    EXPECT_NE(run.err.find("scenes/loading_and_driving.json"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("differs from the recording after frame"), std::string::npos) << run.err;
+}
+
+TEST_F(Replay, ARecordingCutShortIsReported) {
+    std::string text = ReadText(recording_);
+    text.erase(text.rfind("{\"end\""));
+    std::ofstream(recording_) << text;
+    ProgramRun run = Play(HAUL_TEST_ASSETS, "cut");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    EXPECT_EQ(run.Summary()["replay"]["same"], false);
+    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+}
+
+TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
+    std::ofstream(recording_, std::ios::app) << "{\"frame\": 3, \"warp\": 9}\n";
+    ProgramRun run = Play(HAUL_TEST_ASSETS, "broken");
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("run.jsonl:"), std::string::npos) << run.err;
+}
+
+// In a window (SDL's offscreen video driver stands in for a display) the
+// frames run on the real clock; their recorded deltas replay headless to the
+// same state.
+TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
+    ScratchDir dir;
+    std::string recording = dir / "window.jsonl";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ProgramRun window =
+        RunProgram({"--assets", HAUL_TEST_ASSETS, "--autoplay", "--frames", "150", "--summary",
+                    "--prefs", dir / "a/prefs.json", "--record", recording},
+                   dir, "window");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(window.exited && window.status == 0) << window.err;
+    nlohmann::json recorded = window.Summary();
+    ASSERT_TRUE(recorded.is_object()) << window.out;
+    // Frame deltas from the clock: more than the one line a fixed delta gives.
+    std::string text = ReadText(recording);
+    int deltaLines = 0;
+    for (size_t at = text.find("\"dt\""); at != std::string::npos; at = text.find("\"dt\"", at + 1))
+        ++deltaLines;
+    EXPECT_GT(deltaLines, 10);
+    ProgramRun replay = RunProgram({"--headless", "--assets", HAUL_TEST_ASSETS, "--summary",
+                                    "--prefs", dir / "b/prefs.json", "--replay", recording},
+                                   dir, "replay");
+    ASSERT_TRUE(replay.exited && replay.status == 0) << replay.err;
+    nlohmann::json s = replay.Summary();
+    EXPECT_EQ(s["hash"], recorded["hash"]) << replay.out;
+    EXPECT_EQ(s["frames"], 150);
+    EXPECT_EQ(s["replay"]["same"], true) << replay.err;
+}
+
+// A replay part way: the checkpoints it passed say whether it held.
+TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
+    ProgramRun run = RunProgram(With(Base(dir_, "part"), {"--assets", HAUL_TEST_ASSETS, "--replay",
+                                                          recording_, "--frames", "300"}),
+                                dir_, "part");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    nlohmann::json s = run.Summary();
+    EXPECT_EQ(s["frames"], 300);
+    EXPECT_EQ(s["replay"]["same"], true) << run.out;
+    EXPECT_EQ(s["errors"], 0) << run.err;
+}
+
+// One input source at a time; a replay takes its seed, deltas, size and
+// scene from the recording.
+TEST(InputFlags, ConflictingInputFlagsAreRefused) {
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> refused = {
+        {"--replay", "x.jsonl", "--seed", "1"},
+        {"--replay", "x.jsonl", "--dt", "0.02"},
+        {"--replay", "x.jsonl", "--size", "100", "100"},
+        {"--replay", "x.jsonl", "--scene", "1"},
+        {"--replay", "x.jsonl", "--autoplay"},
+        {"--replay", "x.jsonl", "--script", "s"},
+        {"--replay", "x.jsonl", "--record", "x.jsonl"},
+        {"--autoplay", "--script", "s"},
+        {"--runs", "2"},
+        {"--autoplay", "--runs", "0"},
+        {"--record"},
+    };
+    for (std::vector<std::string> args : refused) {
+        args.insert(args.begin(), "--headless");
+        ProgramRun run = RunProgram(args, dir);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 2) << args[1] << " " << args[2] << ": " << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace haul::e2e
