@@ -41,7 +41,9 @@ TEST(SdlDevice, TheCallbackPlaysWhatTheGameAsksFor) {
         se.audio->Play(Sound("knock"));
         // Wait for the device to have pulled the whole effect (0.35 s); the
         // disk driver runs faster than real time.
-        const size_t wanted = static_cast<size_t>(kAudioRate) * 2;  // one second of 16-bit mono
+        // One second of 16-bit mono past what the device had written when
+        // the effect was asked for.
+        const size_t wanted = std::filesystem::file_size(out) + static_cast<size_t>(kAudioRate) * 2;
         for (int i = 0; i < 500 && std::filesystem::file_size(out) < wanted; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(std::filesystem::file_size(out), wanted);
