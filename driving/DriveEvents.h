@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/data/FieldTypes.h"
 
 // The states of the drive, stored as an int in dumps.
 enum class DriveEvents : int {
@@ -6,4 +7,10 @@ enum class DriveEvents : int {
     Driving = 1,  // the truck moves under the lever and the steering
     HitBack = 2,  // a knock-back is running
     Finish = 3,   // the end point was reached; the finish runs on the next frame
+};
+
+// The values a field of this type may hold in data (the codec every field shares checks them).
+template <>
+struct haul::EnumRange<DriveEvents> {
+    static constexpr int min = 0, max = 3;
 };

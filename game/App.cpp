@@ -177,6 +177,8 @@ std::optional<int> App::Init() {
 
     try {
         RegisterAllComponents();
+        if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
+            throw DataError("--prefs " + prefsPath + ": " + problem);
         Prefs::Open(prefsPath);
         assets_ = std::make_unique<AssetDatabase>(assetsDir);
 
@@ -266,7 +268,8 @@ std::optional<int> App::Init() {
         assets_->Attach(engine);
         if (startScene >= assets_->sceneCount())
             throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
-                            std::to_string(assets_->sceneCount()) + " scenes");
+                            std::to_string(assets_->sceneCount()) +
+                            (assets_->sceneCount() == 1 ? " scene" : " scenes"));
         if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);

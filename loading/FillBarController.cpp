@@ -19,7 +19,8 @@ void FillBarController::SetFillBarStart(int max) {
 }
 
 void FillBarController::changeCurrentAmount(int val) {
-    currentAmount += val;
+    // Saturates: a total past the int range must not wrap to a large negative one.
+    currentAmount = haul::SaturatingAdd(currentAmount, val);
     // The button shows only while loading; once the drive has begun the
     // meter still counts towards the true total, which the finish banks.
     if (currentAmount >= maxAmount && !TransportManager::handle->driveReady)
@@ -29,7 +30,7 @@ void FillBarController::changeCurrentAmount(int val) {
 
 haul::Routine FillBarController::changeAmountSlowly(bool increasing) {
     if (increasing ? animAmount >= currentAmount : animAmount <= currentAmount) co_return;
-    animAmount += increasing ? 10 : -10;
+    animAmount = haul::SaturatingAdd(animAmount, increasing ? 10 : -10);
     co_await haul::WaitForSeconds{0.01f};
     _fillImage->SetFillAmount(static_cast<float>(animAmount) / static_cast<float>(maxAmount));
     bool shortOfTotal = increasing ? animAmount < currentAmount : animAmount > currentAmount;

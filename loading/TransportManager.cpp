@@ -116,6 +116,7 @@ void TransportManager::Describe(haul::TypeBuilder<TransportManager>& t) {
     t.Field("transportableItems", &TransportManager::transportableItems)
         .Field("transportableItemsImage", &TransportManager::transportableItemsImage)
         .Field("transportableItemsMoney", &TransportManager::transportableItemsMoney)
+        .Range(0, 1000000)
         .Field("transportableItemsUI", &TransportManager::transportableItemsUI)
         .Field("UIholder", &TransportManager::UIholder)
         .State("allItemsUis", &TransportManager::allItemsUis)

@@ -14,10 +14,20 @@
 namespace haul {
 
 AudioModule::AudioModule(AudioOptions options) : options_(std::move(options)) {
-    std::span<const std::string_view> names = SoundNames();
-    bank_.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) bank_.push_back(SynthesizeSound(static_cast<int>(i)));
-    lastFrame_.assign(bank_.size(), -1);
+    auto synthesize = [] {
+        std::span<const std::string_view> names = SoundNames();
+        std::vector<AudioClip> clips;
+        clips.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            clips.push_back(SynthesizeSound(static_cast<int>(i)));
+        return clips;
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    bank_ = synthesize();  // a browser build without threads draws them here
+#else
+    pendingBank_ = std::async(std::launch::async, synthesize);
+#endif
+    lastFrame_.assign(SoundNames().size(), -1);
 
     if (PrefsStore* prefs = Prefs::Current()) soundOn_ = prefs->GetInt(kSoundKey, 1) != 0;
     ApplyGain(true);
@@ -41,6 +51,12 @@ AudioModule::AudioModule(AudioOptions options) : options_(std::move(options)) {
 AudioModule::~AudioModule() {
     // The device stops pulling before the mixer and the clips go.
     output_.reset();
+    if (pendingBank_.valid()) pendingBank_.wait();
+}
+
+const std::vector<AudioClip>& AudioModule::bank() const {
+    if (pendingBank_.valid()) bank_ = pendingBank_.get();
+    return bank_;
 }
 
 AudioModule& AudioModule::Install(Engine& engine, AudioOptions options) {
@@ -56,7 +72,7 @@ AudioModule* AudioModule::Find() {
 }
 
 VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch, float delay) {
-    if (!sound || sound.index >= static_cast<int>(bank_.size())) return {};
+    if (!sound || sound.index >= static_cast<int>(bank().size())) return {};
     const size_t index = static_cast<size_t>(sound.index);
     const AudioClip& clip = bank_[index];
     Engine* engine = Engine::CurrentOrNull();
@@ -129,7 +145,7 @@ bool AudioModule::WriteRecording(std::string& error) const {
                      "{\"frame\": %d, \"sample\": %lld, \"sound\": \"%s\", \"volume\": %.3f, "
                      "\"pitch\": %.3f}\n",
                      c.frame, static_cast<long long>(c.sample),
-                     bank_[static_cast<size_t>(c.sound)].name.c_str(),
+                     bank()[static_cast<size_t>(c.sound)].name.c_str(),
                      static_cast<double>(c.volume), static_cast<double>(c.pitch));
     if (std::fclose(f.release()) != 0) {
         error = "cannot write " + cuePath;

@@ -15,6 +15,7 @@
 // beside a cue list (<path>.cues) of every effect played: its frame, its
 // first sample, its name, volume and pitch.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ class AudioModule : public EngineModule {
     std::string outputName() const;
     bool hasDevice() const { return output_ != nullptr; }
     Mixer& mixer() { return mixer_; }
-    const AudioClip& clip(int index) const { return bank_.at(static_cast<size_t>(index)); }
+    const AudioClip& clip(int index) const { return bank().at(static_cast<size_t>(index)); }
 
     struct Cue {
         int frame = 0;
@@ -87,9 +88,15 @@ class AudioModule : public EngineModule {
 
   private:
     void ApplyGain(bool atOnce);
+    // The effects, waiting for their synthesis on first use.
+    const std::vector<AudioClip>& bank() const;
 
     AudioOptions options_;
-    std::vector<AudioClip> bank_;
+    // Synthesised off the main thread while the first frame is prepared:
+    // drawing every effect takes tens of milliseconds, and no effect plays
+    // before the player's first touch.
+    mutable std::future<std::vector<AudioClip>> pendingBank_;
+    mutable std::vector<AudioClip> bank_;
     std::vector<int> lastFrame_;  // per effect: the frame it was last started on
     Mixer mixer_;
     std::unique_ptr<AudioOutput> output_;

@@ -1,7 +1,13 @@
 #include "engine/core/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace haul {
 
@@ -51,7 +57,22 @@ void Log::SetFile(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) > kMaxLogBytes && !ec)
         std::filesystem::rename(path, path + ".1", ec);
-    s.file = std::fopen(path.c_str(), "a");
+    // Opened without blocking: a FIFO with no reader would hold the start-up
+    // for ever. Only a regular file is written to; anything else is skipped.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == ENXIO) Error(path + ": a FIFO, not a log file; logging to stderr only");
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Error(path + ": not a regular file; logging to stderr only");
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    s.file = ::fdopen(fd, "a");
+    if (!s.file) ::close(fd);
 }
 
 void Log::SetStderr(bool on) {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <climits>
 #include <string>
 
 namespace haul {
@@ -36,5 +37,13 @@ Quat Nlerp(const Quat& from, const Quat& to, float t);
 // The engine's standard vector text: one decimal per component, "(2.9, 0.0, -1.4)".
 std::string FormatVector(const Vec3& v);
 std::string FormatVector(const Vec2& v);
+
+// a + b held at the int range's ends instead of wrapping (counters and money
+// totals that data or long play could push past them).
+inline int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT_MAX : INT_MIN;
+}
 
 }  // namespace haul

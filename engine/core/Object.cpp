@@ -41,6 +41,11 @@ Object::~Object() {
     t.freeSlots.push_back(slot_);
 }
 
+size_t Object::LiveCount() {
+    const SlotTable& t = Table();
+    return t.slots.size() - 1 - t.freeSlots.size();
+}
+
 Object* Object::Resolve(uint32_t slot, uint32_t generation) {
     SlotTable& t = Table();
     if (slot == 0 || slot >= t.slots.size()) return nullptr;

@@ -2,6 +2,7 @@
 // Every scene object and component owns one slot of a process-wide table.
 // A Ref stores (slot, generation); destroying the target bumps the
 // generation, so stale Refs read as null without owning anything.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class Object {
 
     // Resolves a handle; null when the slot was freed or reused.
     static Object* Resolve(uint32_t slot, uint32_t generation);
+    // Objects and components alive in the process (leak checks, soaks).
+    static size_t LiveCount();
 
   private:
     uint32_t slot_;

@@ -55,6 +55,10 @@ std::string AssetDatabase::Resolve(const std::string& relative) const {
 }
 
 std::shared_ptr<const Prototype> AssetDatabase::ReadTemplate(const std::string& relative) {
+    // Each template in the chain being read is a level of the reader's stack.
+    if (reading_.size() >= kMaxTemplateNesting)
+        throw DataError(relative + ": templates nested too deeply (more than " +
+                        std::to_string(kMaxTemplateNesting) + " inside one another)");
     Json j = ReadJsonFile(Resolve(relative), relative);
     if (!j.is_object() || !j.contains("object") || j.size() != 1)
         throw DataError(relative + ": a template file is {\"object\": {...}}");

@@ -17,6 +17,9 @@ class Prototype;
 
 class AssetDatabase {
   public:
+    // Templates placed inside templates, at most this many levels deep.
+    static constexpr size_t kMaxTemplateNesting = 16;
+
     // Reads build.json and project.json; throws DataError on a bad file.
     explicit AssetDatabase(std::string assetsDir);
     ~AssetDatabase();

@@ -68,12 +68,19 @@ HAUL_DECLARE_CODEC(std::shared_ptr<const Template>)
 HAUL_DECLARE_CODEC(SpritePtr)
 #undef HAUL_DECLARE_CODEC
 
-// Enumerations are stored as their integer value.
+// Enumerations are stored as their integer value, within EnumRange<E>: a
+// value no enumerator has would index tables past their end.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static_assert(
+        requires { EnumRange<E>::min + EnumRange<E>::max; },
+        "an enum used as a field needs haul::EnumRange<E> {min, max} beside it");
     static void Read(const DataValue& v, E& out, LoadContext& ctx) {
         int i = 0;
         FieldCodec<int>::Read(v, i, ctx);
+        if (i < EnumRange<E>::min || i > EnumRange<E>::max)
+            ctx.Fail("expected " + std::to_string(EnumRange<E>::min) + ".." +
+                     std::to_string(EnumRange<E>::max) + ", found " + std::to_string(i));
         out = static_cast<E>(i);
     }
     static void Write(const E& v, std::string& out) {

@@ -18,6 +18,12 @@ template <class T>
 class TypeBuilder;
 struct MethodInfo;
 
+// The values an enumeration field may take in data, min..max; every enum a
+// component registers as a field specialises this next to its declaration:
+//   template <> struct EnumRange<ColliderAxis> { static constexpr int min = 0, max = 2; };
+template <class E>
+struct EnumRange;
+
 // A bit per layer. Names come from the project settings (project.json).
 struct LayerMask {
     uint32_t value = 0;

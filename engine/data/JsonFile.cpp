@@ -1,11 +1,13 @@
 #include "engine/data/JsonFile.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 
 #include "engine/core/DataError.h"
+#include "engine/core/FileRead.h"
 #include "engine/data/DataValue.h"
 
 namespace haul {
@@ -28,7 +30,51 @@ void LineAndColumn(const std::string& text, size_t byte, size_t& line, size_t& c
 }
 }  // namespace
 
+namespace {
+std::string At(const std::string& text, size_t offset) {
+    size_t line = 0, column = 0;
+    LineAndColumn(text, offset + 1, line, column);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Before the parser sees the text: nesting no deeper than kMaxJsonDepth (the
+// loader and the messages walk values recursively, so depth is stack), and
+// every number within a double's range (the parser throws a bare exception
+// for 1e999). Strings are skipped; the parser judges everything else.
+void CheckShape(const std::string& text, const std::string& shownPath) {
+    int depth = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c == '"') {
+            for (++i; i < n && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                throw DataError(shownPath + ": nested too deeply at " + At(text, i) +
+                                " (more than " + std::to_string(kMaxJsonDepth) +
+                                " levels of arrays and objects)");
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1;
+            while (end < n &&
+                   (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                    text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+                ++end;
+            std::string number = text.substr(i, end - i);
+            double d = std::strtod(number.c_str(), nullptr);
+            if (std::isinf(d))
+                throw DataError(shownPath + ": number out of range at " + At(text, i) + ": " +
+                                (number.size() > 40 ? number.substr(0, 37) + "..." : number));
+            i = end - 1;
+        }
+    }
+}
+}  // namespace
+
 Json ParseJsonText(const std::string& text, const std::string& shownPath) {
+    CheckShape(text, shownPath);
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -42,15 +88,20 @@ Json ParseJsonText(const std::string& text, const std::string& shownPath) {
         }
         throw DataError(shownPath + ": malformed JSON at line " + std::to_string(line) +
                         ", column " + std::to_string(column) + ": " + why);
+    } catch (const Json::exception& e) {
+        throw DataError(shownPath + ": malformed JSON: " + e.what());
     }
 }
 
 Json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) throw DataError(shownPath + ": cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseJsonText(text.str(), shownPath);
+    std::string text;
+    FileReadResult read = ReadRegularFile(fullPath, text, kMaxDataFileBytes);
+    if (!read.ok()) {
+        if (read.error == ENOENT || read.error == ENOTDIR)
+            throw DataError(shownPath + ": cannot open the file (there is no such file)");
+        throw DataError(shownPath + ": cannot open the file: it " + read.problem);
+    }
+    return ParseJsonText(text, shownPath);
 }
 
 std::string Quote(const std::string& s) {

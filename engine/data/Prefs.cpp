@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 
 namespace haul {
@@ -40,40 +41,29 @@ struct Generation {
     std::string problem;  // why an unusable file is unusable
 };
 
-// Reads a whole file; 0 or an errno value.
-int ReadWholeFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    out.clear();
-    char buffer[4096];
-    int err = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > kMaxFileBytes) {
-            err = EFBIG;
-            break;
-        }
-    }
-    ::close(fd);
-    return err;
+// Reads a whole regular file without blocking; 0 or an errno value.
+int ReadWholeFile(const std::string& path, std::string& out, std::string* problem = nullptr) {
+    FileReadResult r = ReadRegularFile(path, out, kMaxFileBytes);
+    if (problem) *problem = r.problem;
+    return r.error;
 }
 
-// Parses {"Key": int, ...}; every value must be an integer that fits 32 bits.
-std::optional<Values> ParseValues(const std::string& text, std::string& problem) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        problem = "not valid JSON";
+}  // namespace
+
+std::optional<std::map<std::string, int, std::less<>>> ParsePrefsText(const std::string& text,
+                                                                      std::string& problem) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." loses its tag.
+        std::string why = e.what();
+        if (size_t tag = why.find("] "); tag != std::string::npos) why = why.substr(tag + 2);
+        problem = "is not valid JSON (" + why + ")";
         return std::nullopt;
     }
     if (!doc.is_object()) {
-        problem = "not a JSON object";
+        problem = "is not a JSON object of named integers";
         return std::nullopt;
     }
     Values values;
@@ -90,7 +80,7 @@ std::optional<Values> ParseValues(const std::string& text, std::string& problem)
                    number <= std::numeric_limits<int32_t>::max();
         }
         if (!fits) {
-            problem = "value of \"" + key + "\" is not a 32-bit integer";
+            problem = "holds a value for \"" + key + "\" that is not a 32-bit integer";
             return std::nullopt;
         }
         values.insert_or_assign(key, static_cast<int>(number));
@@ -98,17 +88,16 @@ std::optional<Values> ParseValues(const std::string& text, std::string& problem)
     return values;
 }
 
+namespace {
+
 Generation ReadGeneration(const std::string& path) {
     Generation gen;
     std::string text;
-    const int err = ReadWholeFile(path, text);
+    const int err = ReadWholeFile(path, text, &gen.problem);
     if (err == ENOENT || err == ENOTDIR) return gen;
     gen.status = ReadStatus::Unusable;
-    if (err != 0) {
-        gen.problem = "cannot be read: " + ErrorText(err);
-        return gen;
-    }
-    if (auto values = ParseValues(text, gen.problem)) {
+    if (err != 0) return gen;
+    if (auto values = ParsePrefsText(text, gen.problem)) {
         gen.status = ReadStatus::Valid;
         gen.values = std::move(*values);
     }
@@ -181,6 +170,16 @@ PrefsStore::PrefsStore(std::string path) : path_(std::move(path)) {
 }
 
 void PrefsStore::Load() {
+    // A commit killed between writing and renaming leaves its temporary file;
+    // the generation it held never became current, so it is not read.
+    for (const std::string& leftover : {path_ + ".tmp", backupPath() + ".tmp"}) {
+        if (!Exists(leftover)) continue;
+        if (::unlink(leftover.c_str()) == 0)
+            Log::Info("prefs: removed " + leftover + ", left by an interrupted save");
+        else
+            Log::Error("prefs: cannot remove " + leftover +
+                       ", left by an interrupted save: " + ErrorText(errno));
+    }
     Generation current = ReadGeneration(path_);
     if (current.status == ReadStatus::Valid) {
         values_ = std::move(current.values);
@@ -209,11 +208,11 @@ bool PrefsStore::MoveAside(const std::string& file, const std::string& problem) 
     for (int n = 1; Exists(aside); ++n) aside = stem + "-" + std::to_string(n);
     if (::rename(file.c_str(), aside.c_str()) != 0) {
         const int err = errno;
-        Log::Error("prefs: " + file + " is " + problem + " and cannot be moved to " + aside + ": " +
-                   ErrorText(err) + "; changes will not be saved");
+        Log::Error("prefs: " + file + " " + problem + ", and it cannot be moved to " + aside +
+                   ": " + ErrorText(err) + "; changes will not be saved");
         return false;
     }
-    Log::Error("prefs: " + file + " is " + problem + "; moved it to " + aside);
+    Log::Error("prefs: " + file + " " + problem + "; it was moved to " + aside);
     return true;
 }
 
@@ -314,6 +313,25 @@ bool PrefsStore::Commit() {
     }
     if (CommittedHook()) CommittedHook()();
     return true;
+}
+
+std::string PrefsPathProblem(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+        if (!S_ISREG(st.st_mode)) return "is not a regular file (a FIFO, socket or device)";
+        return "";
+    }
+    // The nearest part of the path that exists must be a folder.
+    for (std::filesystem::path p = std::filesystem::path(path).parent_path(); !p.empty();
+         p = p.parent_path()) {
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return "cannot be made: " + p.string() + " is not a folder";
+            return "";
+        }
+        if (p == p.parent_path()) break;
+    }
+    return "";
 }
 
 std::string DefaultPrefsPath() {

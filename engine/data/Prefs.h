@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,17 @@ class PrefsStore {
     // Off when an unusable file could not be moved aside: saving would destroy it.
     bool canSave_ = true;
 };
+
+// Parses the file's text: {"Key": int, ...}, every value a 32-bit integer. On
+// failure `problem` ends a sentence that starts with the file's path
+// ("is not valid JSON (...)").
+std::optional<std::map<std::string, int, std::less<>>> ParsePrefsText(const std::string& text,
+                                                                      std::string& problem);
+
+// Why `path` cannot hold saved progress ("is a folder, not a file", "cannot be
+// made: /x is not a folder"), or "" when it can (a regular file, or nothing
+// yet under folders that exist or can be made).
+std::string PrefsPathProblem(const std::string& path);
 
 // $XDG_DATA_HOME/haul/prefs.json, else $HOME/.local/share/haul/prefs.json.
 std::string DefaultPrefsPath();

@@ -45,7 +45,16 @@ ProjectSettings ProjectSettings::Read(const std::string& projectFile) {
             if (index < 0 || index > 31 || !it->is_string())
                 throw DataError("project.json: layers: \"" + it.key() +
                                 "\" must be an index 0..31 with a name");
-            project.layerNames[static_cast<size_t>(index)] = it->get<std::string>();
+            const std::string name = it->get<std::string>();
+            if (name.empty())
+                throw DataError("project.json: layers: \"" + key + "\": a layer needs a name");
+            // A name is how scene data picks a layer; two layers of one name
+            // would leave the other unreachable.
+            int other = project.LayerIndex(name);
+            if (other >= 0 && other != index)
+                throw DataError("project.json: layers: \"" + key + "\": the name '" + name +
+                                "' is already layer " + std::to_string(other));
+            project.layerNames[static_cast<size_t>(index)] = name;
         }
     }
     if (p.contains("ignoreCollisions")) {

@@ -124,12 +124,24 @@ class Reader final : public LoadContext {
 
     // [x, y, z], or one number for the same scale on every axis.
     void ReadScale(const Json& j, Vec3& out) {
-        if (!j.contains("scale") || !j["scale"].is_number()) return ReadVec3(j, "scale", out);
+        if (!j.contains("scale")) return;
+        if (!j["scale"].is_number()) {
+            ReadVec3(j, "scale", out);
+            return CheckScale(out);
+        }
         Field("scale", [&] {
             float s = 1;
             FieldCodec<float>::Read(DataValue(&j["scale"]), s, *this);
             out = Vec3(s);
         });
+        CheckScale(out);
+    }
+
+    // A zero scale flattens the object to nothing: no collider shape, no
+    // inverse for its children.
+    void CheckScale(const Vec3& scale) {
+        if (scale.x != 0 && scale.y != 0 && scale.z != 0) return;
+        Field("scale", [&] { Fail("a scale of 0 on any axis flattens the object away"); });
     }
 
     void ReadTag(const Json& j, std::string& out) {
@@ -146,10 +158,12 @@ class Reader final : public LoadContext {
             const Json& l = j["layer"];
             if (l.is_string()) {
                 out = LayerIndex(l.get<std::string>());
-            } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
-                out = l.get<int>();
+            } else if (l.is_number_unsigned() && l.get<unsigned long long>() < 32) {
+                // Read wide: get<int> of 4294967301 would wrap to 5.
+                out = static_cast<int>(l.get<unsigned long long>());
             } else {
-                Fail("expected a layer name or 0..31");
+                Fail("expected a layer name or a layer number 0..31, found " +
+                     DataValue(&l).Describe());
             }
         });
     }
@@ -250,11 +264,41 @@ class Reader final : public LoadContext {
                 if (!field) Fail("unknown field of " + typeName);
                 if (!field->designerSet)
                     Fail("working state of " + typeName + ", set by the game, not by scene data");
+                CheckLimits(field->limits, *it);
                 c.fields.push_back({field->decode(DataValue(&*it), *this), 0});
             }
             LeaveField();
         }
         LeaveField();
+    }
+
+    // A number, or the numbers of an array (a vector, a list of counts).
+    void CheckLimits(const FieldLimits& limits, const Json& value) {
+        if (!limits.set) return;
+        auto check = [&](const Json& n) {
+            if (!n.is_number()) return;  // the codec names the wrong type
+            double d = n.get<double>();
+            bool low = limits.minExclusive ? d <= limits.min : d < limits.min;
+            if (!low && d <= limits.max) return;
+            std::string range = limits.minExclusive ? "more than " + Number(limits.min)
+                                                    : "from " + Number(limits.min);
+            if (!limits.minExclusive)
+                range += " to " + Number(limits.max);
+            else if (limits.max < 1e30)
+                range += " and at most " + Number(limits.max);
+            Fail("must be " + range + ", found " + DataValue(&value).Describe());
+        };
+        if (value.is_array()) {
+            for (const Json& e : value) check(e);
+        } else {
+            check(value);
+        }
+    }
+
+    static std::string Number(double d) {
+        std::string s = Json(d).dump();
+        if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+        return s;
     }
 
     // {"template": "templates/x.json", "name", "id", "tag", "layer", "active",

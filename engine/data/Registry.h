@@ -28,6 +28,15 @@ struct MethodInfo {
 // A decoded field value, ready to be set on any copy of its component.
 using FieldApply = std::function<void(Component&, const CopyScope&)>;
 
+// The numbers a field accepts in data (each number of a vector or a list):
+// min..max, or above min when `minExclusive` (a mass, a size).
+struct FieldLimits {
+    bool set = false;
+    double min = 0;
+    double max = 0;
+    bool minExclusive = false;
+};
+
 struct FieldInfo {
     std::string name;
     // Reads and checks a value once; the result sets it on a component.
@@ -35,6 +44,7 @@ struct FieldInfo {
     std::function<void(const Component&, std::string&)> write;
     // Working state is set by the game at run time: dumped, never loaded.
     bool designerSet = true;
+    FieldLimits limits{};
 };
 
 struct ComponentType {
@@ -88,6 +98,17 @@ class TypeBuilder {
                                     FieldCodec<Value>::Write((static_cast<const T&>(c).*getter)(),
                                                              out);
                                 }});
+        return *this;
+    }
+
+    // The last field's numbers must lie in min..max.
+    TypeBuilder& Range(double min, double max) {
+        type_.fields.back().limits = {true, min, max, false};
+        return *this;
+    }
+    // The last field's numbers must be above min (and at most max).
+    TypeBuilder& Above(double min, double max = 1e30) {
+        type_.fields.back().limits = {true, min, max, true};
         return *this;
     }
 

@@ -7,11 +7,15 @@
 #include <map>
 
 #include "engine/core/DataError.h"
+#include "engine/core/FileRead.h"
 #include "engine/data/Icons.h"
 
 namespace haul {
 
 namespace {
+constexpr size_t kMaxPictureFileBytes = size_t{32} << 20;
+constexpr int kMaxPictureSide = 4096;
+
 std::map<std::string, SpritePtr>& Cache() {
     static std::map<std::string, SpritePtr> cache;
     return cache;
@@ -66,15 +70,28 @@ SpritePtr LoadSprite(const std::string& name, const std::string& fullPath) {
     }
     auto& cache = Cache();
     if (auto it = cache.find(fullPath); it != cache.end()) return it->second;
+    // Read as bytes first: a FIFO or a folder named as a picture is refused,
+    // never waited on.
+    std::string bytes;
+    FileReadResult read = ReadRegularFile(fullPath, bytes, kMaxPictureFileBytes);
+    if (!read.ok()) throw DataError(fullPath + ": cannot read the picture: it " + read.problem);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
+    // The header's size decides the allocation, so it is checked before decoding.
+    if (stbi_info_from_memory(data, size, &w, &h, &n) &&
+        (w > kMaxPictureSide || h > kMaxPictureSide))
+        throw DataError(fullPath + ": the picture is " + std::to_string(w) + "x" +
+                        std::to_string(h) + " pixels; at most " + std::to_string(kMaxPictureSide) +
+                        " on a side");
+    unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4);
     if (!pixels)
         throw DataError(fullPath + ": cannot read the picture (" + stbi_failure_reason() + ")");
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->width = w;
     s->height = h;
-    s->rgba.assign(pixels, pixels + static_cast<size_t>(w * h * 4));
+    s->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(pixels);
     cache[fullPath] = s;
     return s;

@@ -66,7 +66,8 @@ ShapeDesc BoxCollider::LocalShape(const Vec3& scale) const {
 }
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
     t.Property("center", &BoxCollider::center, &BoxCollider::SetCenter)
-        .Property("size", &BoxCollider::size, &BoxCollider::SetSize);
+        .Property("size", &BoxCollider::size, &BoxCollider::SetSize)
+        .Above(0, 1e6);
 }
 
 void SphereCollider::SetCenter(Vec3 center) {
@@ -83,7 +84,8 @@ ShapeDesc SphereCollider::LocalShape(const Vec3& scale) const {
 }
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
     t.Property("center", &SphereCollider::center, &SphereCollider::SetCenter)
-        .Property("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
+        .Property("radius", &SphereCollider::radius, &SphereCollider::SetRadius)
+        .Above(0, 1e6);
 }
 
 void CapsuleCollider::SetCenter(Vec3 center) {
@@ -113,7 +115,9 @@ ShapeDesc CapsuleCollider::LocalShape(const Vec3& scale) const {
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
     t.Property("center", &CapsuleCollider::center, &CapsuleCollider::SetCenter)
         .Property("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius)
+        .Above(0, 1e6)
         .Property("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight)
+        .Range(0, 1e6)
         .Property("direction", &CapsuleCollider::direction, &CapsuleCollider::SetDirection);
 }
 
@@ -143,7 +147,9 @@ ShapeDesc CylinderCollider::LocalShape(const Vec3& scale) const {
 void CylinderCollider::Describe(TypeBuilder<CylinderCollider>& t) {
     t.Property("center", &CylinderCollider::center, &CylinderCollider::SetCenter)
         .Property("radius", &CylinderCollider::radius, &CylinderCollider::SetRadius)
+        .Above(0, 1e6)
         .Property("height", &CylinderCollider::height, &CylinderCollider::SetHeight)
+        .Above(0, 1e6)
         .Property("direction", &CylinderCollider::direction, &CylinderCollider::SetDirection);
 }
 

@@ -48,6 +48,10 @@ class Collider : public Component {
 
 // Axis along which capsules and cylinders lie, in the object's frame.
 enum class ColliderAxis { X = 0, Y = 1, Z = 2 };
+template <>
+struct EnumRange<ColliderAxis> {
+    static constexpr int min = 0, max = 2;
+};
 
 class BoxCollider final : public Collider {
     HAUL_COMPONENT(BoxCollider)

@@ -89,6 +89,7 @@ bool Rigidbody::IsSleeping() const {
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
     t.Property("mass", &Rigidbody::mass, &Rigidbody::SetMass)
+        .Above(0, 1e9)
         .Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetKinematic);
 }
 

@@ -62,9 +62,10 @@ void ParticleSystem::Submit(Renderer& renderer) const {
 }
 
 void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
-    t.Field("count", &ParticleSystem::count);
+    // Every particle is reserved at wake-up and drawn each frame.
+    t.Field("count", &ParticleSystem::count).Range(0, 10000);
     t.Field("colors", &ParticleSystem::colors);
-    t.Field("lifetime", &ParticleSystem::lifetime);
+    t.Field("lifetime", &ParticleSystem::lifetime).Range(0, 3600);
     t.Field("speed", &ParticleSystem::speed);
     t.Field("spread", &ParticleSystem::spread);
     t.Field("size", &ParticleSystem::size);

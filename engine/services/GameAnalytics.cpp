@@ -1,11 +1,11 @@
 #include "engine/services/GameAnalytics.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "engine/core/DataError.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 #include "engine/services/Services.h"
 
@@ -18,7 +18,7 @@ std::string RequiredText(const nlohmann::json& root, const char* key, const std:
     if (it == root.end()) throw DataError(path + ": missing \"" + key + "\"");
     if (!it->is_string() || it->get_ref<const std::string&>().empty())
         throw DataError(path + ": \"" + key + "\": expected a non-empty string, found " +
-                        it->dump());
+                        (it->is_string() ? std::string("\"\"") : std::string(it->type_name())));
     return it->get<std::string>();
 }
 
@@ -27,11 +27,14 @@ std::string RequiredText(const nlohmann::json& root, const char* key, const std:
 std::optional<GameAnalyticsConfig> GameAnalyticsConfig::Load(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    std::ifstream in(path);
-    if (!in) throw DataError(path + ": cannot be read");
-    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    FileReadResult read = ReadRegularFile(path, text, 1 << 20);
+    if (!read.ok()) throw DataError(path + ": cannot be read: it " + read.problem);
+    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded()) throw DataError(path + ": not valid JSON");
-    if (!root.is_object()) throw DataError(path + ": expected an object, found " + root.dump());
+    // The type only: dumping a deeply nested value would recurse as deep.
+    if (!root.is_object())
+        throw DataError(path + ": expected an object, found " + std::string(root.type_name()));
     for (const auto& [key, value] : root.items()) {
         if (key != "gameKey" && key != "secretKey" && key != "build")
             throw DataError(path + ": unknown setting \"" + key + "\"");

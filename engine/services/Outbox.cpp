@@ -1,5 +1,9 @@
 #include "engine/services/Outbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,11 +11,33 @@
 
 namespace haul {
 
+namespace {
+// Appends to (or, `truncate`, starts) a regular file; never blocks on a FIFO
+// that has no reader, and writes into nothing but a regular file.
+std::FILE* OpenForAppend(const std::string& path, bool truncate) {
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, truncate ? "w" : "a");
+    if (!file) ::close(fd);
+    return file;
+}
+}  // namespace
+
 Outbox::Outbox(std::string path, std::uintmax_t maxBytes, Writer writer)
     : path_(std::move(path)), maxBytes_(maxBytes) {
-    file_ = std::fopen(path_.c_str(), "a");
+    file_ = OpenForAppend(path_, false);
     if (!file_) {
-        SetError("outbox: cannot open " + path_ + ": " + std::strerror(errno));
+        SetError("outbox: cannot open " + path_ + ": " +
+                 (errno == EINVAL || errno == ENXIO ? std::string("not a regular file")
+                                                    : std::string(std::strerror(errno))));
     } else {
         std::error_code ec;
         std::uintmax_t existing = std::filesystem::file_size(path_, ec);
@@ -102,7 +128,7 @@ void Outbox::Rotate() {
     std::filesystem::rename(path_, path_ + ".1", ec);
     if (ec) SetError("outbox: cannot set " + path_ + " aside: " + ec.message());
     // If the rename failed the file starts over rather than growing for ever.
-    file_ = std::fopen(path_.c_str(), ec ? "w" : "a");
+    file_ = OpenForAppend(path_, static_cast<bool>(ec));
     size_ = 0;
     if (!file_) SetError("outbox: cannot reopen " + path_ + ": " + std::strerror(errno));
 }

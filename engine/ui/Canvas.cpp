@@ -26,7 +26,7 @@ float Canvas::scaleFactor() const {
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
     t.Field("sortOrder", &Canvas::sortOrder);
-    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1);
 }
 
 }  // namespace haul

@@ -57,13 +57,13 @@ void FieldCodec<TextAlignment>::Write(const TextAlignment& v, std::string& out) 
 
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text);
-    t.Field("fontSize", &Text::fontSize);
+    t.Field("fontSize", &Text::fontSize).Range(1, 512);  // glyphs are rasterised at this size
     t.Field("color", &Text::color);
     t.Field("alignment", &Text::alignment);
     t.Field("bold", &Text::bold);
     t.Field("outline", &Text::outline);
     t.Field("outlineColor", &Text::outlineColor);
-    t.Field("outlineWidth", &Text::outlineWidth);
+    t.Field("outlineWidth", &Text::outlineWidth).Range(0, 64);
     t.Field("shadow", &Text::shadow);
     t.Field("shadowColor", &Text::shadowColor);
     t.Field("shadowOffset", &Text::shadowOffset);

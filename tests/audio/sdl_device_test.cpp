@@ -41,7 +41,9 @@ TEST(SdlDevice, TheCallbackPlaysWhatTheGameAsksFor) {
         se.audio->Play(Sound("knock"));
         // Wait for the device to have pulled the whole effect (0.35 s); the
         // disk driver runs faster than real time.
-        const size_t wanted = static_cast<size_t>(kAudioRate) * 2;  // one second of 16-bit mono
+        // One second of 16-bit mono past what the device had written when
+        // the effect was asked for.
+        const size_t wanted = std::filesystem::file_size(out) + static_cast<size_t>(kAudioRate) * 2;
         for (int i = 0; i < 500 && std::filesystem::file_size(out) < wanted; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(std::filesystem::file_size(out), wanted);
@@ -61,9 +63,14 @@ TEST(SdlDevice, TheCallbackPlaysWhatTheGameAsksFor) {
     float clipPeak = 0;
     for (float v : knock.samples) clipPeak = std::max(clipPeak, std::fabs(v));
     const int64_t length = static_cast<int64_t>(knock.samples.size());
-    int first = audiotest::Peak(s, 0, length + 2048);
+    // The device starts pulling silence at once; the knock begins wherever
+    // the effects were ready, and nothing follows its length.
+    int64_t onset = 0;
+    while (onset < static_cast<int64_t>(s.size()) && s[static_cast<size_t>(onset)] == 0) ++onset;
+    ASSERT_LT(onset, static_cast<int64_t>(s.size())) << "the device played nothing";
+    int first = audiotest::Peak(s, onset, onset + length + 2048);
     EXPECT_NEAR(first, clipPeak * 32767, clipPeak * 32767 * 0.05);
-    EXPECT_EQ(audiotest::Peak(s, length + 2048, static_cast<int64_t>(s.size())), 0);
+    EXPECT_EQ(audiotest::Peak(s, onset + length + 2048, static_cast<int64_t>(s.size())), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,6 +270,67 @@ TEST_F(PrefsTest, UnreadableMainFileIsMovedAside) {
     EXPECT_EQ(cap.ErrorCount(), 1);
     store.SetInt("Money", 3);
     EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 3);
+}
+
+TEST_F(PrefsTest, AFifoAtThePathIsSetAsideWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    Log::Capture cap;
+    PrefsStore store(path_);  // would wait for a writer for ever if opened blocking
+    EXPECT_EQ(store.GetInt("Money"), 0);
+    EXPECT_TRUE(cap.Contains("is a FIFO, not a regular file; it was moved to"));
+    store.SetInt("Money", 4);
+    EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 4);
+}
+
+TEST_F(PrefsTest, TempFilesOfAnInterruptedSaveAreRemovedUnread) {
+    WriteText(path_, R"({"Money": 5})");
+    WriteText(path_ + ".tmp", R"({"Money": 7})");
+    WriteText(Backup() + ".tmp", R"({"Money": 6})");
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Money"), 5);
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    EXPECT_FALSE(fs::exists(Backup() + ".tmp"));
+    EXPECT_TRUE(cap.Contains("removed " + path_ + ".tmp, left by an interrupted save"));
+    EXPECT_EQ(cap.ErrorCount(), 0);
+}
+
+TEST(PrefsText, RefusalsSayWhyInASentenceAfterThePath) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {R"({"Money": 1.5})", "holds a value for \"Money\" that is not a 32-bit integer"},
+        {R"({"Money": 2147483648})", "holds a value for \"Money\" that is not a 32-bit integer"},
+        {"[1]", "is not a JSON object of named integers"},
+        {"{",
+         "is not valid JSON (parse error at line 1, column 2: syntax error while parsing "
+         "object key - unexpected end of input; expected string literal)"},
+        {R"({"Money": 1e999})", "is not valid JSON (number overflow parsing '1e999')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string problem;
+        EXPECT_FALSE(ParsePrefsText(c.text, problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(PrefsPath, OnlyARegularFileOrAPlaceForOneWillDo) {
+    std::string pattern = (fs::temp_directory_path() / "haul-prefs-path-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const fs::path dir = pattern;
+    std::ofstream(dir / "file") << "{}";
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(PrefsPathProblem((dir / "file").string()), "");
+    EXPECT_EQ(PrefsPathProblem((dir / "new/deeper/prefs.json").string()), "");
+    EXPECT_EQ(PrefsPathProblem((dir / "folder").string()), "is a folder, not a file");
+    EXPECT_EQ(PrefsPathProblem((dir / "fifo").string()),
+              "is not a regular file (a FIFO, socket or device)");
+    EXPECT_EQ(PrefsPathProblem((dir / "file/x/prefs.json").string()),
+              "cannot be made: " + (dir / "file").string() + " is not a folder");
+    fs::remove_all(dir);
 }
 
 TEST_F(PrefsTest, WriteFailureIsLoggedAndKeepsTheValue) {

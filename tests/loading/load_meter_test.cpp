@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -131,4 +132,31 @@ TEST(LoadMeter, AfterTheHandOverLossesStillCountDownAndTheButtonNeverReturns) {
 }
 
 }  // namespace
+// The total is working state, refused in scene data, but prices and drops
+// come from code too: it holds at the int range's ends instead of wrapping,
+// and the count-up stops there.
+TEST(LoadMeter, ATotalAtTheIntLimitSaturatesInsteadOfWrapping) {
+    LoadingScene s;
+    s.meter().changeCurrentAmount(INT_MAX - 5);
+    s.meter().changeCurrentAmount(100);
+    EXPECT_EQ(s.meter().currentAmount, INT_MAX);
+    s.Frames(3);
+    EXPECT_GE(s.meter().shownAmount(), 0) << "the count-up wrapped";
+    s.meter().changeCurrentAmount(-100);
+    EXPECT_EQ(s.meter().currentAmount, INT_MAX - 100);
+    s.meter().changeCurrentAmount(INT_MIN);
+    s.meter().changeCurrentAmount(INT_MIN);
+    EXPECT_EQ(s.meter().currentAmount, INT_MIN);
+    EXPECT_EQ(s.log.ErrorCount(), 0);
+}
+
+TEST(SaturatingAdd, HoldsAtTheEndsOfTheIntRange) {
+    EXPECT_EQ(SaturatingAdd(2, 3), 5);
+    EXPECT_EQ(SaturatingAdd(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(SaturatingAdd(INT_MAX - 1, 1), INT_MAX);
+    EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(SaturatingAdd(INT_MIN, INT_MAX), -1);
+    EXPECT_EQ(SaturatingAdd(-10, 10), 0);
+}
+
 }  // namespace haul::loadingtest

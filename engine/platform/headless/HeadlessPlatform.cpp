@@ -1,28 +1,42 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <fstream>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/DataError.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 
 namespace haul {
 
 namespace {
 Vec2 ReadPoint(const nlohmann::json& v, const std::string& where) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+    auto coordinate = [](const nlohmann::json& c) {
+        return c.is_number() && std::isfinite(c.get<double>()) && std::abs(c.get<double>()) < 1e7;
+    };
+    if (!v.is_array() || v.size() != 2 || !coordinate(v[0]) || !coordinate(v[1]))
         throw DataError(where + ": expected a point [x, y] in pixels");
     return {v[0].get<float>(), v[1].get<float>()};
 }
 }  // namespace
 
 std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw DataError(path + ": cannot open the input script");
+    std::string text;
+    FileReadResult read = ReadRegularFile(path, text, kMaxScriptBytes);
+    if (read.error == ENOENT || read.error == ENOTDIR)
+        throw DataError(path + ": cannot open the input script: there is no such file");
+    if (!read.ok()) throw DataError(path + ": cannot open the input script: it " + read.problem);
+    return ParseInputScriptText(text, path);
+}
+
+std::vector<ScriptEvent> ParseInputScriptText(const std::string& script, const std::string& path) {
     std::vector<ScriptEvent> events;
+    std::istringstream in(script);
     std::string text;
     int lineNo = 0;
     while (std::getline(in, text)) {
@@ -33,7 +47,10 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
         try {
             j = nlohmann::json::parse(text);
         } catch (const nlohmann::json::exception& e) {
-            throw DataError(where + ": malformed JSON (" + e.what() + ")");
+            // "[json.exception.parse_error.101] parse error at ..." without its tag.
+            std::string why = e.what();
+            if (size_t tag = why.find("] "); tag != std::string::npos) why = why.substr(tag + 2);
+            throw DataError(where + ": malformed JSON (" + why + ")");
         }
         if (!j.is_object()) throw DataError(where + ": expected an object per line");
         static const char* const kKeys[] = {"frame", "time", "down", "move", "up", "tap", "pause"};
@@ -51,7 +68,7 @@ std::vector<ScriptEvent> ParseInputScript(const std::string& path) {
                 throw DataError(where + ": \"frame\" must be a non-negative integer");
             e.frame = f.get<int>();
         } else if (j.contains("time")) {
-            if (!j["time"].is_number() || j["time"].get<double>() < 0)
+            if (!j["time"].is_number() || !(j["time"].get<double>() >= 0))
                 throw DataError(where + ": \"time\" must be a non-negative number");
             e.time = j["time"].get<double>();
         } else {

@@ -23,6 +23,10 @@ struct ScriptEvent {
 
 // Parses JSON lines; throws DataError naming the file and line on bad input.
 std::vector<ScriptEvent> ParseInputScript(const std::string& path);
+// The same for a script's text; `path` only names it in messages.
+std::vector<ScriptEvent> ParseInputScriptText(const std::string& text, const std::string& path);
+// Longer scripts are refused unread.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
 // No window: the screen is a fixed size, time advances only as frames run,
 // input comes from a script.
