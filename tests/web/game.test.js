@@ -163,7 +163,19 @@ async function canvasPixels(page) {
 // its spawn point to over the world point `over` on the bed and lets go;
 // `cargo` is the size of the cargo list once the item is spawned.
 async function dropItemOnBed(page, cdp, over, cargo) {
-  const spots = await page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  // The item row slides back into view after a drop; on a slow software
+  // renderer that takes many wall-clock seconds, so the button is located
+  // once it has stopped moving.
+  const locate = () => page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  let spots = await locate();
+  const deadline = Date.now() + patience;
+  while (Date.now() < deadline) {
+    await frames(page, 5);
+    const again = await locate();
+    const still = JSON.stringify(again.ui) === JSON.stringify(spots.ui);
+    spots = again;
+    if (still && spots.ui) break;
+  }
   assert.ok(spots.ui && spots.spawn && spots.over, `screen points missing: ${JSON.stringify(spots)}`);
   const button = await cssPoint(page, spots.ui);
   await finger(cdp, "touchStart", button);
