@@ -30,9 +30,8 @@ class TempDir : public testrun::TempDir {
 // Runs the program headless on the real assets with a script; the summary line.
 Json RunHaul(const TempDir& dir, const std::string& script, int frames) {
     testrun::Outcome run = testrun::RunHaul(
-        {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02", "--seed",
-         std::to_string(kSeed), "--frames", std::to_string(frames), "--summary", "--prefs",
-         dir / "prefs.json", "--script", dir.Write("script.jsonl", script)},
+        testrun::HeadlessArgs(kSeed, frames, dir / "prefs.json",
+                              {"--summary", "--script", dir.Write("script.jsonl", script)}),
         dir);
     if (!run.started) return Json::object();
     EXPECT_TRUE(run.Succeeded()) << "status " << run.status << "\n" << run.err;

@@ -12,10 +12,7 @@ namespace haul::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using testrun::Outcome;
-using testrun::ReadFile;
-using testrun::RunHaul;
-using testrun::TempDir;
+using namespace testrun;
 
 using Json = nlohmann::json;
 
@@ -25,7 +22,7 @@ Outcome Autoplay(const TempDir& dir, const std::string& tag, std::vector<std::st
                                      "0.02",       "--summary",  "--assets",
                                      assets,       "--prefs",    dir / (tag + "/prefs.json")};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunHaul(args, dir, testrun::Tagged(tag));
+    return RunHaul(args, dir, Tagged(tag));
 }
 
 TEST(Autoplay, RunsReachTheShopWithMoneyAndBuy) {

@@ -14,10 +14,7 @@ namespace haul::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using testrun::Outcome;
-using testrun::ReadFile;
-using testrun::RunHaul;
-using testrun::TempDir;
+using namespace testrun;
 
 // Each run keeps its own saved progress, so runs start alike.
 std::vector<std::string> Base(const TempDir& dir, const std::string& prefs) {
@@ -41,7 +38,7 @@ class Replay : public ::testing::Test {
         Outcome run =
             RunHaul(With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed",
                                              "11", "--dt", "0.02", "--record", recording_}),
-                    dir_, testrun::Tagged("record"));
+                    dir_, Tagged("record"));
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         recorded_ = run.Summary();
         ASSERT_TRUE(recorded_.is_object()) << run.out;
@@ -51,7 +48,7 @@ class Replay : public ::testing::Test {
 
     Outcome Play(const std::string& assets, const std::string& tag) {
         return RunHaul(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}), dir_,
-                       testrun::Tagged(tag));
+                       Tagged(tag));
     }
 
     TempDir dir_;
@@ -129,7 +126,7 @@ TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Outcome window = RunHaul({"--assets", HAUL_TEST_ASSETS, "--autoplay", "--frames", "150",
                               "--summary", "--prefs", dir / "a/prefs.json", "--record", recording},
-                             dir, testrun::Tagged("window"));
+                             dir, Tagged("window"));
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(window.exited && window.status == 0) << window.err;
     nlohmann::json recorded = window.Summary();
@@ -142,7 +139,7 @@ TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
     EXPECT_GT(deltaLines, 10);
     Outcome replay = RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--summary", "--prefs",
                               dir / "b/prefs.json", "--replay", recording},
-                             dir, testrun::Tagged("replay"));
+                             dir, Tagged("replay"));
     ASSERT_TRUE(replay.exited && replay.status == 0) << replay.err;
     nlohmann::json s = replay.Summary();
     EXPECT_EQ(s["hash"], recorded["hash"]) << replay.out;
@@ -154,7 +151,7 @@ TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
 TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
     Outcome run = RunHaul(With(Base(dir_, "part"), {"--assets", HAUL_TEST_ASSETS, "--replay",
                                                     recording_, "--frames", "300"}),
-                          dir_, testrun::Tagged("part"));
+                          dir_, Tagged("part"));
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     nlohmann::json s = run.Summary();
     EXPECT_EQ(s["frames"], 300);

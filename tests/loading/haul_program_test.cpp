@@ -29,20 +29,9 @@ class TempDir : public testrun::TempDir {
 // Runs the program headless on the real assets; returns its stdout, or
 // fails the test when it does not exit with status 0.
 std::string RunHaul(const TempDir& dir, uint32_t seed, int frames, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--headless",
-                                     "--assets",
-                                     HAUL_TEST_ASSETS,
-                                     "--dt",
-                                     "0.02",
-                                     "--seed",
-                                     std::to_string(seed),
-                                     "--frames",
-                                     std::to_string(frames),
-                                     "--summary",
-                                     "--prefs",
-                                     dir / "prefs.json"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    testrun::Outcome run = testrun::RunHaul(args, dir);
+    extra.insert(extra.begin(), "--summary");
+    testrun::Outcome run =
+        testrun::RunHaul(testrun::HeadlessArgs(seed, frames, dir / "prefs.json", extra), dir);
     if (!run.started) return "";
     EXPECT_TRUE(run.Succeeded()) << "status " << run.status << "\n" << run.err;
     return run.out;

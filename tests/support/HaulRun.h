@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -185,6 +186,19 @@ inline Outcome Run(const std::string& binary, const std::vector<std::string>& ar
                    const TempDir& dir, const RunOptions& opts = {}) {
     return Run(binary, args, dir.path(), opts);
 }
+
+#ifdef HAUL_TEST_ASSETS
+// A headless run on the real assets at the fixed 0.02 s step from `seed`,
+// `frames` long, its saved progress in `prefs`; then `extra`.
+inline std::vector<std::string> HeadlessArgs(uint32_t seed, int frames, const std::string& prefs,
+                                             const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {
+        "--headless",         "--assets", HAUL_TEST_ASSETS,       "--dt",    "0.02", "--seed",
+        std::to_string(seed), "--frames", std::to_string(frames), "--prefs", prefs};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+#endif
 
 #ifdef HAUL_BINARY
 // The game's own binary; a run that cannot be started fails the test.
