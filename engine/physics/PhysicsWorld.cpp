@@ -324,10 +324,27 @@ struct PhysicsWorld::Impl {
 
     BodyId IdOfSlot(uint32_t slot) const { return BodyId{slot, slots[slot].generation}; }
 
+    // Bodies resting on one that leaves, moves as scenery or changes what it
+    // is would sleep on in mid-air: Bullet wakes the partners of a moving
+    // dynamic or kinematic body itself, never of a removed or static one.
+    void WakeTouching(const btRigidBody& rigid) {
+        int count = dispatcher.getNumManifolds();
+        for (int i = 0; i < count; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (a == &rigid)
+                const_cast<btCollisionObject*>(b)->activate();
+            else if (b == &rigid)
+                const_cast<btCollisionObject*>(a)->activate();
+        }
+    }
+
     // Bullet reads a body's filter group and broadphase pairs only when it is
     // added, so changes of motion type or layer go through a re-add.
     // A body that lost or gained partners must not sleep through it.
     void Readd(Body& b) {
+        WakeTouching(*b.rigid);
         world.removeRigidBody(b.rigid.get());
         world.addRigidBody(b.rigid.get());
         if (b.Dynamic()) b.rigid->activate(true);
@@ -352,11 +369,19 @@ struct PhysicsWorld::Impl {
             rigid.forceActivationState(ACTIVE_TAG);
             rigid.activate(true);
         } else {
-            rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
-                                                : flags);
             rigid.setMassProps(0, btVector3(0, 0, 0));
             rigid.updateInertiaTensor();
-            rigid.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+            // Mass 0 marks a body static; a kinematic one must not be, or
+            // Bullet never counts its time at rest and, once woken, it stays
+            // awake for good.
+            flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT;
+            rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
+                                                : flags | btCollisionObject::CF_STATIC_OBJECT);
+            // A kinematic body may sleep once it stands still: while awake,
+            // Bullet wakes everything touching it every step, so cargo on a
+            // parked truck could never rest. SetPose wakes it when it moves.
+            rigid.forceActivationState(ACTIVE_TAG);
+            rigid.activate(true);
         }
     }
 
@@ -485,6 +510,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 
 void PhysicsWorld::DestroyBody(BodyId id) {
     Body& body = impl_->Get(id);
+    impl_->WakeTouching(*body.rigid);
     impl_->world.removeRigidBody(body.rigid.get());
     impl_->DropContactsOf(id.slot);
     Slot& slot = impl_->slots[id.slot];
@@ -507,6 +533,7 @@ void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
     Body& body = impl_->Get(id);
     if (body.kinematic == kinematic) return;
     body.kinematic = kinematic;
+    impl_->WakeTouching(*body.rigid);
     impl_->world.removeRigidBody(body.rigid.get());
     impl_->ApplyMotionType(body);
     impl_->world.addRigidBody(body.rigid.get());
@@ -554,6 +581,7 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
         body.rigid->activate(true);
         return;
     }
+    impl_->WakeTouching(*body.rigid);
     impl_->world.removeRigidBody(body.rigid.get());
     impl_->ApplyMotionType(body);
     impl_->world.addRigidBody(body.rigid.get());
@@ -563,14 +591,28 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     Body& body = impl_->Get(id);
     btRigidBody& rigid = *body.rigid;
     btTransform pose = MakeTransform(position, rotation);
+    // Writing the pose a body already has is no move: it must not wake the
+    // body, nor (through it) what rests on it.
+    if (pose == rigid.getWorldTransform()) return;
+    // A moving body wakes its partners in the next step, but only those it
+    // still overlaps then: one leaving from asleep (its partners asleep too)
+    // or moved as scenery wakes them here.
+    if (!body.Dynamic() && !body.kinematic) {
+        impl_->WakeTouching(rigid);
+    } else if (rigid.getActivationState() == ISLAND_SLEEPING) {
+        impl_->WakeTouching(rigid);
+    }
     // For a kinematic body the interpolation transform keeps the old pose:
-    // the next step turns the move into velocity from it.
+    // the next step turns the move into velocity from it. Forced, since a
+    // plain activate() leaves kinematic bodies alone.
     rigid.setWorldTransform(pose);
     body.motion->setWorldTransform(pose);
     if (body.Dynamic()) {
         rigid.setInterpolationWorldTransform(pose);
         rigid.activate(true);
-    } else if (!body.kinematic) {
+    } else if (body.kinematic) {
+        rigid.activate(true);
+    } else {
         rigid.setInterpolationWorldTransform(pose);
     }
     // Rays see the move at once, without waiting for the next step.

@@ -1,6 +1,7 @@
 // Rigidbody, colliders, rays and contacts through a running headless engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -273,6 +274,51 @@ TEST_F(PhysicsSceneTest, KinematicHoldsItsPlaceAndDroppingItFallsFromRest) {
 
     EXPECT_NEAR(item->transform().position().x, 1.0f, kRest);
     EXPECT_NEAR(item->transform().position().y, 0.5f, kRest);
+}
+
+TEST_F(PhysicsSceneTest, CargoOnAParkedKinematicTruckSleepsAndRidesAlongWhenItDrives) {
+    GameObject* truck = Block("Truck", {0, 1, 0});
+    truck->transform().SetLocalScale({4, 0.5f, 8});
+    truck->AddComponent<Rigidbody>()->SetKinematic(true);
+    std::vector<Rigidbody*> cargo;
+    for (int i = 0; i < 4; ++i)
+        cargo.push_back(Crate("Cargo" + std::to_string(i),
+                              {-0.75f + 1.5f * (i % 2), 1.75f, -1.0f + 2.0f * (i / 2)})
+                            ->GetComponent<Rigidbody>());
+    auto allAsleep = [&] {
+        return std::all_of(cargo.begin(), cargo.end(),
+                           [](const Rigidbody* rb) { return rb->IsSleeping(); });
+    };
+
+    int frames = 0;
+    while (!allAsleep() && frames < 250) {
+        // The parked truck's own pose written back each frame is no move.
+        truck->transform().SetPosition(truck->transform().position());
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(allAsleep()) << "still awake after 5 s";
+    std::vector<Vec3> start;
+    for (const Rigidbody* rb : cargo) start.push_back(rb->transform().position());
+
+    // Driving: a transform write each frame, slowly gathering speed.
+    float z = 0, speed = 0;
+    for (int i = 0; i < 100; ++i) {
+        speed += 0.04f;
+        z += speed * 0.02f;
+        truck->transform().SetPosition({0, 1, z});
+        Frames(1);
+        if (i == 0) {
+            EXPECT_FALSE(allAsleep()) << "the first move wakes the cargo";
+        }
+    }
+
+    // Friction holds them: each is carried as far as the truck went.
+    for (size_t i = 0; i < cargo.size(); ++i) {
+        const Vec3 at = cargo[i]->transform().position();
+        EXPECT_NEAR(at.y, 1.75f, kRest) << cargo[i]->gameObject().name();
+        EXPECT_NEAR(at.z, start[i].z + z, 0.1f) << cargo[i]->gameObject().name();
+    }
 }
 
 TEST_F(PhysicsSceneTest, ImpulseChangesVelocityAtOnceWithOrWithoutABodyYet) {

@@ -213,6 +213,116 @@ TEST_F(PhysicsWorldTest, KinematicBodyPushesADynamicOne) {
     EXPECT_GT(world.Position(box).x, startX + 1.0f);
 }
 
+// A box resting on a bed with nothing below it, the bed left where it is.
+class ParkedBedTest : public PhysicsWorldTest {
+  protected:
+    void SetUp() override {
+        bed = AddKinematicBox({0, 0, 0}, {2, 0.25f, 2});
+        box = AddBox({0, 0.75f, 0}, {0.5f, 0.5f, 0.5f}, 1);
+    }
+
+    bool BoxSleepsWithin(float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) {
+            world.Step(kDt);
+            if (world.IsSleeping(box)) return true;
+        }
+        return false;
+    }
+
+    BodyId bed, box;
+};
+
+TEST_F(ParkedBedTest, CargoOnAParkedKinematicBodyFallsAsleepAndTheSamePoseKeepsItAsleep) {
+    ASSERT_TRUE(BoxSleepsWithin(5.0f));
+    EXPECT_TRUE(world.IsSleeping(bed));
+
+    for (int i = 0; i < 100; ++i) {
+        world.SetPose(bed, {0, 0, 0}, Quat{1, 0, 0, 0});
+        world.Step(kDt);
+    }
+
+    EXPECT_TRUE(world.IsSleeping(box));
+    EXPECT_NEAR(world.Position(box).y, 0.75f, kRestTolerance);
+}
+
+TEST_F(ParkedBedTest, MovingTheBedWakesItsCargoAtOnceAndCarriesIt) {
+    ASSERT_TRUE(BoxSleepsWithin(5.0f));
+
+    world.SetPose(bed, {0, 0.02f, 0}, Quat{1, 0, 0, 0});
+    world.Step(kDt);
+    EXPECT_FALSE(world.IsSleeping(bed));
+    EXPECT_FALSE(world.IsSleeping(box));
+    for (int i = 2; i <= 50; ++i) {
+        world.SetPose(bed, {0, 0.02f * i, 0}, Quat{1, 0, 0, 0});
+        world.Step(kDt);
+    }
+    StepFor(0.5f);
+
+    EXPECT_NEAR(world.Position(box).y, 1.75f, kRestTolerance);
+    // Parked again, both go back to sleep.
+    EXPECT_TRUE(BoxSleepsWithin(5.0f));
+}
+
+// Bullet wakes the partners of a moving dynamic or kinematic body on its own,
+// but not those of a body that is removed, re-added or moved as scenery.
+enum class SupportChange { Destroyed, MovedAway, ToANonCollidingLayer, MadeDynamic };
+
+struct SupportCase {
+    const char* name;
+    bool kinematic;
+    SupportChange change;
+};
+
+class SupportChangeTest : public PhysicsWorldTest,
+                          public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(SupportChangeTest, BoxAsleepOnItFalls) {
+    const SupportCase& c = GetParam();
+    world.SetLayerCollision(0, 3, false);
+    BodyDesc d;
+    d.shapes.push_back(ShapeDesc::Box({2, 0.25f, 2}));
+    d.mass = 5;
+    d.kinematic = c.kinematic;
+    if (!c.kinematic) d.mass = 0;
+    BodyId support = world.CreateBody(d);
+    BodyId box = AddBox({0, 0.75f, 0}, {0.5f, 0.5f, 0.5f}, 1);
+    StepFor(5.0f);
+    ASSERT_TRUE(world.IsSleeping(box));
+
+    switch (c.change) {
+        case SupportChange::Destroyed:
+            world.DestroyBody(support);
+            break;
+        case SupportChange::MovedAway:
+            world.SetPose(support, {20, 0, 0}, Quat{1, 0, 0, 0});
+            break;
+        case SupportChange::ToANonCollidingLayer:
+            world.SetLayer(support, 3);
+            break;
+        case SupportChange::MadeDynamic:
+            if (c.kinematic)
+                world.SetKinematic(support, false);
+            else
+                world.SetMass(support, 5);
+            break;
+    }
+    StepFor(1.0f);
+
+    EXPECT_LT(world.Position(box).y, -1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supports, SupportChangeTest,
+    ::testing::Values(SupportCase{"KinematicDestroyed", true, SupportChange::Destroyed},
+                      SupportCase{"StaticDestroyed", false, SupportChange::Destroyed},
+                      SupportCase{"KinematicMovedAway", true, SupportChange::MovedAway},
+                      SupportCase{"StaticMovedAway", false, SupportChange::MovedAway},
+                      SupportCase{"KinematicToLayer", true, SupportChange::ToANonCollidingLayer},
+                      SupportCase{"StaticToLayer", false, SupportChange::ToANonCollidingLayer},
+                      SupportCase{"KinematicMadeDynamic", true, SupportChange::MadeDynamic},
+                      SupportCase{"StaticMadeDynamic", false, SupportChange::MadeDynamic}),
+    [](const ::testing::TestParamInfo<SupportCase>& param) { return param.param.name; });
+
 struct ImpulseCase {
     float mass;
     Vec3 impulse;
