@@ -85,17 +85,11 @@ class PlacingRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PlacingRun, FiveItemsOnTheBedShowTheStartDriveButton) {
     const uint32_t seed = GetParam();
-    // Five items of at least 100 each always reach the target of 500.
-    const Vec3 spots[] = {{-0.45f, 3.2f, -1.75f},
-                          {0.45f, 3.2f, -1.75f},
-                          {-0.45f, 3.2f, -0.5f},
-                          {0.45f, 3.2f, -0.5f},
-                          {0, 3.2f, 0.35f}};
     std::string script;
     {
         LoadingScene scene;
         int frame = 10;
-        for (const Vec3& spot : spots) {
+        for (const Vec3& spot : LoadingScene::BedSpots()) {
             script += DropScript(scene, frame, spot);
             frame += kFramesPerDrop;
         }
