@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
-#include "bench/support/RawBulletWorld.h"
+#include "bench/support/GameScenes.h"
 #include "bench/support/SceneBodies.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
@@ -54,17 +54,8 @@ void CargoFrame(benchmark::State& state) {
     const bool driving = state.range(1) != 0;
     Log::SetStderr(false);
     RegisterAllComponents();
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    EngineOptions options;
-    options.fixedDeltaTime = kDt;
-    options.seed = 1;
-    options.seeded = true;
-    Engine engine(options, std::make_unique<HeadlessPlatform>(1080, 1920));
-    PhysicsModule::Install(engine);
-    engine.AddModule(std::make_unique<UiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    HeadlessGame game(HAUL_BENCH_ASSETS, kDt);
+    Engine& engine = game.engine();
 
     TransportManager& manager = *TransportManager::handle;
     StackCrates(engine, manager, count);
@@ -100,23 +91,7 @@ void CargoFrame(benchmark::State& state) {
             ++sleeping;
     state.counters["asleep"] = sleeping;
 
-    RawBulletWorld raw(bodies.bodies);
-    const Vec3 step{0, 0, driving ? DriveManager::kForwardLimit * kDt : 0};
-    for (int i = 0; i < 20; ++i) raw.Step(kDt);
-    const double rawStarted = ThreadSeconds();
-    for (int i = 1; i <= frame; ++i) {
-        if (driving) {
-            raw.MoveBy(bodies.truck, step);
-            for (size_t c : bodies.cargo) raw.MoveBy(c, step);
-        }
-        raw.Step(kDt);
-        if (driving && i % kFramesPerLap == 0) {
-            const Vec3 back{0, 0, -step.z * kFramesPerLap};
-            raw.MoveBy(bodies.truck, back);
-            for (size_t c : bodies.cargo) raw.MoveBy(c, back);
-        }
-    }
-    const double rawSeconds = (ThreadSeconds() - rawStarted) / frame;
+    const double rawSeconds = RawBulletFrameSeconds(bodies, frame, kDt, driving, kFramesPerLap);
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
     Log::SetStderr(true);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
-#include "bench/support/RawBulletWorld.h"
+#include "bench/support/GameScenes.h"
 #include "bench/support/SceneBodies.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
@@ -33,24 +33,14 @@ void LoadingSceneFrame(benchmark::State& state) {
     const bool holding = state.range(0) != 0;
     Log::SetStderr(false);
     RegisterAllComponents();
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    EngineOptions options;
-    options.fixedDeltaTime = 0.02f;
-    options.seed = 1;
-    options.seeded = true;
-    auto platform = std::make_unique<HeadlessPlatform>(1080, 1920);
-    HeadlessPlatform* input = platform.get();
-    Engine engine(options, std::move(platform));
-    PhysicsModule::Install(engine);
-    engine.AddModule(std::make_unique<UiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    HeadlessGame game(HAUL_BENCH_ASSETS, 0.02f);
+    Engine& engine = game.engine();
+    HeadlessPlatform& input = game.input();
     if (holding) {
         TransportManager& manager = *TransportManager::handle;
         manager.ButtonPressed(0, &*manager.allItemsUis[0]);
         // A finger resting on the screen: the held item is ray-tested and dragged every frame.
-        input->QueueDown(engine.frameCount(), {540, 900});
+        input.QueueDown(engine.frameCount(), {540, 900});
     }
     for (int i = 0; i < 200; ++i) engine.RunFrame();
 
@@ -72,38 +62,10 @@ constexpr int kFramesPerLap = 250;
 void DrivingFrame(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    EngineOptions options;
-    options.fixedDeltaTime = kDt;
-    options.seed = 1;
-    options.seeded = true;
-    Engine engine(options, std::make_unique<HeadlessPlatform>(1080, 1920));
-    PhysicsModule::Install(engine);
-    engine.AddModule(std::make_unique<UiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
-
+    HeadlessGame game(HAUL_BENCH_ASSETS, kDt);
+    Engine& engine = game.engine();
     TransportManager& manager = *TransportManager::handle;
-    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
-    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
-                          {0.45f, 2.2f, -1.75f},
-                          {-0.45f, 2.2f, -0.5f},
-                          {0.45f, 2.2f, -0.5f},
-                          {0, 3.4f, -1.1f}};
-    for (int k = 0; k < 5; ++k) {
-        // As a drop does: spawned, put over the bed, handed to physics.
-        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
-        Transform& item = *mover.Damga;
-        item.SetPosition(spots[k]);
-        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
-        item.gameObject().SetLayer(0);
-        mover.Damga = nullptr;
-        manager.changeFillBarAmount(k, false);
-        for (int i = 0; i < 30; ++i) engine.RunFrame();
-    }
-    manager.StartDrivingGame();
-    for (int i = 0; i < 100; ++i) engine.RunFrame();
+    StartTheDrive(engine);
     DriveManager& drive = *DriveManager::handle;
     Transform& truck = drive.rb->transform();
     auto lapBack = [&] { truck.SetPosition({0, truck.position().y, 0}); };
@@ -128,21 +90,7 @@ void DrivingFrame(benchmark::State& state) {
 
     // The same bodies on bare Bullet, the truck and its cargo moved each step
     // as the drive moves them, for as many steps.
-    RawBulletWorld raw(bodies.bodies);
-    const Vec3 step{0, 0, DriveManager::kForwardLimit * kDt};
-    for (int i = 0; i < 20; ++i) raw.Step(kDt);
-    const double rawStarted = ThreadSeconds();
-    for (int i = 1; i <= frame; ++i) {
-        raw.MoveBy(bodies.truck, step);
-        for (size_t c : bodies.cargo) raw.MoveBy(c, step);
-        raw.Step(kDt);
-        if (i % kFramesPerLap == 0) {
-            const Vec3 back{0, 0, -step.z * kFramesPerLap};
-            raw.MoveBy(bodies.truck, back);
-            for (size_t c : bodies.cargo) raw.MoveBy(c, back);
-        }
-    }
-    const double rawSeconds = (ThreadSeconds() - rawStarted) / frame;
+    const double rawSeconds = RawBulletFrameSeconds(bodies, frame, kDt, true, kFramesPerLap);
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
     state.counters["bodies"] = static_cast<double>(bodies.bodies.size());

@@ -16,6 +16,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/support/BareGlScene.h"
+#include "bench/support/GameScenes.h"
 #include "bench/support/MatchedScene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -308,31 +309,6 @@ BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
 enum Phase { kLoading = 0, kDriving = 1, kShop = 2 };
 
-// Scene 0 with five items dropped on the bed and the drive started, as the
-// game benchmark sets it up; the truck is put back on the first straight every
-// few hundred frames so it never reaches the end.
-void StartTheDrive(Engine& engine) {
-    TransportManager& manager = *TransportManager::handle;
-    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
-    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
-                          {0.45f, 2.2f, -1.75f},
-                          {-0.45f, 2.2f, -0.5f},
-                          {0.45f, 2.2f, -0.5f},
-                          {0, 3.4f, -1.1f}};
-    for (int k = 0; k < 5; ++k) {
-        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
-        Transform& item = *mover.Damga;
-        item.SetPosition(spots[k]);
-        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
-        item.gameObject().SetLayer(0);
-        mover.Damga = nullptr;
-        manager.changeFillBarAmount(k, false);
-        for (int i = 0; i < 30; ++i) engine.RunFrame();
-    }
-    manager.StartDrivingGame();
-    for (int i = 0; i < 100; ++i) engine.RunFrame();
-}
-
 // Phase, tier (0 low, 1 high), at 540 x 960 without multisampling.
 void BM_PhaseFrame(benchmark::State& state) {
     const auto phase = static_cast<Phase>(state.range(0));
@@ -345,13 +321,9 @@ void BM_PhaseFrame(benchmark::State& state) {
     }
     Prefs::Open(std::string(dir) + "/prefs.json");
     AssetDatabase assets(HAUL_BENCH_ASSETS);
-    EngineOptions options;
-    options.fixedDeltaTime = 0.02f;
-    options.seed = 1;
-    options.seeded = true;
     std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
     if (!platform) return;
-    Engine engine(options, std::move(platform));
+    Engine engine(BenchOptions(0.02f), std::move(platform));
     PhysicsModule::Install(engine);
     RenderModule& render = RenderModule::Install(engine);
     render.SetQuality(QualityArg(state.range(1)));

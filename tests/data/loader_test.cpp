@@ -21,6 +21,7 @@
 #include "engine/data/Registry.h"
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -321,26 +322,9 @@ TEST_F(FencesTest, TheSceneRefersIntoInstancesByPathAndId) {
 
 // ------------------------------------------------------------ bad files
 
-class TempDir {
+class TempDir : public testrun::TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "haul-loader-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void Write(const std::string& relative, const std::string& text) const {
-        fs::path file = path_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-
-  private:
-    fs::path path_;
+    TempDir() : testrun::TempDir("haul-loader") {}
 };
 
 std::string Objects(const std::string& list) {

@@ -2,21 +2,15 @@
 // real physics: to the finish, into an obstacle, and off the broken end of
 // the road. Each script is written by steering the same scene in-process
 // with a finger that follows the road; the program then replays it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "DrivingTestSupport.h"
-
-extern char** environ;
+#include "support/HaulRun.h"
 
 namespace haul::drivetest {
 namespace {
@@ -28,64 +22,20 @@ constexpr uint32_t kSeed = 7;
 constexpr float kDt = 0.02f;
 constexpr int kFinishWaitFrames = 130;  // the 2 s before the shop, and a little more
 
-class TempDir {
+class TempDir : public testrun::TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "haul-drive-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
+    TempDir() : testrun::TempDir("haul-drive") {}
 };
 
 // Runs the program headless on the real assets with a script; the summary line.
 Json RunHaul(const TempDir& dir, const std::string& script, int frames) {
-    std::ofstream(dir / "script.jsonl") << script;
-    std::vector<std::string> args = {HAUL_BINARY,
-                                     "--headless",
-                                     "--assets",
-                                     HAUL_TEST_ASSETS,
-                                     "--dt",
-                                     "0.02",
-                                     "--seed",
-                                     std::to_string(kSeed),
-                                     "--frames",
-                                     std::to_string(frames),
-                                     "--summary",
-                                     "--prefs",
-                                     dir / "prefs.json",
-                                     "--script",
-                                     dir / "script.jsonl"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir / "stdout";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
-        return Json::object();
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::ifstream in(out);
-    std::string last;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) last = line;
-    return Json::parse(last);
+    testrun::Outcome run = testrun::RunHaul(
+        testrun::HeadlessArgs(kSeed, frames, dir / "prefs.json",
+                              {"--summary", "--script", dir.Write("script.jsonl", script)}),
+        dir);
+    if (!run.started) return Json::object();
+    EXPECT_TRUE(run.Succeeded()) << "status " << run.status << "\n" << run.err;
+    return run.Summary();
 }
 
 // Scene 0 in-process with the saved progress in a file of its own.

@@ -138,11 +138,6 @@ std::string Line(int frame, const std::string& event) {
 TEST(AudioOut, ALoadingRunsEffectsFallOnTheFramesOfItsEvents) {
     constexpr int kFrames = 300;
     constexpr int kFirstTap = 10, kPerDrop = 30, kStartTap = 230;
-    const Vec3 spots[] = {{-0.45f, 3.2f, -1.75f},
-                          {0.45f, 3.2f, -1.75f},
-                          {-0.45f, 3.2f, -0.5f},
-                          {0.45f, 3.2f, -0.5f},
-                          {0, 3.2f, 0.35f}};
     std::string script;
     std::vector<int> tapFrames;
     {
@@ -154,7 +149,7 @@ TEST(AudioOut, ALoadingRunsEffectsFallOnTheFramesOfItsEvents) {
             return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";
         };
         int f = kFirstTap;
-        for (const Vec3& spot : spots) {
+        for (const Vec3& spot : loadingtest::LoadingScene::BedSpots()) {
             const Vec2 to = loadingtest::LoadingScene::FingerAbove(spot);
             script += Line(f, "\"tap\": \"ItemButton#0\"") +
                       Line(f + 3, "\"down\": " + point(from)) +

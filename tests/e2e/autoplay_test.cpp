@@ -6,27 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
+#include "support/HaulRun.h"
 
 namespace haul::e2e {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace testrun;
+
 using Json = nlohmann::json;
 
-ProgramRun Autoplay(const ScratchDir& dir, const std::string& tag, std::vector<std::string> extra,
-                    const std::string& assets = HAUL_TEST_ASSETS) {
+Outcome Autoplay(const TempDir& dir, const std::string& tag, std::vector<std::string> extra,
+                 const std::string& assets = HAUL_TEST_ASSETS) {
     std::vector<std::string> args = {"--headless", "--autoplay", "--dt",
                                      "0.02",       "--summary",  "--assets",
                                      assets,       "--prefs",    dir / (tag + "/prefs.json")};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunProgram(args, dir, tag);
+    return RunHaul(args, dir, Tagged(tag));
 }
 
 TEST(Autoplay, RunsReachTheShopWithMoneyAndBuy) {
-    ScratchDir dir;
+    TempDir dir;
     for (const char* seed : {"1", "7", "16"}) {
         SCOPED_TRACE(seed);
-        ProgramRun run = Autoplay(dir, std::string("seed") + seed, {"--seed", seed});
+        Outcome run = Autoplay(dir, std::string("seed") + seed, {"--seed", seed});
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         Json s = run.Summary();
         ASSERT_TRUE(s.is_object()) << run.out;
@@ -47,8 +50,8 @@ TEST(Autoplay, RunsReachTheShopWithMoneyAndBuy) {
 }
 
 TEST(Autoplay, RunsInOneProcessEndAlike) {
-    ScratchDir dir;
-    ProgramRun run = Autoplay(dir, "runs", {"--seed", "3", "--runs", "3"});
+    TempDir dir;
+    Outcome run = Autoplay(dir, "runs", {"--seed", "3", "--runs", "3"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     Json s = run.Summary();
     const Json& results = s["autoplay"]["results"];
@@ -62,11 +65,11 @@ TEST(Autoplay, RunsInOneProcessEndAlike) {
 }
 
 // Scene 0 rewritten in a copy of the assets.
-std::string EditedAssets(const ScratchDir& dir, const std::string& name, auto edit) {
+std::string EditedAssets(const TempDir& dir, const std::string& name, auto edit) {
     std::string assets = dir / name;
     fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
     std::string scene = assets + "/scenes/loading_and_driving.json";
-    Json j = Json::parse(ReadText(scene));
+    Json j = Json::parse(ReadFile(scene));
     edit(j["objects"]);
     std::ofstream(scene) << j.dump(1);
     return assets;
@@ -75,7 +78,7 @@ std::string EditedAssets(const ScratchDir& dir, const std::string& name, auto ed
 // A wall across the road: knocked back each time, the bot backs out and
 // tries again, then says it is stuck; no errors.
 TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
-    ScratchDir dir;
+    TempDir dir;
     std::string assets = EditedAssets(dir, "blocked", [](Json& objects) {
         objects.push_back(
             {{"name", "Wall"},
@@ -84,7 +87,7 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
              {"components",
               {{{"type", "BoxCollider"}, {"center", {0, 1, 0}}, {"size", {9, 2, 0.6}}}}}});
     });
-    ProgramRun run = Autoplay(dir, "blocked", {"--seed", "2"}, assets);
+    Outcome run = Autoplay(dir, "blocked", {"--seed", "2"}, assets);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     Json s = run.Summary();
     const Json& r = s["autoplay"]["results"][0];
@@ -93,7 +96,7 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
     EXPECT_EQ(s["errors"], 0) << run.err;
     EXPECT_EQ(s["money"], 0);
     // Knocked back by the wall, it backed out with the lever and went on again.
-    std::string log = ReadText(dir / "blocked/haul.log");
+    std::string log = ReadFile(dir / "blocked/haul.log");
     EXPECT_NE(log.find("ForceApplied+"), std::string::npos);
     EXPECT_NE(log.find("lever to R, backing out"), std::string::npos);
     EXPECT_NE(log.find("lever to D, on again"), std::string::npos);
@@ -102,7 +105,7 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
 // Without the bend the road ends at its broken edge: the truck goes over,
 // scene 0 reloads, and the run says it fell.
 TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
-    ScratchDir dir;
+    TempDir dir;
     std::string assets = EditedAssets(dir, "nobend", [](Json& objects) {
         Json kept = Json::array();
         for (Json& o : objects)
@@ -110,7 +113,7 @@ TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
                 kept.push_back(o);
         objects = kept;
     });
-    ProgramRun run = Autoplay(dir, "nobend", {"--seed", "2"}, assets);
+    Outcome run = Autoplay(dir, "nobend", {"--seed", "2"}, assets);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     Json s = run.Summary();
     const Json& r = s["autoplay"]["results"][0];
@@ -121,9 +124,9 @@ TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
 
 // Offscreen, the phases are pictured as the bot reaches them.
 TEST(Autoplay, OffscreenItPicturesEachPhase) {
-    ScratchDir dir;
+    TempDir dir;
     std::string shots = dir / "shots";
-    ProgramRun run =
+    Outcome run =
         Autoplay(dir, "shots",
                  {"--seed", "4", "--size", "270", "480", "--frames", "200", "--screenshot", shots});
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
@@ -139,7 +142,7 @@ TEST(Autoplay, OffscreenItPicturesEachPhase) {
 
 // The bot looks and touches: it includes none of the game's components.
 TEST(Autoplay, TheBotIncludesNoGameComponent) {
-    std::string source = ReadText(fs::path(HAUL_TEST_ASSETS).parent_path() / "game/Autoplay.cpp");
+    std::string source = ReadFile(fs::path(HAUL_TEST_ASSETS).parent_path() / "game/Autoplay.cpp");
     ASSERT_FALSE(source.empty());
     for (const char* folder : {"loading/", "driving/", "shop/", "motion/", "analytics/", "debug/"})
         EXPECT_EQ(source.find(std::string("#include \"") + folder), std::string::npos) << folder;

@@ -3,15 +3,9 @@
 // the message the row gives, never with a crash or a hang. The document holds
 // the expected outcomes; this file holds how each input is made, under the
 // same case name, and the two lists must name the same cases.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,8 +13,9 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/HaulRun.h"
 
 namespace {
 
@@ -29,10 +24,7 @@ namespace fs = std::filesystem;
 const char* const kDoc = HAUL_TEST_ASSETS "/../docs/BAD-INPUT.md";
 
 std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return haul::testrun::ReadFile(path);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -422,51 +414,18 @@ std::vector<Case> Cases() {
     };
 }
 
-struct Outcome {
-    bool exited = false;
-    bool hung = false;
-    int status = -1;
-    int signal = 0;
-    std::string err, log;
+// Runs the program in `dir` with stdout and stderr in files there; a run
+// still going after 30 s is killed and reported as hung. The log the run
+// wrote under p/ is read back too.
+struct Outcome : haul::testrun::Outcome {
+    std::string log;
 };
 
-// Runs the program in `dir` with stdout and stderr in files there; a run
-// still going after 30 s is killed and reported as hung.
 Outcome RunHaul(const fs::path& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> store = {HAUL_BINARY};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome o;
-    int spawned = posix_spawn(&pid, HAUL_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
-        return o;
-    }
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            o.hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    o.exited = WIFEXITED(status);
-    o.status = o.exited ? WEXITSTATUS(status) : -1;
-    o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    o.err = ReadText(dir / "err.txt");
+    haul::testrun::RunOptions opts = haul::testrun::Tagged("run");
+    opts.inDir = true;
+    opts.timeoutSeconds = 30;
+    Outcome o{haul::testrun::RunHaul(args, dir, opts), {}};
     if (fs::is_regular_file(dir / "p/haul.log")) o.log = ReadText(dir / "p/haul.log");
     return o;
 }

@@ -1,21 +1,16 @@
 // The real `haul` program: its command line, summary line, scene dump and
 // exit status. Every run gets its own temp folder for preferences and logs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/data/Sprite.h"
 #include "game/CommandLine.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -23,38 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-class TempDir {
+using testrun::Outcome;
+using testrun::ReadFile;
+
+class TempDir : public testrun::TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "haul-program-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name) << text;
-        return (path_ / name).string();
-    }
-
-  private:
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Outcome {
-    bool exited = false;  // false: killed by a signal (a crash)
-    int status = -1;
-    std::string out, err;
+    TempDir() : testrun::TempDir("haul-program") {}
 };
 
 // Runs the program with its output in files of `dir`, and the user's data
@@ -62,46 +31,10 @@ struct Outcome {
 // `unset` names environment variables the program must not see.
 Outcome RunHaul(const std::vector<std::string>& args, const TempDir& dir,
                 const std::vector<std::string>& unset = {}) {
-    std::vector<std::string> argStore = {HAUL_BINARY};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStore = {"XDG_DATA_HOME=" + (dir / "data").string()};
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool keep = entry.rfind("XDG_DATA_HOME=", 0) != 0;
-        for (const std::string& name : unset) keep = keep && entry.rfind(name + "=", 0) != 0;
-        if (keep) envStore.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, HAUL_BINARY, &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    Outcome run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
-        return run;
-    }
-    int wait = 0;
-    waitpid(pid, &wait, 0);
-    run.exited = WIFEXITED(wait);
-    run.status = run.exited ? WEXITSTATUS(wait) : -WTERMSIG(wait);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    testrun::RunOptions opts;
+    opts.setEnv = {"XDG_DATA_HOME=" + dir / "data"};
+    opts.unsetEnv = unset;
+    return testrun::RunHaul(args, dir, opts);
 }
 
 TEST(Program, WithoutADisplayTheWindowIsRefusedWithTheWayOut) {
@@ -118,15 +51,15 @@ TEST(Program, WithoutADisplayTheWindowIsRefusedWithTheWayOut) {
 // The frames are drawn offscreen with no display and written where asked.
 TEST(Program, HeadlessScreenshotsShowTheLoadingScene) {
     TempDir dir;
-    Outcome run = RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "12", "--dt",
-                           "0.02", "--seed", "5", "--size", "270", "480", "--screenshot",
-                           (dir / "shots").string(), "--screenshot-at", "3,11"},
-                          dir);
+    Outcome run = RunHaul(
+        {"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "12", "--dt", "0.02", "--seed",
+         "5", "--size", "270", "480", "--screenshot", dir / "shots", "--screenshot-at", "3,11"},
+        dir);
     ASSERT_TRUE(run.exited) << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(dir / "shots/frame-000004.png"));
     for (const char* name : {"frame-000003.png", "frame-000011.png"}) {
-        std::string path = (dir / "shots" / name).string();
+        std::string path = (dir.path() / "shots" / name).string();
         ASSERT_TRUE(fs::exists(path)) << name << "\n" << run.err;
         SpritePtr shot = LoadSprite(path, path);
         ASSERT_EQ(shot->width, 270);
@@ -194,10 +127,10 @@ void CollectPaths(const Json& objects, const std::string& parent, std::set<std::
 
 TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
     TempDir dir;
-    const std::string dumpPath = (dir / "dump.json").string();
+    const std::string dumpPath = dir / "dump.json";
     Outcome run =
         RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--frames", "10", "--dt", "0.02",
-                 "--dump", dumpPath, "--dump-at", "5", "--prefs", (dir / "prefs.json").string()},
+                 "--dump", dumpPath, "--dump-at", "5", "--prefs", dir / "prefs.json"},
                 dir);
     ASSERT_TRUE(run.exited) << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
@@ -264,7 +197,7 @@ class BadArgumentsTest : public ::testing::TestWithParam<BadArguments> {};
 TEST_P(BadArgumentsTest, ExitsWithStatus2AndSaysWhy) {
     TempDir dir;
     std::vector<std::string> args = {"--headless", "--assets", HAUL_TEST_ASSETS, "--prefs",
-                                     (dir / "prefs.json").string()};
+                                     dir / "prefs.json"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     Outcome run = RunHaul(args, dir);
     ASSERT_TRUE(run.exited) << "killed by signal " << -run.status;
@@ -300,7 +233,7 @@ const BadData kBadData[] = {
      {"scenes/broken.json: Lamp2/Bulb: MeshRenderer.color: ", "colour"}},
     {"NoAssetsFolder",
      [](const TempDir& dir) -> std::vector<std::string> {
-         return {"--assets", (dir / "nowhere").string()};
+         return {"--assets", dir / "nowhere"};
      },
      {"scenes/build.json", "cannot open"}},
     {"ScriptWithABadLine",
@@ -316,9 +249,8 @@ class BadDataTest : public ::testing::TestWithParam<BadData> {};
 
 TEST_P(BadDataTest, ExitsWithStatus2NamingTheFileAndField) {
     TempDir dir;
-    std::vector<std::string> args = {
-        "--headless", "--frames",  "5",       "--dt",
-        "0.02",       "--summary", "--prefs", (dir / "prefs.json").string()};
+    std::vector<std::string> args = {"--headless", "--frames",  "5",       "--dt",
+                                     "0.02",       "--summary", "--prefs", dir / "prefs.json"};
     for (std::string& a : GetParam().args(dir)) args.push_back(std::move(a));
     Outcome run = RunHaul(args, dir);
     ASSERT_TRUE(run.exited) << "killed by signal " << -run.status << "\n" << run.err;

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
+#include "support/HaulRun.h"
 
 namespace haul::e2e {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace testrun;
+
 // Each run keeps its own saved progress, so runs start alike.
-std::vector<std::string> Base(const ScratchDir& dir, const std::string& prefs) {
+std::vector<std::string> Base(const TempDir& dir, const std::string& prefs) {
     return {"--headless", "--summary", "--prefs", dir / (prefs + "/prefs.json")};
 }
 
@@ -32,10 +35,10 @@ class Replay : public ::testing::Test {
     // A bot's whole run, loading, drive and shop, recorded.
     void SetUp() override {
         recording_ = dir_ / "run.jsonl";
-        ProgramRun run = RunProgram(
-            With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed", "11",
-                                     "--dt", "0.02", "--record", recording_}),
-            dir_, "record");
+        Outcome run =
+            RunHaul(With(Base(dir_, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed",
+                                             "11", "--dt", "0.02", "--record", recording_}),
+                    dir_, Tagged("record"));
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         recorded_ = run.Summary();
         ASSERT_TRUE(recorded_.is_object()) << run.out;
@@ -43,19 +46,19 @@ class Replay : public ::testing::Test {
         ASSERT_GT(recorded_["upg"].get<int>(), 0) << run.out;
     }
 
-    ProgramRun Play(const std::string& assets, const std::string& tag) {
-        return RunProgram(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}), dir_,
-                          tag);
+    Outcome Play(const std::string& assets, const std::string& tag) {
+        return RunHaul(With(Base(dir_, tag), {"--assets", assets, "--replay", recording_}), dir_,
+                       Tagged(tag));
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string recording_;
     nlohmann::json recorded_;
 };
 
 TEST_F(Replay, ThreeReplaysEndOnTheRecordedHash) {
     for (int i = 0; i < 3; ++i) {
-        ProgramRun run = Play(HAUL_TEST_ASSETS, "play" + std::to_string(i));
+        Outcome run = Play(HAUL_TEST_ASSETS, "play" + std::to_string(i));
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         nlohmann::json s = run.Summary();
         EXPECT_EQ(s["hash"], recorded_["hash"]) << run.out;
@@ -74,7 +77,7 @@ TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
     std::string assets = dir_ / "assets";
     CopyAssets(assets);
     std::string scene = assets + "/scenes/loading_and_driving.json";
-    std::string text = ReadText(scene);
+    std::string text = ReadFile(scene);
     size_t truck = text.find("\"name\": \"Truck\"");
     ASSERT_NE(truck, std::string::npos);
     size_t at = text.find("[0, 0, 0]", truck);
@@ -82,7 +85,7 @@ TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
     text.replace(at, 9, "[0.75, 0, 0]");
     std::ofstream(scene) << text;
 
-    ProgramRun run = Play(assets, "changed");
+    Outcome run = Play(assets, "changed");
     ASSERT_TRUE(run.exited) << "crashed: " << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     nlohmann::json s = run.Summary();
@@ -97,10 +100,10 @@ TEST_F(Replay, ChangedSceneDataIsReportedNotCrashedOn) {
 }
 
 TEST_F(Replay, ARecordingCutShortIsReported) {
-    std::string text = ReadText(recording_);
+    std::string text = ReadFile(recording_);
     text.erase(text.rfind("{\"end\""));
     std::ofstream(recording_) << text;
-    ProgramRun run = Play(HAUL_TEST_ASSETS, "cut");
+    Outcome run = Play(HAUL_TEST_ASSETS, "cut");
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     EXPECT_EQ(run.Summary()["replay"]["same"], false);
     EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
@@ -108,7 +111,7 @@ TEST_F(Replay, ARecordingCutShortIsReported) {
 
 TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
     std::ofstream(recording_, std::ios::app) << "{\"frame\": 3, \"warp\": 9}\n";
-    ProgramRun run = Play(HAUL_TEST_ASSETS, "broken");
+    Outcome run = Play(HAUL_TEST_ASSETS, "broken");
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("run.jsonl:"), std::string::npos) << run.err;
@@ -118,26 +121,25 @@ TEST_F(Replay, ABrokenRecordingStopsWithItsLine) {
 // frames run on the real clock; their recorded deltas replay headless to the
 // same state.
 TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
-    ScratchDir dir;
+    TempDir dir;
     std::string recording = dir / "window.jsonl";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ProgramRun window =
-        RunProgram({"--assets", HAUL_TEST_ASSETS, "--autoplay", "--frames", "150", "--summary",
-                    "--prefs", dir / "a/prefs.json", "--record", recording},
-                   dir, "window");
+    Outcome window = RunHaul({"--assets", HAUL_TEST_ASSETS, "--autoplay", "--frames", "150",
+                              "--summary", "--prefs", dir / "a/prefs.json", "--record", recording},
+                             dir, Tagged("window"));
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(window.exited && window.status == 0) << window.err;
     nlohmann::json recorded = window.Summary();
     ASSERT_TRUE(recorded.is_object()) << window.out;
     // Frame deltas from the clock: more than the one line a fixed delta gives.
-    std::string text = ReadText(recording);
+    std::string text = ReadFile(recording);
     int deltaLines = 0;
     for (size_t at = text.find("\"dt\""); at != std::string::npos; at = text.find("\"dt\"", at + 1))
         ++deltaLines;
     EXPECT_GT(deltaLines, 10);
-    ProgramRun replay = RunProgram({"--headless", "--assets", HAUL_TEST_ASSETS, "--summary",
-                                    "--prefs", dir / "b/prefs.json", "--replay", recording},
-                                   dir, "replay");
+    Outcome replay = RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--summary", "--prefs",
+                              dir / "b/prefs.json", "--replay", recording},
+                             dir, Tagged("replay"));
     ASSERT_TRUE(replay.exited && replay.status == 0) << replay.err;
     nlohmann::json s = replay.Summary();
     EXPECT_EQ(s["hash"], recorded["hash"]) << replay.out;
@@ -147,9 +149,9 @@ TEST(WindowReplay, ARunOnTheRealClockReplaysHeadlessToItsHash) {
 
 // A replay part way: the checkpoints it passed say whether it held.
 TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
-    ProgramRun run = RunProgram(With(Base(dir_, "part"), {"--assets", HAUL_TEST_ASSETS, "--replay",
-                                                          recording_, "--frames", "300"}),
-                                dir_, "part");
+    Outcome run = RunHaul(With(Base(dir_, "part"), {"--assets", HAUL_TEST_ASSETS, "--replay",
+                                                    recording_, "--frames", "300"}),
+                          dir_, Tagged("part"));
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     nlohmann::json s = run.Summary();
     EXPECT_EQ(s["frames"], 300);
@@ -160,7 +162,7 @@ TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
 // One input source at a time; a replay takes its seed, deltas, size and
 // scene from the recording.
 TEST(InputFlags, ConflictingInputFlagsAreRefused) {
-    ScratchDir dir;
+    TempDir dir;
     const std::vector<std::vector<std::string>> refused = {
         {"--replay", "x.jsonl", "--seed", "1"},
         {"--replay", "x.jsonl", "--dt", "0.02"},
@@ -176,7 +178,7 @@ TEST(InputFlags, ConflictingInputFlagsAreRefused) {
     };
     for (std::vector<std::string> args : refused) {
         args.insert(args.begin(), "--headless");
-        ProgramRun run = RunProgram(args, dir);
+        Outcome run = RunHaul(args, dir);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 2) << args[1] << " " << args[2] << ": " << run.err;
     }

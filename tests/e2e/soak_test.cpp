@@ -21,6 +21,7 @@
 #include "game/App.h"
 #include "game/CommandLine.h"
 #include "loading/LoadingTestSupport.h"
+#include "support/HaulRun.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's own count (mallinfo does not see its heap); GCC ships no header for it.
@@ -106,19 +107,8 @@ class Soak : public ::testing::Test {
     // One whole run from a fresh prefs file; the state it ends in.
     RunEnd WholeRun(const std::string& script, int frames) {
         fs::remove_all(dir_ / "p");
-        std::vector<std::string> args = {"--headless",
-                                         "--assets",
-                                         HAUL_TEST_ASSETS,
-                                         "--dt",
-                                         "0.02",
-                                         "--seed",
-                                         "11",
-                                         "--frames",
-                                         std::to_string(frames),
-                                         "--prefs",
-                                         (dir_ / "p/prefs.json").string(),
-                                         "--script",
-                                         script};
+        std::vector<std::string> args = testrun::HeadlessArgs(
+            11, frames, (dir_ / "p/prefs.json").string(), {"--script", script});
         CommandLineError error;
         std::optional<CommandLine> cl = ParseCommandLine(args, error);
         if (!cl) throw std::runtime_error(error.message);

@@ -1,10 +1,6 @@
 // Whole runs of the program: the outbox after a headless start-up and a
 // scripted pause and resume, and the debug panel that --debug adds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "engine/data/Sprite.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -30,25 +27,8 @@ fs::path FreshDir(const std::string& name) {
 }
 
 // Runs the program with stdout and stderr in files of `dir`; the exit status.
-int RunHaul(std::vector<std::string> args, const fs::path& dir) {
-    args.insert(args.begin(), HAUL_BINARY);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, HAUL_BINARY, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return -1;
-    int wait = 0;
-    waitpid(pid, &wait, 0);
-    return WIFEXITED(wait) ? WEXITSTATUS(wait) : -WTERMSIG(wait);
+int RunHaul(const std::vector<std::string>& args, const fs::path& dir) {
+    return testrun::Run(HAUL_BINARY, args, dir).status;
 }
 
 std::vector<json> Outbox(const fs::path& dir) {

@@ -2,6 +2,7 @@
 // Shared set-up for the loading tests: the real loading scene on a headless
 // engine with real physics and the UI module, at a fixed 0.02 s step and a
 // seeded generator, plus helpers that script touches in screen pixels.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -95,6 +96,16 @@ class LoadingScene {
                               LayerMask::GetMask("MouseControl")))
             throw std::runtime_error("no drag surface above the point");
         return hit.point;
+    }
+    // Five points over the bed, apart enough that dropped items do not
+    // stack: five items of at least 100 each always reach the target of 500.
+    static const std::array<Vec3, 5>& BedSpots() {
+        static const std::array<Vec3, 5> spots = {{{-0.45f, 3.2f, -1.75f},
+                                                   {0.45f, 3.2f, -1.75f},
+                                                   {-0.45f, 3.2f, -0.5f},
+                                                   {0.45f, 3.2f, -0.5f},
+                                                   {0, 3.2f, 0.35f}}};
+        return spots;
     }
     // Where a finger goes to touch the drag surface above a world point.
     static Vec2 FingerAbove(const Vec3& world) {

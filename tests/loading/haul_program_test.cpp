@@ -1,11 +1,7 @@
 // The real `haul` program plays the loading phase from a script of taps and
 // drags: cargo placed until the start-drive button shows, and cargo lost
 // over the back of the truck.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,8 +11,7 @@
 #include <vector>
 
 #include "LoadingTestSupport.h"
-
-extern char** environ;
+#include "support/HaulRun.h"
 
 namespace haul::loadingtest {
 namespace {
@@ -26,62 +21,24 @@ using Json = nlohmann::json;
 
 constexpr int kFramesPerDrop = 30;  // the drop, the fall, the canvas sliding back
 
-class TempDir {
+class TempDir : public testrun::TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "haul-loading-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
+    TempDir() : testrun::TempDir("haul-loading") {}
 };
 
 // Runs the program headless on the real assets; returns its stdout, or
 // fails the test when it does not exit with status 0.
 std::string RunHaul(const TempDir& dir, uint32_t seed, int frames, std::vector<std::string> extra) {
-    std::vector<std::string> args = {
-        HAUL_BINARY, "--headless", "--assets",           HAUL_TEST_ASSETS, "--dt",
-        "0.02",      "--seed",     std::to_string(seed), "--frames",       std::to_string(frames),
-        "--summary", "--prefs",    dir / "prefs.json"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out = dir / "stdout";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << HAUL_BINARY;
-        return "";
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    extra.insert(extra.begin(), "--summary");
+    testrun::Outcome run =
+        testrun::RunHaul(testrun::HeadlessArgs(seed, frames, dir / "prefs.json", extra), dir);
+    if (!run.started) return "";
+    EXPECT_TRUE(run.Succeeded()) << "status " << run.status << "\n" << run.err;
+    return run.out;
 }
 
 Json Summary(const std::string& stdoutText) {
-    std::string last;
-    std::istringstream lines(stdoutText);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) last = line;
-    return Json::parse(last);
+    return testrun::LastLineJson(stdoutText);
 }
 
 // The ItemsUI fields of the button of kind `id` in a scene dump.
@@ -124,33 +81,21 @@ std::string DropScript(LoadingScene& scene, int frame, const Vec3& target) {
            line(frame + 4, "\"move\": " + point(to)) + line(frame + 5, "\"up\": true");
 }
 
-std::string WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-    return path;
-}
-
 class PlacingRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PlacingRun, FiveItemsOnTheBedShowTheStartDriveButton) {
     const uint32_t seed = GetParam();
-    // Five items of at least 100 each always reach the target of 500.
-    const Vec3 spots[] = {{-0.45f, 3.2f, -1.75f},
-                          {0.45f, 3.2f, -1.75f},
-                          {-0.45f, 3.2f, -0.5f},
-                          {0.45f, 3.2f, -0.5f},
-                          {0, 3.2f, 0.35f}};
     std::string script;
     {
         LoadingScene scene;
         int frame = 10;
-        for (const Vec3& spot : spots) {
+        for (const Vec3& spot : LoadingScene::BedSpots()) {
             script += DropScript(scene, frame, spot);
             frame += kFramesPerDrop;
         }
     }
     TempDir dir;
-    Json summary =
-        Summary(RunHaul(dir, seed, 300, {"--script", WriteFile(dir / "place.jsonl", script)}));
+    Json summary = Summary(RunHaul(dir, seed, 300, {"--script", dir.Write("place.jsonl", script)}));
 
     EXPECT_EQ(summary.at("scene"), 0);
     EXPECT_GE(summary.at("meter").get<int>(), 500);
@@ -177,9 +122,9 @@ TEST(LosingRun, ItemDroppedOverTheBackOfTheTruckIsLostAndItsStockComesBack) {
         // but the item tips off backwards onto the ground.
         script = DropScript(scene, 10, {0, 3.2f, -2.4f});
     }
-    Json summary = Summary(
-        RunHaul(dir, kSeed, 300,
-                {"--script", WriteFile(dir / "lose.jsonl", script), "--dump", dir / "end.json"}));
+    Json summary =
+        Summary(RunHaul(dir, kSeed, 300,
+                        {"--script", dir.Write("lose.jsonl", script), "--dump", dir / "end.json"}));
 
     EXPECT_EQ(summary.at("lost"), 1);
     EXPECT_EQ(summary.at("cargo"), 0);

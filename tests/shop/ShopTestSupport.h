@@ -24,6 +24,7 @@
 #include "game/Game.h"
 #include "shop/EnableUpgradeElements.h"
 #include "shop/UpgradeSceneController.h"
+#include "support/HaulRun.h"
 
 namespace haul::shoptest {
 
@@ -32,33 +33,16 @@ namespace fs = std::filesystem;
 
 constexpr int kShopScene = 1;
 
-class TempDir {
+// A fresh folder of its own, under `base`, removed when the test is done.
+class TempDir : public testrun::TempDir {
   public:
-    explicit TempDir(const fs::path& base = fs::temp_directory_path()) {
-        std::string pattern = (base / "haul-shop-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+    explicit TempDir(const fs::path& base = fs::temp_directory_path())
+        : testrun::TempDir("haul-shop", base) {}
 };
 
 inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testrun::ReadFile(path);
 }
-
 // The preference file exactly as it is on disk; null when there is none.
 inline Json PrefsOnDisk(const std::string& path) {
     if (!fs::exists(path)) return nullptr;

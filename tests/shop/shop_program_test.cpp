@@ -1,10 +1,8 @@
 // The real `haul` program in the shop: scripted taps on its buttons, the
 // summary against the preference file, a new process after the next-game
 // button, and purchases killed at random instants.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,43 +17,22 @@
 
 #include "ShopTestSupport.h"
 
-extern char** environ;
-
 namespace haul::shoptest {
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-struct ProgramRun {
-    int status = -1;  // the raw wait status
-    std::string out;
-    bool exitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-};
+using ProgramRun = testrun::Outcome;
 
 // Starts the program with its output in files of `dir`; returns its pid.
-pid_t Spawn(const TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), HAUL_BINARY);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir / "stdout";
-    const std::string err = dir / "stderr";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) throw std::runtime_error("cannot start " HAUL_BINARY);
+pid_t Spawn(const TempDir& dir, const std::vector<std::string>& args) {
+    const pid_t pid = testrun::Start(HAUL_BINARY, args, dir.path()).pid;
+    if (pid == 0) throw std::runtime_error("cannot start " HAUL_BINARY);
     return pid;
 }
 
 ProgramRun Wait(const TempDir& dir, pid_t pid) {
-    ProgramRun run;
-    waitpid(pid, &run.status, 0);
-    run.out = ReadText(dir / "stdout");
-    return run;
+    return testrun::Finish({pid, dir / "stdout", dir / "stderr"});
 }
 
 // A headless run on the fixed step; the caller adds what it needs.
@@ -65,13 +42,10 @@ ProgramRun RunHaul(const TempDir& dir, std::vector<std::string> extra) {
     return Wait(dir, Spawn(dir, args));
 }
 
+// The summary line; an empty object when the run printed nothing.
 Json Summary(const ProgramRun& run) {
-    std::string last;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) last = line;
-    if (last.empty()) return Json::object();
-    return Json::parse(last);
+    if (run.out.find_first_not_of('\n') == std::string::npos) return Json::object();
+    return run.Summary();
 }
 
 std::string TapScript(const std::vector<std::pair<int, std::string>>& taps) {
@@ -100,7 +74,7 @@ TEST(ShopProgram, SummaryAndPrefsFileAgreeAfterScriptedPurchases) {
                                              {11, "UpgradeButton"}}));
     const ProgramRun run = RunHaul(dir, {"--scene", "1", "--frames", "20", "--prefs",
                                          dir / "prefs.json", "--script", dir / "taps.jsonl"});
-    ASSERT_TRUE(run.exitedCleanly()) << run.status;
+    ASSERT_TRUE(run.Succeeded()) << run.status;
     const Json summary = Summary(run);
     const Json disk = PrefsOnDisk(dir / "prefs.json");
 
@@ -120,7 +94,7 @@ TEST(ShopProgram, DumpListsTheShopsFieldsInTheirOrder) {
     const ProgramRun run =
         RunHaul(dir, {"--scene", "1", "--frames", "3", "--prefs", dir / "prefs.json", "--dump",
                       dir / "dump.json", "--dump-at", "2"});
-    ASSERT_TRUE(run.exitedCleanly()) << run.status;
+    ASSERT_TRUE(run.Succeeded()) << run.status;
     const OrderedJson dump = OrderedJson::parse(ReadText(dir / "dump.json"));
     std::vector<std::string> shopFields, popFields;
     for (const OrderedJson& o : dump.at("objects"))
@@ -153,13 +127,13 @@ TEST(ShopProgram, NextGameRightAfterAPurchaseLosesNothing) {
     WriteText(dir / "taps.jsonl", TapScript({{2, "UpgradeButton"}, {4, "NextGameButton"}}));
     const ProgramRun first = RunHaul(dir, {"--scene", "1", "--frames", "8", "--prefs",
                                            dir / "prefs.json", "--script", dir / "taps.jsonl"});
-    ASSERT_TRUE(first.exitedCleanly()) << first.status;
+    ASSERT_TRUE(first.Succeeded()) << first.status;
     EXPECT_EQ(Summary(first).at("scene"), 0) << "the next-game button loads the loading scene";
 
     // A new process reads both keys the purchase stored.
     const ProgramRun second =
         RunHaul(dir, {"--scene", "1", "--frames", "2", "--prefs", dir / "prefs.json"});
-    ASSERT_TRUE(second.exitedCleanly()) << second.status;
+    ASSERT_TRUE(second.Succeeded()) << second.status;
     const Json summary = Summary(second);
     EXPECT_EQ(summary.at("upg"), 1);
     EXPECT_EQ(summary.at("money"), 50);
@@ -301,7 +275,7 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
     auto timed = [&](int runFrames) {
         const auto began = std::chrono::steady_clock::now();
         const ProgramRun run = Wait(dir, Spawn(dir, KillRunArgs(dir, runFrames)));
-        EXPECT_TRUE(run.exitedCleanly()) << ReadText(dir / "stderr");
+        EXPECT_TRUE(run.Succeeded()) << ReadText(dir / "stderr");
         return std::chrono::duration_cast<std::chrono::microseconds>(
                    std::chrono::steady_clock::now() - began)
             .count();
@@ -376,7 +350,7 @@ TEST(ShopProgram, PurchasesKilledAtRandomInstantsNeverSplitTheSavedPair) {
     int left = 0;
     ASSERT_TRUE(HoldsAProducedPair(dir / "prefs.json", left));
     const ProgramRun next = Wait(dir, Spawn(dir, KillRunArgs(dir, frames)));
-    ASSERT_TRUE(next.exitedCleanly()) << ReadText(dir / "stderr");
+    ASSERT_TRUE(next.Succeeded()) << ReadText(dir / "stderr");
     const Json summary = Summary(next);
     EXPECT_EQ(summary.at("errors"), 0);
     EXPECT_EQ(summary.at("upg"), kUpgrades);

@@ -1,0 +1,84 @@
+#include "bench/support/GameScenes.h"
+
+#include "bench/support/RawBulletWorld.h"
+#include "driving/DriveManager.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UiModule.h"
+#include "loading/ItemsUI.h"
+#include "loading/MoveWithMouse.h"
+#include "loading/TransportManager.h"
+
+namespace haul {
+
+EngineOptions BenchOptions(float dt) {
+    EngineOptions options;
+    options.fixedDeltaTime = dt;
+    options.seed = 1;
+    options.seeded = true;
+    return options;
+}
+
+namespace {
+
+std::unique_ptr<Platform> MakeHeadless(HeadlessPlatform*& keep) {
+    auto platform = std::make_unique<HeadlessPlatform>(1080, 1920);
+    keep = platform.get();
+    return platform;
+}
+
+}  // namespace
+
+HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene)
+    : assets_(root), engine_(BenchOptions(dt), MakeHeadless(input_)) {
+    PhysicsModule::Install(engine_);
+    engine_.AddModule(std::make_unique<UiModule>());
+    assets_.Attach(engine_);
+    engine_.LoadSceneNow(scene);
+    for (int i = 0; i < 5; ++i) engine_.RunFrame();
+}
+
+void StartTheDrive(Engine& engine) {
+    TransportManager& manager = *TransportManager::handle;
+    MoveWithMouse& mover = *manager.gameObject().GetComponent<MoveWithMouse>();
+    const Vec3 spots[] = {{-0.45f, 2.2f, -1.75f},
+                          {0.45f, 2.2f, -1.75f},
+                          {-0.45f, 2.2f, -0.5f},
+                          {0.45f, 2.2f, -0.5f},
+                          {0, 3.4f, -1.1f}};
+    for (int k = 0; k < 5; ++k) {
+        manager.ButtonPressed(k, &*manager.allItemsUis[static_cast<size_t>(k)]);
+        Transform& item = *mover.Damga;
+        item.SetPosition(spots[k]);
+        item.gameObject().GetComponent<Rigidbody>()->SetKinematic(false);
+        item.gameObject().SetLayer(0);
+        mover.Damga = nullptr;
+        manager.changeFillBarAmount(k, false);
+        for (int i = 0; i < 30; ++i) engine.RunFrame();
+    }
+    manager.StartDrivingGame();
+    for (int i = 0; i < 100; ++i) engine.RunFrame();
+}
+
+double RawBulletFrameSeconds(const SceneBodies& bodies, int frames, float dt, bool driving,
+                             int framesPerLap) {
+    RawBulletWorld raw(bodies.bodies);
+    const Vec3 step{0, 0, driving ? DriveManager::kForwardLimit * dt : 0};
+    for (int i = 0; i < 20; ++i) raw.Step(dt);
+    const double started = ThreadSeconds();
+    for (int i = 1; i <= frames; ++i) {
+        if (driving) {
+            raw.MoveBy(bodies.truck, step);
+            for (size_t c : bodies.cargo) raw.MoveBy(c, step);
+        }
+        raw.Step(dt);
+        if (driving && i % framesPerLap == 0) {
+            const Vec3 back{0, 0, -step.z * static_cast<float>(framesPerLap)};
+            raw.MoveBy(bodies.truck, back);
+            for (size_t c : bodies.cargo) raw.MoveBy(c, back);
+        }
+    }
+    return (ThreadSeconds() - started) / frames;
+}
+
+}  // namespace haul
