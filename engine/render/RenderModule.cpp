@@ -5,6 +5,7 @@
 #include "engine/data/Registry.h"
 #include "engine/data/SceneDump.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DetachBelow.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/LiveComponents.h"
@@ -104,6 +105,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<Light>();
     registry.Add<LineRenderer>();
     registry.Add<ParticleSystem>();
+    registry.Add<DetachBelow>();
     AddScreenDumpOnce();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DetachBelow.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -23,6 +24,12 @@
 
 namespace haul {
 namespace {
+
+void ExpectNearVec(const Vec3& actual, const Vec3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-3f);
+}
 
 class RenderComponentsTest : public ::testing::Test {
   protected:
@@ -80,6 +87,45 @@ TEST_F(RenderComponentsTest, LightShinesAlongItsObjectsForwardAxis) {
     DirectionalLight d = light->Settings();
     EXPECT_NEAR(d.direction.y, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(d.intensity, 0.4f);
+}
+
+// A camera on a mount behind a vehicle rides along while the mount stays
+// above the height; once it drops below, the camera stays where it was and
+// turns to keep the vehicle in the middle of its view.
+TEST_F(RenderComponentsTest, DetachBelowLetsGoOfAFallingMountAndWatchesTheVehicle) {
+    GameObject* vehicle = Make("Vehicle");
+    GameObject* mount = Make("Mount");
+    mount->transform().SetParent(&vehicle->transform(), false);
+    mount->transform().SetLocalPosition({0, 7, -10});
+    GameObject* camera = Make("Camera");
+    camera->transform().SetParent(&mount->transform(), false);
+    camera->AddComponent<DetachBelow>()->height = 5;
+
+    vehicle->transform().SetPosition({3, 0, 20});
+    engine.RunFrame();
+    EXPECT_EQ(camera->transform().parent(), &mount->transform()) << "a mount at 7 is above 5";
+    ExpectNearVec(camera->transform().position(), {3, 7, 10});
+
+    vehicle->transform().SetPosition({3, -3, 22});  // the mount drops to 4
+    engine.RunFrame();
+    EXPECT_EQ(camera->transform().parent(), nullptr);
+    const Vec3 letGo = camera->transform().position();
+    ExpectNearVec(letGo, {3, 4, 12});
+
+    for (float y : {-8.0f, -15.0f}) {
+        vehicle->transform().SetPosition({3, y, 24});
+        engine.RunFrame();
+        SCOPED_TRACE("vehicle at y " + std::to_string(y));
+        ExpectNearVec(camera->transform().position(), letGo);
+        const Vec3 toVehicle = glm::normalize(vehicle->transform().position() - letGo);
+        ExpectNearVec(camera->transform().forward(), toVehicle);
+    }
+
+    // Once the vehicle is gone the camera stays put, with no error.
+    engine.Destroy(vehicle);
+    engine.RunFrame();
+    engine.RunFrame();
+    ExpectNearVec(camera->transform().position(), letGo);
 }
 
 TEST_F(RenderComponentsTest, LinePointsAreSetAndCheckedByIndex) {
