@@ -186,6 +186,18 @@ class Reader final : public LoadContext {
         });
     }
 
+    // The keys a plain object and a template instance share: its id, tag,
+    // layer, pose and active flag.
+    void ReadPlacement(const Json& j, int object) {
+        ReadId(j, object);
+        ReadTag(j, Obj(object).tag);
+        ReadLayer(j, Obj(object).layer);
+        ReadVec3(j, "position", Obj(object).position);
+        ReadVec3(j, "rotation", Obj(object).rotation);
+        ReadScale(j, Obj(object).scale);
+        ReadActive(j, Obj(object).active);
+    }
+
     int ReadObject(const Json& j, int parent, size_t index) {
         std::string savedPath = objectPath_;
         objectPath_ = parent < 0 ? "objects[" + std::to_string(index) + "]"
@@ -214,13 +226,7 @@ class Reader final : public LoadContext {
         Obj(self).parent = parent;
         byPath_.emplace(objectPath_, self);
 
-        ReadId(j, self);
-        ReadTag(j, Obj(self).tag);
-        ReadLayer(j, Obj(self).layer);
-        ReadVec3(j, "position", Obj(self).position);
-        ReadVec3(j, "rotation", Obj(self).rotation);
-        ReadScale(j, Obj(self).scale);
-        ReadActive(j, Obj(self).active);
+        ReadPlacement(j, self);
         if (j.contains("components")) {
             const Json& cs = j["components"];
             if (!cs.is_array()) Field("components", [&] { Fail("expected an array"); });
@@ -353,13 +359,7 @@ class Reader final : public LoadContext {
         const int end = static_cast<int>(p_.objects.size());
         Obj(root).name = name;
 
-        ReadId(j, root);
-        ReadTag(j, Obj(root).tag);
-        ReadLayer(j, Obj(root).layer);
-        ReadVec3(j, "position", Obj(root).position);
-        ReadVec3(j, "rotation", Obj(root).rotation);
-        ReadScale(j, Obj(root).scale);
-        ReadActive(j, Obj(root).active);
+        ReadPlacement(j, root);
         if (j.contains("overrides")) ReadOverrides(j["overrides"], root, end, templ->path());
         return root;
     }
