@@ -243,7 +243,8 @@ std::optional<int> App::Init() {
         RenderModule* render = &RenderModule::Install(engine);
         RenderQuality quality{};
         if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
-        // Shaders and the font atlas are made now, before the first frame.
+        // The shaders every frame uses and the font atlas are made now, before
+        // the first frame.
         render->Prepare(engine);
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });

@@ -173,6 +173,10 @@ void Engine::RunUpdates() {
     });
 }
 
+bool Engine::HasListeners(Hook hook) const {
+    return !persistent_->Listeners(hook).empty() || !scene_->Listeners(hook).empty();
+}
+
 void Engine::CallOnGUI() {
     ForEachListener(Hook::OnGUI, [this](Component& c) {
         if (!c.awoken_) return;

@@ -116,6 +116,9 @@ class Engine {
     template <class F>
     void Guard(Component& c, const char* hook, F&& f);
     void CallOnGUI();
+    // Whether any component of the persistent objects or the scene listens
+    // to the hook (enabled or not): a module with nothing to call skips its work.
+    bool HasListeners(Hook hook) const;
     void CallOnApplicationPause(bool paused);
 
   private:

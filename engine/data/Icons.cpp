@@ -18,23 +18,28 @@ Rgb Shade(Rgb c, float k) {
             std::clamp(c.b * k, 0.0f, 1.0f)};
 }
 
+// The length of (x, y), rounded once from double as the library's hypot does,
+// without the library call's care for huge values (a picture's are small).
+float Length(float x, float y) {
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+
 // Distance to a rounded box centred at (cx, cy) with half sizes (hx, hy).
 float BoxDistance(float x, float y, float cx, float cy, float hx, float hy, float r) {
     float px = std::abs(x - cx) - (hx - r);
     float py = std::abs(y - cy) - (hy - r);
-    return std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) -
-           r;
+    return Length(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - r;
 }
 
 float CircleDistance(float x, float y, float cx, float cy, float r) {
-    return std::hypot(x - cx, y - cy) - r;
+    return Length(x - cx, y - cy) - r;
 }
 
 // Distance to the segment from (ax, ay) to (bx, by), less half its width.
 float SegmentDistance(float x, float y, float ax, float ay, float bx, float by, float halfWidth) {
     float dx = bx - ax, dy = by - ay;
     float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-    return std::hypot(x - (ax + t * dx), y - (ay + t * dy)) - halfWidth;
+    return Length(x - (ax + t * dx), y - (ay + t * dy)) - halfWidth;
 }
 
 // One layer of the picture: its distance field and its colour at a point.
@@ -43,19 +48,46 @@ struct Layer {
     std::function<Rgb(float, float)> colour;
 };
 
+// The layers' distances change at most twice as fast as the point moves (the
+// steepest is a sum of two distances). So a tile whose centre lies farther
+// outside a layer than this has no pixel the layer covers, and one whose
+// centre lies as far inside is wholly covered by it, hiding the layers below.
+// Skipping those changes not a single pixel of the picture.
+constexpr int kTile = 8;
+constexpr int kTiles = kSize / kTile;
+constexpr float kSteepestSlope = 2.0f;
+// From a tile's centre to its farthest pixel centre, times the slope, plus
+// the half pixel over which a layer's edge fades.
+const float kTileReach = kSteepestSlope * (kTile * 0.5f - 0.5f) * std::sqrt(2.0f) + 0.5f;
+
 SpritePtr Paint(const std::string& name, const std::vector<Layer>& layers) {
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->width = s->height = kSize;
     s->rgba.assign(static_cast<size_t>(kSize * kSize * 4), 0);
+    // Which layers reach each tile (most are small parts of the picture), and
+    // the topmost that covers it whole.
+    std::vector<unsigned char> reaches(layers.size() * kTiles * kTiles);
+    std::vector<size_t> bottom(kTiles * kTiles, 0);
+    for (size_t l = 0; l < layers.size(); ++l)
+        for (int ty = 0; ty < kTiles; ++ty)
+            for (int tx = 0; tx < kTiles; ++tx) {
+                float d = layers[l].distance((tx + 0.5f) * kTile, (ty + 0.5f) * kTile);
+                const size_t tile = static_cast<size_t>(ty * kTiles + tx);
+                reaches[l * kTiles * kTiles + tile] = d < kTileReach;
+                if (d <= -kTileReach) bottom[tile] = l;
+            }
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             float fx = x + 0.5f, fy = y + 0.5f;
             float r = 0, g = 0, b = 0, a = 0;
-            for (const Layer& l : layers) {
-                float cover = std::clamp(0.5f - l.distance(fx, fy), 0.0f, 1.0f);
+            const size_t tile = static_cast<size_t>((y / kTile) * kTiles + x / kTile);
+            for (size_t l = bottom[tile]; l < layers.size(); ++l) {
+                if (!reaches[l * kTiles * kTiles + tile]) continue;
+                const Layer& layer = layers[l];
+                float cover = std::clamp(0.5f - layer.distance(fx, fy), 0.0f, 1.0f);
                 if (cover <= 0) continue;
-                Rgb c = l.colour(fx, fy);
+                Rgb c = layer.colour(fx, fy);
                 // "over" compositing, premultiplied
                 r = c.r * cover + r * (1 - cover);
                 g = c.g * cover + g * (1 - cover);

@@ -1,5 +1,6 @@
 #pragma once
-// The engine module behind Gui.h. Each frame, after the 3D and UI passes, it
+// The engine module behind Gui.h. Each frame that has an OnGUI to call (the
+// first such frame sets the GUI up), after the 3D and UI passes, it
 // opens a GUI frame, runs every component's OnGUI, and draws the result over
 // the screen (or, without graphics, builds it and throws it away). Input is
 // the engine's primary touch and nothing else.

@@ -232,26 +232,32 @@ GuiScrollViewRecord& GuiModule::Session::AddScrollView() {
     return scrollViews_[scrollViewCount_++];
 }
 
-// The module is the session's public face.
-GuiModule::GuiModule() : session_(std::make_unique<Session>()) {}
+// The module is the session's public face. The session (the GUI library's
+// context, its fonts, and its GL objects) is made on the first frame that
+// has an OnGUI to call: a run without one never pays for it.
+GuiModule::GuiModule() = default;
 GuiModule::~GuiModule() = default;
 void GuiModule::Gui(Engine& engine) {
+    if (!session_) {
+        if (!engine.HasListeners(Hook::OnGUI)) return;
+        session_ = std::make_unique<Session>();
+    }
     session_->RunFrame(engine);
 }
 std::span<const GuiWidgetRecord> GuiModule::widgets() const {
-    return session_->widgets();
+    return session_ ? session_->widgets() : std::span<const GuiWidgetRecord>();
 }
 std::span<const GuiScrollViewRecord> GuiModule::scrollViews() const {
-    return session_->scrollViews();
+    return session_ ? session_->scrollViews() : std::span<const GuiScrollViewRecord>();
 }
 int GuiModule::drawnVertexCount() const {
-    return session_->drawnVertexCount();
+    return session_ ? session_->drawnVertexCount() : 0;
 }
 int GuiModule::drawnIndexCount() const {
-    return session_->drawnIndexCount();
+    return session_ ? session_->drawnIndexCount() : 0;
 }
 bool GuiModule::drawsToScreen() const {
-    return session_->drawsToScreen();
+    return session_ && session_->drawsToScreen();
 }
 
 }  // namespace haul

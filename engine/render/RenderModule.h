@@ -30,8 +30,9 @@ class RenderModule final : public EngineModule {
     Renderer* renderer() { return renderer_.get(); }
     // The shading tier of the renderer made after this call; none: the device's.
     void SetQuality(std::optional<RenderQuality> quality) { quality_ = quality; }
-    // Makes the renderer now (shaders built, font atlas uploaded) rather than
-    // at the first frame; false without graphics or when it cannot be made.
+    // Makes the renderer now (the shaders every frame uses built, the font
+    // atlas uploaded) rather than at the first frame; false without graphics
+    // or when it cannot be made.
     bool Prepare(Engine& engine) { return EnsureRenderer(engine); }
     // Fog reach and other sky settings; the colours come from the main camera.
     void SetSky(const SkyStyle& sky) { sky_ = sky; }

@@ -199,6 +199,8 @@ struct Renderer::Impl {
     };
     MeshVariant meshVariants[2];
     void BuildMeshVariant(bool shadows);
+    void BuildSkyProgram();
+    void BuildLineProgram();
     GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
     struct {
         GLint lightViewProj;
@@ -297,13 +299,21 @@ Renderer::Impl::~Impl() {
 }
 
 void Renderer::Impl::BuildPrograms() {
+    // The sky and line programs wait for their first use: a scene's first
+    // frame often has neither (looking down on the yard, no aim line yet),
+    // and each program costs the start a compile and the driver's variants.
     BuildMeshVariant(true);
     shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
-    skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
-    lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment);
     uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
-
     shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
+    uiU.screen = uiProgram.Uniform("uScreen");
+    uiProgram.Use();
+    gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
+    gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
+}
+
+void Renderer::Impl::BuildSkyProgram() {
+    skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     const GlProgram& s = skyProgram;
     skyU = {s.Uniform("uInverseViewRotProj"),
             s.Uniform("uCorners"),
@@ -311,13 +321,13 @@ void Renderer::Impl::BuildPrograms() {
             s.Uniform("uHorizon"),
             s.Uniform("uSunDir"),
             s.Uniform("uSunColor")};
+}
+
+void Renderer::Impl::BuildLineProgram() {
+    lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment);
     const GlProgram& l = lineProgram;
     lineU = {l.Uniform("uViewProj"), l.Uniform("uCameraPos"), l.Uniform("uFogColor"),
              l.Uniform("uFogRange")};
-    uiU.screen = uiProgram.Uniform("uScreen");
-    uiProgram.Use();
-    gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
-    gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
 }
 
 void Renderer::Impl::BuildMeshVariant(bool shadows) {
@@ -650,6 +660,7 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
 
 void Renderer::Impl::LinePass() {
     if (lineVertices.empty()) return;
+    if (!lineProgram.id()) BuildLineProgram();
     lineProgram.Use();
     gl.UniformMatrix4fv(lineU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     gl.Uniform3f(lineU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
@@ -666,7 +677,6 @@ void Renderer::Impl::LinePass() {
 }
 
 void Renderer::Impl::SkyPass() {
-    skyProgram.Use();
     Mat4 rotationOnly = glm::scale(Mat4(1), Vec3(1, 1, -1)) *
                         glm::mat4_cast(glm::conjugate(glm::normalize(camera.rotation)));
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
@@ -674,6 +684,8 @@ void Renderer::Impl::SkyPass() {
     float corners[18];
     int cornerCount = SkyTriangles(inv, corners);
     if (cornerCount == 0) return;  // looking down: no sky on screen
+    if (!skyProgram.id()) BuildSkyProgram();
+    skyProgram.Use();
     Vec3 dir = SafeNormalize(light.direction);
     if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
     gl.UniformMatrix4fv(skyU.inverseViewRotProj, 1, GL_FALSE, glm::value_ptr(inv));
@@ -808,8 +820,9 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
 
 void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) {
     Impl& r = *impl_;
-    if (width <= 0) return;
     Vec3 along = b - a;
+    // A line of no length covers no pixel (an aim line parked at one point).
+    if (width <= 0 || along == Vec3(0)) return;
     Vec3 toCamera = r.camera.position - (a + b) * 0.5f;
     Vec3 side = SafeNormalize(glm::cross(along, toCamera));
     if (side == Vec3(0)) side = glm::normalize(r.camera.rotation) * Vec3(1, 0, 0);

@@ -81,6 +81,22 @@ TEST_P(GuiGlTest, DrawsTheButtonInsideThePanelAndNothingOutside) {
     EXPECT_EQ(PixelAt(300, 600), outside);
 }
 
+TEST_P(GuiGlTest, SetsUpNothingUntilSomethingHasAnOnGUI) {
+    // A run without a panel pays neither for the GUI's fonts nor its GL objects.
+    engine_->Destroy(&panel_->gameObject());
+    for (int i = 0; i < 3; ++i) engine_->RunFrame();
+    EXPECT_FALSE(gui_->drawsToScreen());
+    EXPECT_EQ(gui_->drawnVertexCount(), 0);
+    EXPECT_TRUE(gui_->widgets().empty());
+
+    engine_->scene().CreateObject("Late panel")->AddComponent<OneButtonPanel>();
+    engine_->RunFrame();
+    EXPECT_TRUE(gui_->drawsToScreen());
+    ASSERT_EQ(gui_->widgets().size(), 1u);
+    EXPECT_EQ(gui_->widgets()[0].text, "Top-left");
+    EXPECT_GT(gui_->drawnVertexCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, GuiGlTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& context) {
                              return context.param ? "Gles3" : "Gl33Core";
