@@ -278,8 +278,24 @@ btVector3 InertiaOf(btCollisionShape& shape, float mass) {
 
 }  // namespace
 
+namespace {
+// Bullet's pools by default hold 4096 contact manifolds and as many pair
+// algorithms, several megabytes written through when the world is made. A
+// phone game's world touches a few hundred pairs at most; beyond the pools
+// Bullet takes from the heap, so a larger world still works.
+constexpr int kPooledManifolds = 1024;
+constexpr int kPooledPairAlgorithms = 1024;
+
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kPooledManifolds;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledPairAlgorithms;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
