@@ -200,6 +200,7 @@ struct Renderer::Impl {
     MeshVariant meshVariants[2];
     void BuildMeshVariant(bool shadows);
     void BuildSkyProgram();
+    void TouchFramebuffers();
     void BuildLineProgram();
     GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
     struct {
@@ -265,6 +266,7 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
     BuildMeshes();
     BuildUiObjects();
     BuildShadowMap();
+    TouchFramebuffers();
 
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.reserve(256);
@@ -425,6 +427,19 @@ void Renderer::Impl::BuildUiObjects() {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+void Renderer::Impl::TouchFramebuffers() {
+    // The driver makes a framebuffer's memory on its first use. Cleared and
+    // flushed now, the screen and the shadow map are made while the scene
+    // loads rather than inside the first frame.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.Flush();
 }
 
 void Renderer::Impl::BuildShadowMap() {
