@@ -1,6 +1,7 @@
 #include "game/App.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -60,6 +61,7 @@ class ScreenshotModule : public EngineModule {
     void AfterInput(Engine&) override { WritePending(); }
 
     void AfterRender(Engine& engine) override {
+        readbackMs_ = 0;
         int frame = engine.frameCount();
         std::string moment = moments_ ? moments_() : std::string();
         bool wanted = !moment.empty() ||
@@ -69,7 +71,14 @@ class ScreenshotModule : public EngineModule {
         if (!wanted) return;
         WritePending();
         Platform& p = engine.platform();
+        // The frame is finished first: only the copy is the picture's own cost.
+        if (auto* render = engine.FindModule<RenderModule>(); render && render->renderer())
+            render->renderer()->Finish();
+        auto readStart = std::chrono::steady_clock::now();
         std::vector<unsigned char> pixels = p.ReadPixels();
+        readbackMs_ =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart)
+                .count();
         if (pixels.empty()) {
             Log::Error("screenshot: the platform has no pixels to read");
             return;
@@ -82,6 +91,10 @@ class ScreenshotModule : public EngineModule {
         pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
                     p.ScreenHeight(), std::move(pixels)};
     }
+
+    // How long this frame's picture took to copy off the screen (0 without
+    // one): a run that takes no pictures never spends it.
+    double readbackMilliseconds() const { return readbackMs_; }
 
   private:
     struct Shot {
@@ -105,6 +118,7 @@ class ScreenshotModule : public EngineModule {
     std::optional<int> lastFrame_;
     Moments moments_;
     Shot pending_;
+    double readbackMs_ = 0;
 };
 
 std::optional<Vec2> TapTarget(const std::string& target) {
@@ -334,6 +348,9 @@ int App::Shutdown() {
 void App::ReportFirstFrame() {
     if (!engine_->platform().HasGraphics()) return;
     if (std::optional<double> ms = MillisecondsSinceProcessStart()) {
+        // Copying the picture off the screen is no part of showing the frame.
+        if (const auto* shots = engine_->FindModule<ScreenshotModule>())
+            *ms -= shots->readbackMilliseconds();
         char line[64];
         std::snprintf(line, sizeof line, "first frame shown %.1f ms after the start", *ms);
         Log::Info(line);
