@@ -143,6 +143,15 @@ std::vector<Case> Cases() {
              d.RealAssets();
              fs::create_directories(d.root / "p/prefs.json");
          }},
+        {"dump-folder",
+         {"--dump", "ddir"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "ddir");
+         }},
+        {"audio-out-folder-missing",
+         {"--audio-out", "none/a.wav"},
+         [](const CaseDir& d) { d.RealAssets(); }},
         // Scenes
         {"deep-children",
          {},
