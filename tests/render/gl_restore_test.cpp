@@ -97,8 +97,7 @@ void DrawScene(Renderer& r, TextureId picture, const Sprite& sprite, const Parti
     r.SetLight(DirectionalLight{});
     r.SetSky(SkyStyle{});
     r.BeginFrame(kW, kH, camera);
-    r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(3, 1, 3)), {0.45f, 0.7f, 0.35f, 1},
-               false);
+    r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(3, 1, 3)), {0.45f, 0.7f, 0.35f, 1}, false);
     r.DrawMesh(MeshKind::Box, glm::translate(Mat4(1), Vec3(-0.8f, 0.5f, 0)),
                {0.85f, 0.15f, 0.1f, 1});
     r.DrawMesh(MeshKind::Sphere, glm::translate(Mat4(1), Vec3(0.9f, 0.6f, -0.5f)),
@@ -141,8 +140,8 @@ TEST(RendererGlRestore, DrawsTheSameFrameAfterItsObjectsAreMadeAgain) {
         ASSERT_EQ(before.size(), static_cast<size_t>(kW) * kH * 4);
         // The picture's blue squares show where it was drawn.
         const unsigned char* at = &before[(static_cast<size_t>(400) * kW + 24) * 4];
-        EXPECT_TRUE(at[2] > 150 || at[0] > 200) << int(at[0]) << "," << int(at[1]) << ","
-                                                << int(at[2]);
+        EXPECT_TRUE(at[2] > 150 || at[0] > 200)
+            << int(at[0]) << "," << int(at[1]) << "," << int(at[2]);
 
         renderer.ReleaseGlObjects();
         EXPECT_FALSE(renderer.hasGlObjects());
