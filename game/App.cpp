@@ -121,6 +121,19 @@ class ScreenshotModule : public EngineModule {
     double readbackMs_ = 0;
 };
 
+// A file written as the run ends: a path that cannot take it is refused
+// before the run, not after it has been played through.
+std::string OutputFileProblem(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_directory(file, ec)) return "is a folder, not a file";
+    const std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) return "";
+    if (!std::filesystem::exists(folder, ec)) return "there is no folder " + folder.string();
+    if (!std::filesystem::is_directory(folder, ec)) return folder.string() + " is not a folder";
+    return "";
+}
+
 std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
@@ -193,6 +206,11 @@ std::optional<int> App::Init() {
         RegisterAllComponents();
         if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
             throw DataError("--prefs " + prefsPath + ": " + problem);
+        for (const auto& [flag, path] :
+             {std::pair{"--dump", cl.dumpPath}, {"--audio-out", cl.audioOut}})
+            if (!path.empty())
+                if (std::string problem = OutputFileProblem(path); !problem.empty())
+                    throw DataError(std::string(flag) + " " + path + ": " + problem);
         Prefs::Open(prefsPath);
         assets_ = std::make_unique<AssetDatabase>(assetsDir);
 

@@ -292,10 +292,15 @@ class Reader final : public LoadContext {
                 range += " to " + Number(limits.max);
             else if (limits.max < 1e30)
                 range += " and at most " + Number(limits.max);
-            Fail("must be " + range + ", found " + DataValue(&value).Describe());
+            Fail("must be " + range + ", found " + DataValue(&n).Describe());
         };
         if (value.is_array()) {
-            for (const Json& e : value) check(e);
+            // The message names the element that is out of bounds.
+            for (size_t i = 0; i < value.size(); ++i) {
+                EnterField("[" + std::to_string(i) + "]");
+                check(value[i]);
+                LeaveField();
+            }
         } else {
             check(value);
         }

@@ -60,9 +60,9 @@ Ray Camera::ScreenPointToRay(Vec2 screen) const {
 }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
-    t.Field("fieldOfView", &Camera::fieldOfView);
-    t.Field("nearClipPlane", &Camera::nearClipPlane);
-    t.Field("farClipPlane", &Camera::farClipPlane);
+    t.Field("fieldOfView", &Camera::fieldOfView).Above(0, 179);  // degrees, top to bottom
+    t.Field("nearClipPlane", &Camera::nearClipPlane).Above(0, 1e6);
+    t.Field("farClipPlane", &Camera::farClipPlane).Above(0, 1e7);
     t.Field("skyTop", &Camera::skyTop);
     t.Field("skyHorizon", &Camera::skyHorizon);
 }

@@ -36,7 +36,7 @@ DirectionalLight Light::Settings() const {
 
 void Light::Describe(TypeBuilder<Light>& t) {
     t.Field("color", &Light::color);
-    t.Field("intensity", &Light::intensity);
+    t.Field("intensity", &Light::intensity).Range(0, 100);
     t.Field("ambient", &Light::ambient);
     t.Field("shadows", &Light::shadows);
 }

@@ -156,16 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
             "NoAssetsFolder", {"--assets", "DIR/none"}, -1, 2, "scenes/build.json: cannot open"},
         FailedRun{
             "SceneNotInTheBuild", {"--scene", "9"}, -1, 2, "--scene 9: the build has 2 scenes"},
-        FailedRun{"DumpOfFrame0Unwritable",
-                  {"--frames", "5", "--dump", "DIR/no/such/dir/d.json", "--dump-at", "0"},
+        // Refused before the run: the dump would be lost after playing it through.
+        FailedRun{"DumpIntoAMissingFolder",
+                  {"--frames", "5", "--dump", "DIR/no/such/dir/d.json", "--dump-at", "3"},
                   -1,
                   2,
-                  "--dump: cannot write"},
-        FailedRun{"DumpOfFrame3Unwritable",
-                  {"--frames", "5", "--dump", "DIR/no/such/dir/d.json", "--dump-at", "3"},
-                  3,
-                  2,
-                  "--dump: cannot write"}),
+                  "d.json: there is no folder"}),
     [](const auto& run) { return std::string(run.param.name); });
 
 // A host with a platform of its own (the web page) hands it over; a platform
@@ -194,14 +190,23 @@ TEST_F(AppTest, HostsPlatformReplacesTheOneTheCommandLinePicks) {
     EXPECT_EQ(refused->Shutdown(), 1);
 }
 
-TEST_F(AppTest, FailureOfTheFinalDumpIsTheExitStatus) {
-    auto app = MakeApp({"--frames", "2", "--dump", Path("no/such/dir/d.json")});
-    ASSERT_EQ(app->Init(), std::nullopt);
-    EXPECT_EQ(FramesUntilOver(*app), 2);
-    Log::Capture cap;
-    EXPECT_EQ(app->Shutdown(), 2);
-    EXPECT_TRUE(cap.Contains("--dump: cannot write"));
-    EXPECT_EQ(app->engine(), nullptr);
+// The folder was there at the start and is gone when the dump is due: on the
+// frame named by --dump-at, or as the run ends.
+TEST_F(AppTest, ADumpThatCannotBeWrittenWhenDueEndsTheRunWithItsStatus) {
+    for (const char* at : {"3", ""}) {
+        SCOPED_TRACE(*at ? "at frame 3" : "at the end");
+        std::filesystem::create_directories(Path("gone"));
+        std::vector<std::string> flags = {"--frames", "5", "--dump", Path("gone/d.json")};
+        if (*at) flags.insert(flags.end(), {"--dump-at", at});
+        auto app = MakeApp(flags);
+        ASSERT_EQ(app->Init(), std::nullopt);
+        std::filesystem::remove_all(Path("gone"));
+        Log::Capture cap;
+        EXPECT_EQ(FramesUntilOver(*app), *at ? 3 : 5);
+        EXPECT_EQ(app->Shutdown(), 2);
+        EXPECT_TRUE(cap.Contains("--dump: cannot write"));
+        EXPECT_EQ(app->engine(), nullptr);
+    }
 }
 
 }  // namespace

@@ -143,6 +143,15 @@ std::vector<Case> Cases() {
              d.RealAssets();
              fs::create_directories(d.root / "p/prefs.json");
          }},
+        {"dump-folder",
+         {"--dump", "ddir"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "ddir");
+         }},
+        {"audio-out-folder-missing",
+         {"--audio-out", "none/a.wav"},
+         [](const CaseDir& d) { d.RealAssets(); }},
         // Scenes
         {"deep-children",
          {},
@@ -220,6 +229,12 @@ std::vector<Case> Cases() {
         {"font-size-huge",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Text", "fontSize": 100000})")); }},
+        {"camera-fov-zero",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Camera", "fieldOfView": 0})")); }},
+        {"light-intensity-negative",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Light", "intensity": -1})")); }},
         {"json-trailing-comma",
          {},
          [](const CaseDir& d) { d.Scene("{\"objects\": [\n  {\"name\": \"A\"},\n]}"); }},
