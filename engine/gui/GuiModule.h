@@ -2,8 +2,10 @@
 // The engine module behind Gui.h. Each frame that has an OnGUI to call (the
 // first such frame sets the GUI up), after the 3D and UI passes, it
 // opens a GUI frame, runs every component's OnGUI, and draws the result over
-// the screen (or, without graphics, builds it and throws it away). Input is
-// the engine's primary touch and nothing else.
+// the screen (or, without graphics, builds it and throws it away). Graphics
+// that go away and come back (a browser's lost GL context) stop its GL
+// objects and make them again. Input is the engine's primary touch and
+// nothing else.
 #include <memory>
 #include <span>
 #include <string>

@@ -119,12 +119,21 @@ void GuiModule::Session::ApplyStyle() {
     c[ImGuiCol_ScrollbarGrabActive] = Rgba(210, 218, 230);
 }
 
-void GuiModule::Session::StartGraphics(Engine& engine) {
-    graphicsChecked_ = true;
+void GuiModule::Session::FollowGraphics(Engine& engine) {
     Platform& platform = engine.platform();
-    if (!platform.HasGraphics()) return;
+    const bool graphics = platform.HasGraphics();
+    if (glReady_ && !graphics) {
+        // The context is gone (a browser took it): the backend's objects go
+        // with it, and it starts again, objects and font texture made anew,
+        // once graphics are back.
+        ImGui_ImplOpenGL3_Shutdown();
+        glReady_ = false;
+        return;
+    }
+    if (glReady_ || !graphics || graphicsFailed_) return;
     const char* glsl = platform.IsGles() ? "#version 300 es" : "#version 330 core";
     if (!ImGui_ImplOpenGL3_Init(glsl)) {
+        graphicsFailed_ = true;
         Log::Error("GUI: the OpenGL backend did not start; the GUI is built but not drawn");
         return;
     }
@@ -144,7 +153,7 @@ void GuiModule::Session::FeedInput(Engine& engine) {
 
 void GuiModule::Session::RunFrame(Engine& engine) {
     ImGui::SetCurrentContext(context_);
-    if (!graphicsChecked_) StartGraphics(engine);
+    FollowGraphics(engine);
 
     ImGuiIO& io = ImGui::GetIO();
     const float width = static_cast<float>(std::max(0, engine.platform().ScreenWidth()));

@@ -76,7 +76,9 @@ class GuiModule::Session {
   private:
     void LoadFonts();
     void ApplyStyle();
-    void StartGraphics(Engine& engine);
+    // Starts the GL backend once the platform has graphics, and stops it
+    // when they go.
+    void FollowGraphics(Engine& engine);
     void FeedInput(Engine& engine);
     void CloseUnbalancedViews();
 
@@ -86,7 +88,7 @@ class GuiModule::Session {
     GuiPointer pointer_;
     int frame_ = 0;
     int scrollViewCounter_ = 0;
-    bool graphicsChecked_ = false;
+    bool graphicsFailed_ = false;
     bool glReady_ = false;
 
     std::vector<ScrollState> scrollStates_;

@@ -29,7 +29,12 @@ GLuint Compile(const char* name, GLenum stage, const char* defines, const char* 
 }  // namespace
 
 GlProgram::~GlProgram() {
+    Release();
+}
+
+void GlProgram::Release() {
     if (id_ && gl.DeleteProgram) gl.DeleteProgram(id_);
+    id_ = 0;
 }
 
 void GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,

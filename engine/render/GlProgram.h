@@ -20,6 +20,8 @@ class GlProgram {
     GLint Uniform(const char* name) const { return gl.GetUniformLocation(id_, name); }
     void Use() const { gl.UseProgram(id_); }
     GLuint id() const { return id_; }
+    // Deletes the program; Build makes it again.
+    void Release();
 
   private:
     GLuint id_ = 0;

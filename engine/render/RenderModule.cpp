@@ -57,13 +57,33 @@ RenderModule& RenderModule::Install(Engine& engine) {
 }
 
 bool RenderModule::EnsureRenderer(Engine& engine) {
-    if (renderer_) return true;
+    if (renderer_) return FollowGraphics(engine);
     if (failed_ || !engine.platform().HasGraphics()) return false;
     try {
         renderer_ = std::make_unique<Renderer>(quality_);
         Log::Info(std::string("render quality: ") + RenderQualityName(renderer_->quality()));
     } catch (const std::exception& e) {
         // Logged once; the game goes on without pictures.
+        failed_ = true;
+        Log::Error(std::string("renderer: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool RenderModule::FollowGraphics(Engine& engine) {
+    const bool graphics = engine.platform().HasGraphics();
+    if (renderer_->hasGlObjects()) {
+        if (graphics) return true;
+        renderer_->ReleaseGlObjects();
+        Log::Info("renderer: the graphics context is gone; drawing stops until it is back");
+        return false;
+    }
+    if (!graphics || failed_) return false;
+    try {
+        renderer_->RestoreGlObjects();
+        Log::Info("renderer: the graphics context is back; its objects are made again");
+    } catch (const std::exception& e) {
         failed_ = true;
         Log::Error(std::string("renderer: ") + e.what());
         return false;
@@ -94,7 +114,9 @@ void RenderModule::Render(Engine& engine) {
 }
 
 void RenderModule::Gui(Engine&) {
-    if (!frameOpen_ || !renderer_) return;
+    if (!renderer_) return;
+    // Without its GL objects the renderer only throws the frame's UI away.
+    if (!frameOpen_ && renderer_->hasGlObjects()) return;
     frameOpen_ = false;
     renderer_->EndFrame();
 }

@@ -4,7 +4,10 @@
 // particle system under the active light; in the GUI pass, before any later
 // module draws its GUI, it draws the frame (the UI's submissions included).
 // So add it before the GUI module. Without graphics it draws nothing, and the
-// screen conversions of cameras still work.
+// screen conversions of cameras still work. When the platform's graphics go
+// away after the renderer was made (a browser took the page's GL context),
+// the renderer's GL objects are let go; when they come back, they are made
+// again and the frames go on as before.
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,9 @@ class RenderModule final : public EngineModule {
 
   private:
     bool EnsureRenderer(Engine& engine);
+    // Releases or restores the renderer's GL objects as the platform's
+    // graphics went or came back; true when it may draw.
+    bool FollowGraphics(Engine& engine);
 
     std::unique_ptr<Renderer> renderer_;
     std::optional<RenderQuality> quality_;

@@ -54,9 +54,14 @@ struct UiBatch {
 // Opaque shadow casters, opaque non-casters, see-through.
 enum InstanceList { kCasters = 0, kNonCasters = 1, kTransparent = 2, kListCount = 3 };
 
-struct TextureInfo {
-    TextureId id;
-    int width, height;
+// A texture and what it is made from; its TextureId is its index plus one.
+struct TextureSlot {
+    GLuint name = 0;  // 0 while the GL objects are released, and in a free slot
+    int width = 0, height = 0;
+    bool used = false;
+    const Sprite* sprite = nullptr;     // the pixels of a sprite's texture
+    std::vector<unsigned char> pixels;  // those of any other, kept to make it again
+    const unsigned char* rgba() const { return sprite ? sprite->rgba.data() : pixels.data(); }
 };
 
 struct GpuMesh {
@@ -96,6 +101,7 @@ class StreamBuffer {
     void Destroy() {
         if (id_) gl.DeleteBuffers(1, &id_);
         id_ = 0;
+        capacity_ = 0;
     }
     GLuint id() const { return id_; }
 
@@ -160,11 +166,19 @@ int SkyTriangles(const Mat4& inverseViewRotProj, float out[18]) {
 struct Renderer::Impl {
     explicit Impl(std::optional<RenderQuality> asked);
     ~Impl();
+    // Every GL object the renderer draws with, and the textures' objects.
+    void BuildGlObjects();
+    // Deletes the GL objects there are and forgets their names.
+    void DeleteGlObjects();
     void BuildPrograms();
     void BuildMeshes();
     void BuildUiObjects();
     void BuildShadowMap();
-    TextureId MakeTexture(int w, int h, const unsigned char* rgba);
+    GLuint MakeTexture(int w, int h, const unsigned char* rgba);
+    // A slot for a texture, its GL object made unless the objects are released.
+    TextureId AddTexture(int w, int h, const Sprite* sprite, const unsigned char* rgba);
+    TextureSlot* Slot(TextureId id);
+    GLuint TextureName(TextureId id);
 
     void AddInstance(std::vector<Instance>& list, const Mat4& model, Color color);
     void AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode, TextureId texture);
@@ -234,7 +248,8 @@ struct Renderer::Impl {
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
     std::vector<uint32_t> indexScratch;
-    std::vector<TextureInfo> textures;
+    std::vector<TextureSlot> textures;
+    bool glReady = false;  // the GL objects exist (see ReleaseGlObjects)
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
     RenderQuality quality = RenderQuality::High;
@@ -262,11 +277,13 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
     quality = ChooseRenderQuality(asked);
     shadowMapSize = ShadowMapSize(quality);
     fonts = &FontAtlas::Default();
-    BuildPrograms();
-    BuildMeshes();
-    BuildUiObjects();
-    BuildShadowMap();
-    TouchFramebuffers();
+    try {
+        BuildGlObjects();
+    } catch (...) {
+        DeleteGlObjects();
+        throw;
+    }
+    glReady = true;
 
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.reserve(256);
@@ -281,23 +298,48 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
 
 Renderer::Impl::~Impl() {
     if (!gl.DeleteBuffers) return;  // the context went first; its objects went with it
+    DeleteGlObjects();
+}
+
+void Renderer::Impl::BuildGlObjects() {
+    BuildPrograms();
+    BuildMeshes();
+    BuildUiObjects();
+    BuildShadowMap();
+    for (TextureSlot& t : textures)
+        if (t.used) t.name = MakeTexture(t.width, t.height, t.rgba());
+    TouchFramebuffers();
+}
+
+void Renderer::Impl::DeleteGlObjects() {
     for (GpuMesh& m : meshes) {
         gl.DeleteVertexArrays(1, &m.vao);
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
+        m = GpuMesh{};
     }
     instanceBuffer.Destroy();
     lineBuffer.Destroy();
     uiBuffer.Destroy();
     gl.DeleteBuffers(1, &uiIndexBuffer);
+    uiIndexBuffer = 0;
+    uiIndexQuads = 0;
     GLuint vaos[3] = {lineVao, uiVao, emptyVao};
     gl.DeleteVertexArrays(3, vaos);
+    lineVao = uiVao = emptyVao = 0;
     gl.DeleteFramebuffers(1, &shadowFbo);
-    gl.DeleteTextures(1, &shadowTexture);
-    gl.DeleteTextures(1, &whiteTexture);
-    gl.DeleteTextures(1, &atlasTexture);
-    for (const TextureInfo& t : textures) gl.DeleteTextures(1, &t.id);
+    GLuint own[3] = {shadowTexture, whiteTexture, atlasTexture};
+    gl.DeleteTextures(3, own);
+    shadowFbo = shadowTexture = whiteTexture = atlasTexture = 0;
+    shadowMapValid = false;
+    for (TextureSlot& t : textures) {
+        if (t.name) gl.DeleteTextures(1, &t.name);
+        t.name = 0;
+    }
+    for (MeshVariant& v : meshVariants) v.program.Release();
+    for (GlProgram* p : {&shadowProgram, &skyProgram, &lineProgram, &uiProgram}) p->Release();
     if (previousFrame) gl.DeleteSync(previousFrame);
+    previousFrame = nullptr;
 }
 
 void Renderer::Impl::BuildPrograms() {
@@ -466,7 +508,7 @@ void Renderer::Impl::BuildShadowMap() {
                           std::to_string(status) + ")");
 }
 
-TextureId Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
+GLuint Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
     GLuint id = 0;
     gl.GenTextures(1, &id);
     gl.BindTexture(GL_TEXTURE_2D, id);
@@ -476,6 +518,31 @@ TextureId Renderer::Impl::MakeTexture(int w, int h, const unsigned char* rgba) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return id;
+}
+
+TextureId Renderer::Impl::AddTexture(int w, int h, const Sprite* sprite,
+                                     const unsigned char* rgba) {
+    auto slot = std::find_if(textures.begin(), textures.end(),
+                             [](const TextureSlot& t) { return !t.used; });
+    if (slot == textures.end()) slot = textures.insert(textures.end(), TextureSlot{});
+    TextureSlot& t = *slot;
+    t.width = w;
+    t.height = h;
+    t.used = true;
+    t.sprite = sprite;
+    if (!sprite) t.pixels.assign(rgba, rgba + static_cast<size_t>(w) * h * 4);
+    t.name = glReady ? MakeTexture(w, h, rgba) : 0;
+    return static_cast<TextureId>(slot - textures.begin()) + 1;
+}
+
+TextureSlot* Renderer::Impl::Slot(TextureId id) {
+    if (id == 0 || id > textures.size() || !textures[id - 1].used) return nullptr;
+    return &textures[id - 1];
+}
+
+GLuint Renderer::Impl::TextureName(TextureId id) {
+    const TextureSlot* t = Slot(id);
+    return t && t->name ? t->name : whiteTexture;
 }
 
 void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model, Color color) {
@@ -758,7 +825,7 @@ void Renderer::Impl::UiPass() {
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
     gl.ActiveTexture(GL_TEXTURE0);
     for (const UiBatch& b : uiBatches) {
-        gl.BindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture);
+        gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                         Offset(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
@@ -903,6 +970,10 @@ void Renderer::DrawText(std::string_view text, Vec2 position, float size, Color 
 
 void Renderer::EndFrame() {
     Impl& r = *impl_;
+    if (!r.glReady) {
+        r.ClearSubmissions();
+        return;
+    }
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     r.UploadInstances();
@@ -931,14 +1002,35 @@ void Renderer::EndFrame() {
 }
 
 void Renderer::Finish() {
-    gl.Finish();
+    if (impl_->glReady) gl.Finish();
+}
+
+void Renderer::ReleaseGlObjects() {
+    if (!impl_->glReady) return;
+    impl_->DeleteGlObjects();
+    impl_->glReady = false;
+}
+
+void Renderer::RestoreGlObjects() {
+    Impl& r = *impl_;
+    if (r.glReady) return;
+    if (!GlContext().loaded) throw RenderError("no GL context to make the renderer's objects in");
+    try {
+        r.BuildGlObjects();
+    } catch (...) {
+        r.DeleteGlObjects();
+        throw;
+    }
+    r.glReady = true;
+}
+
+bool Renderer::hasGlObjects() const {
+    return impl_->glReady;
 }
 
 TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {
     if (width <= 0 || height <= 0 || !rgba) throw RenderError("a texture needs pixels");
-    TextureId id = impl_->MakeTexture(width, height, rgba);
-    impl_->textures.push_back({id, width, height});
-    return id;
+    return impl_->AddTexture(width, height, nullptr, rgba);
 }
 
 TextureId Renderer::LoadTexture(const std::string& path) {
@@ -954,24 +1046,24 @@ TextureId Renderer::LoadTexture(const std::string& path) {
 TextureId Renderer::TextureFor(const Sprite& sprite) {
     auto& cache = impl_->spriteTextures;
     if (auto it = cache.find(&sprite); it != cache.end()) return it->second;
-    TextureId id = CreateTexture(sprite.width, sprite.height, sprite.rgba.data());
+    if (sprite.width <= 0 || sprite.height <= 0 || sprite.rgba.empty())
+        throw RenderError("a texture needs pixels");
+    TextureId id = impl_->AddTexture(sprite.width, sprite.height, &sprite, sprite.rgba.data());
     cache.emplace(&sprite, id);
     return id;
 }
 
 Vec2 Renderer::TextureSize(TextureId texture) const {
-    for (const TextureInfo& t : impl_->textures)
-        if (t.id == texture) return {static_cast<float>(t.width), static_cast<float>(t.height)};
-    return {0, 0};
+    const TextureSlot* t = impl_->Slot(texture);
+    if (!t) return {0, 0};
+    return {static_cast<float>(t->width), static_cast<float>(t->height)};
 }
 
 void Renderer::DestroyTexture(TextureId texture) {
-    auto& list = impl_->textures;
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const TextureInfo& t) { return t.id == texture; });
-    if (it == list.end()) return;
-    gl.DeleteTextures(1, &texture);
-    list.erase(it);
+    TextureSlot* t = impl_->Slot(texture);
+    if (!t) return;
+    if (t->name) gl.DeleteTextures(1, &t->name);
+    *t = TextureSlot{};
     auto& cache = impl_->spriteTextures;
     for (auto c = cache.begin(); c != cache.end();)
         c = c->second == texture ? cache.erase(c) : std::next(c);

@@ -94,11 +94,25 @@ class Renderer {
     // Waits until the GPU has drawn everything (timing; reading pixels).
     void Finish();
 
-    // Pictures for UI rectangles; rgba rows top first.
+    // The GL context is gone or going (a browser may take a page's context
+    // away and give it back later): every GL object of the renderer is
+    // deleted (a lost context ignores the calls), and until RestoreGlObjects
+    // frames are submitted and thrown away without a GL call.
+    void ReleaseGlObjects();
+    // Makes every GL object again in the current context, textures from the
+    // pixels they were made from, so frames draw as before the release.
+    // Throws RenderError as the constructor does; the objects stay released.
+    void RestoreGlObjects();
+    bool hasGlObjects() const;
+
+    // Pictures for UI rectangles; rgba rows top first. The pixels are kept,
+    // to make the texture again after a release. An id stays the same across
+    // a release and a restore.
     TextureId CreateTexture(int width, int height, const unsigned char* rgba);
     // A PNG (or other stb_image format); throws DataError when unreadable.
     TextureId LoadTexture(const std::string& path);
-    // The texture of a sprite, made on first use and kept for the renderer's life.
+    // The texture of a sprite, made on first use and kept for the renderer's
+    // life; the sprite must outlive the renderer (it is made again from it).
     TextureId TextureFor(const Sprite& sprite);
     Vec2 TextureSize(TextureId texture) const;
     void DestroyTexture(TextureId texture);

@@ -1,6 +1,7 @@
 // The page around the game: checks that the browser can draw it, shows the
 // loading progress until the first frame, shows a clear message when the game
-// cannot start or stops, and keeps a few figures and read-only views of the
+// cannot start or stops, or when the browser took its graphics away and does
+// not give them back, and keeps a few figures and read-only views of the
 // game for whoever tests the page (window.haul).
 "use strict";
 
@@ -15,6 +16,11 @@
     frames: 0,
     frameMs: [],          // the cost of each recent frame, in milliseconds
     failed: null,
+    graphicsLost: false,  // the canvas's WebGL context is lost
+    lostShown: false,     // ... and the page says so
+    // How long the page, while shown, waits for the browser to give a lost
+    // context back before it says the game cannot go on.
+    restoreWaitMs: 10000,
     summary: function () {
       if (!window.Module || !Module._haul_web_summary) return null;
       return JSON.parse(Module.UTF8ToString(Module._haul_web_summary()));
@@ -51,6 +57,46 @@
     document.getElementById("problem-text").textContent = message;
     document.getElementById("problem").hidden = false;
   }
+
+  // A phone's browser may take the canvas's WebGL context away (memory
+  // pressure in the background, a GPU reset). The game holds still and asks
+  // for it back (engine/platform/web/browser); the page waits a while, only
+  // counting the time it is shown, then says so instead of showing a frozen
+  // picture. A context given back later still takes the game on.
+  var problem = document.getElementById("problem");
+  var problemTitle = document.getElementById("problem-title");
+  var startTitle = problemTitle.textContent;
+  var restoreTimer = null;
+  function waitForRestore() {
+    clearTimeout(restoreTimer);
+    restoreTimer = null;
+    if (haul.graphicsLost && !haul.lostShown && !document.hidden)
+      restoreTimer = setTimeout(showLost, haul.restoreWaitMs);
+  }
+  function showLost() {
+    if (!haul.graphicsLost || haul.failed) return;
+    haul.lostShown = true;
+    problemTitle.textContent = "Haul has lost its graphics";
+    document.getElementById("problem-text").textContent =
+      "The browser took the game's graphics away and has not given them back. " +
+      "Reload the page to play on; your saved progress is kept.";
+    problem.hidden = false;
+  }
+  canvas.addEventListener("webglcontextlost", function () {
+    haul.graphicsLost = true;
+    waitForRestore();
+  });
+  canvas.addEventListener("webglcontextrestored", function () {
+    haul.graphicsLost = false;
+    clearTimeout(restoreTimer);
+    restoreTimer = null;
+    if (haul.lostShown && !haul.failed) {
+      problem.hidden = true;
+      problemTitle.textContent = startTitle;
+    }
+    haul.lostShown = false;
+  });
+  document.addEventListener("visibilitychange", waitForRestore);
 
   // The game draws with WebGL 2; say so plainly where there is none.
   var probe = document.createElement("canvas").getContext("webgl2");

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/gl/GlFunctions.h"
 #include "engine/gui/Gui.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/web/PagePlatform.h"
 
 namespace haul {
 namespace {
@@ -43,8 +45,10 @@ class GuiGlTest : public ::testing::TestWithParam<bool> {
         // The GUI picks its shader dialect from the platform's answer.
         if (GetParam() && !platform->IsGles())
             GTEST_SKIP() << "the SDL platform does not report its GLES context yet";
-        engine_ =
-            std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f}, std::move(platform));
+        // Inside a page, as the browser build runs, whose graphics can go away.
+        auto page = std::make_unique<PagePlatform>(std::move(platform));
+        page_ = page.get();
+        engine_ = std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f}, std::move(page));
         auto module = std::make_unique<GuiModule>();
         gui_ = module.get();
         engine_->AddModule(std::move(module));
@@ -56,6 +60,7 @@ class GuiGlTest : public ::testing::TestWithParam<bool> {
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 
+    PagePlatform* page_ = nullptr;
     std::unique_ptr<Engine> engine_;
     GuiModule* gui_ = nullptr;
     OneButtonPanel* panel_ = nullptr;
@@ -95,6 +100,28 @@ TEST_P(GuiGlTest, SetsUpNothingUntilSomethingHasAnOnGUI) {
     ASSERT_EQ(gui_->widgets().size(), 1u);
     EXPECT_EQ(gui_->widgets()[0].text, "Top-left");
     EXPECT_GT(gui_->drawnVertexCount(), 0);
+}
+
+TEST_P(GuiGlTest, StopsWhenTheGraphicsGoAndDrawsTheSameOnceTheyAreBack) {
+    for (int i = 0; i < 3; ++i) engine_->RunFrame();
+    ASSERT_TRUE(gui_->drawsToScreen());
+    const Rgb button = PixelAt(30, 310);
+
+    page_->SetGraphicsLost(true);
+    for (int i = 0; i < 2; ++i) engine_->RunFrame();
+    EXPECT_FALSE(gui_->drawsToScreen());
+    // Still laid out, for input and records, only not drawn.
+    ASSERT_EQ(gui_->widgets().size(), 1u);
+
+    // Wiped, so only frames drawn after the return can bring the button back.
+    gl.ClearColor(1, 0, 1, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    ASSERT_NE(PixelAt(30, 310), button);
+    page_->SetGraphicsLost(false);
+    for (int i = 0; i < 3; ++i) engine_->RunFrame();
+    EXPECT_TRUE(gui_->drawsToScreen());
+    // Its program and the font texture (whose white texel paints it) are back.
+    EXPECT_EQ(PixelAt(30, 310), button);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GuiGlTest, ::testing::Values(false, true),

@@ -12,7 +12,7 @@ namespace {
 
 // One page or window event, then (optionally) a frame that collects the
 // pause changes so far.
-enum class Step { Hide, Show, PageHide, PageShow, WindowPause, WindowResume, Frame };
+enum class Step { Hide, Show, PageHide, PageShow, Lose, Restore, WindowPause, WindowResume, Frame };
 
 struct Case {
     const char* name;
@@ -66,6 +66,22 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
          {S::WindowPause, S::Frame, S::WindowResume, S::Frame},
          {{true}, {false}},
          {}},
+        {"graphics lost, then given back",
+         {S::Lose, S::Frame, S::Restore, S::Frame},
+         {{true}, {false}},
+         {true, false}},
+        {"graphics lost and back between two frames",
+         {S::Lose, S::Restore, S::Frame},
+         {{true, false}},
+         {true, false}},
+        {"graphics lost in the background, back before the page is shown",
+         {S::Hide, S::Frame, S::Lose, S::Frame, S::Restore, S::Frame, S::Show, S::Frame},
+         {{true}, {}, {}, {false}},
+         {true, true, false, false}},
+        {"shown again while the graphics are still lost",
+         {S::Hide, S::Lose, S::Frame, S::Show, S::Frame, S::Restore, S::Frame},
+         {{true}, {}, {false}},
+         {true, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +101,12 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
                     break;
                 case S::PageShow:
                     page_->PageShow();
+                    break;
+                case S::Lose:
+                    persisted.push_back(page_->SetGraphicsLost(true));
+                    break;
+                case S::Restore:
+                    persisted.push_back(page_->SetGraphicsLost(false));
                     break;
                 case S::WindowPause:
                     inner_->QueuePause(frame_, true);
@@ -108,6 +130,12 @@ TEST_F(PagePlatformTest, PausedFollowsThePageAtOnce) {
     EXPECT_TRUE(page_->paused());
     page_->SetPageHidden(false);
     EXPECT_FALSE(page_->paused());
+    page_->SetGraphicsLost(true);
+    EXPECT_TRUE(page_->paused());
+    EXPECT_TRUE(page_->graphicsLost());
+    page_->SetGraphicsLost(false);
+    EXPECT_FALSE(page_->paused());
+    EXPECT_FALSE(page_->graphicsLost());
 }
 
 TEST_F(PagePlatformTest, InputAndQuitOfTheInnerPlatformPassThrough) {

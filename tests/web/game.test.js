@@ -1,6 +1,7 @@
 // Plays the web build in headless Chromium with a touch-screen phone profile:
 // the first frame, a finger loading an item onto the truck, pause and resume
-// with the page's visibility, and the saved money across a reload.
+// with the page's visibility, a WebGL context lost and given back, and the
+// saved money across a reload.
 // Run by scripts/test (node --test tests/web); needs scripts/build web.
 "use strict";
 
@@ -412,6 +413,89 @@ test("hiding the page pauses the game and saves; showing it resumes and the outb
   assert.equal(resumed.errors, 0);
   // Resuming activates the app again.
   assert.equal(activations(await outbox(page)), activeBefore + 1);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+// The canvas's WebGL context taken away and given back the way a phone's
+// browser does it, through the WEBGL_lose_context extension of the game's own
+// context (getContext hands back the context the game made).
+const loseGraphics = (page) =>
+  page.evaluate(() => {
+    window.loseContext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+    window.loseContext.loseContext();
+  });
+const restoreGraphics = (page) => page.evaluate(() => window.loseContext.restoreContext());
+
+test("the browser takes the WebGL context away mid-loading and gives it back: the run goes on where it was", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  await dropItemOnBed(page, cdp, { x: 0, z: -0.75 }, 1);
+  const loaded = await summaryWhen(page, (s) => s.meter > 0 && s.meterText === s.meter, "the meter did not settle");
+
+  await loseGraphics(page);
+  await page.waitForFunction(() => window.haul.graphicsLost, null, { timeout: patience });
+  // The run holds still, paused, and no frame runs into the lost context.
+  const held = await summary(page);
+  assert.equal(held.paused, true);
+  const framesWhileLost = await page.evaluate(() => window.haul.frames);
+  await page.waitForTimeout(1500);
+  assert.equal(await page.evaluate(() => window.haul.frames), framesWhileLost, "frames ran while the context was lost");
+  assert.equal(await page.evaluate(() => document.getElementById("problem").hidden), true);
+
+  await restoreGraphics(page);
+  await page.waitForFunction(() => !window.haul.graphicsLost, null, { timeout: patience });
+  await frames(page, 5);
+  const back = await summary(page);
+  assert.equal(back.paused, false);
+  assert.equal(back.scene, 0);
+  assert.equal(back.meter, loaded.meter);
+  assert.equal(back.meterText, loaded.meterText);
+  assert.equal(back.cargo, loaded.cargo);
+  assert.equal(back.money, loaded.money);
+  assert.equal(back.lost, 0);
+  assert.equal(back.errors, 0);
+
+  // Drawn again: the truck, the item buttons and the meter's text.
+  const shot = await canvasPixels(page);
+  assert.ok(shot.share(0, 0.9, 1, 0.985, white) > 0.3, "no row of item buttons at the bottom");
+  assert.ok(shot.share(0.2, 0.3, 0.8, 0.55, red) > 0.03, "no red truck cab in the middle");
+  assert.ok(shot.share(0, 0.4, 0.7, 0.7, bedYellow) > 0.05, "no yellow truck bed in the middle");
+  assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
+  assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
+
+  // And it plays on: another item goes aboard.
+  await dropItemOnBed(page, cdp, { x: 0, z: 0.35 }, 2);
+  await summaryWhen(page, (s) => s.meter > loaded.meter, "the meter did not rise after the context came back");
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a context the browser does not give back gets a plain message; one given back later still plays", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  await page.evaluate(() => {
+    window.haul.restoreWaitMs = 500;
+  });
+  await loseGraphics(page);
+  await page.waitForFunction(() => window.haul.lostShown, null, { timeout: patience });
+  const shown = await page.evaluate(() => ({
+    problem: !document.getElementById("problem").hidden,
+    title: document.getElementById("problem-title").textContent,
+    text: document.getElementById("problem-text").textContent,
+  }));
+  assert.equal(shown.problem, true);
+  assert.match(shown.title, /lost its graphics/);
+  assert.match(shown.text, /Reload the page/);
+
+  await restoreGraphics(page);
+  await page.waitForFunction(() => !window.haul.graphicsLost, null, { timeout: patience });
+  await frames(page, 3);
+  assert.equal(await page.evaluate(() => document.getElementById("problem").hidden), true);
+  const shot = await canvasPixels(page);
+  assert.ok(shot.share(0, 0.4, 0.7, 0.7, bedYellow) > 0.05, "no yellow truck bed in the middle");
+  assert.equal((await summary(page)).errors, 0);
   assert.deepEqual(page.problems, []);
   await context.close();
 });

@@ -27,6 +27,11 @@ void PagePlatform::PageShow() {
     Set(kLeft, false);
 }
 
+bool PagePlatform::SetGraphicsLost(bool lost) {
+    Set(kGraphicsLost, lost);
+    return lost;
+}
+
 void PagePlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& events) {
     innerEvents_.quit = false;
     innerEvents_.pauseChanges.clear();

@@ -4,9 +4,10 @@
 // the page's lifecycle adds its own. A page that is hidden (another tab, the
 // phone's app switcher, the screen off) or being left (pagehide, often the
 // last event a phone's browser delivers) pauses the app; shown again, or
-// restored from the back-forward cache, it resumes. Only changes of the
-// overall state are reported, so a hidden page that also loses focus is one
-// pause.
+// restored from the back-forward cache, it resumes. A page whose GL context
+// the browser took away has no graphics and is paused until the context is
+// back. Only changes of the overall state are reported, so a hidden page
+// that also loses focus is one pause.
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ class PagePlatform final : public Platform {
     bool SetPageHidden(bool hidden);
     bool PageHide();
     void PageShow();
+    // The canvas's GL context was lost (true) or restored (false). While it
+    // is lost there are no graphics: the engine makes no GL call and lets its
+    // GL objects go, and makes them again once graphics are back.
+    bool SetGraphicsLost(bool lost);
+    bool graphicsLost() const { return (reasons_ & kGraphicsLost) != 0; }
     bool paused() const { return reasons_ != 0; }
 
     void BeginFrame(int frame, TouchState& touch, PlatformEvents& events) override;
@@ -30,12 +36,12 @@ class PagePlatform final : public Platform {
     int ScreenWidth() const override { return inner_->ScreenWidth(); }
     int ScreenHeight() const override { return inner_->ScreenHeight(); }
     double Now() const override { return inner_->Now(); }
-    bool HasGraphics() const override { return inner_->HasGraphics(); }
+    bool HasGraphics() const override { return !graphicsLost() && inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
 
   private:
-    enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4 };
+    enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4, kGraphicsLost = 8 };
     void Set(unsigned reason, bool on);
 
     std::unique_ptr<Platform> inner_;

@@ -40,6 +40,7 @@ struct BrowserLoop {
     PagePlatform* page = nullptr;
     std::function<bool()> frame;
     std::function<void()> shutdown;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;  // the canvas's, which SDL made
     int frames = 0;
     bool running = false;
 };
@@ -64,14 +65,44 @@ void RunOneFrame() {
     }
 }
 
-void AnimationFrame(void*) {
-    RunOneFrame();
-}
-
 // The page may never run again: deliver the pause now, then save.
 void PersistNow() {
     RunOneFrame();
     SyncBrowserStorage();
+}
+
+// The canvas has no GL context until the browser gives it back. One frame
+// runs now: it delivers the pause and lets the engine's GL objects go (a lost
+// context ignores the calls). No frame runs after it until the context is
+// back, so the run holds still where it was, as on a hidden page.
+void LoseGraphics() {
+    BrowserLoop& loop = Loop();
+    if (!loop.page || loop.page->graphicsLost()) return;
+    if (loop.page->SetGraphicsLost(true)) PersistNow();
+}
+
+void AnimationFrame(void*) {
+    BrowserLoop& loop = Loop();
+    if (!loop.running) return;
+    // A context can be lost before its event arrives; no frame draws into it.
+    if (loop.page && !loop.page->graphicsLost() && loop.context &&
+        emscripten_is_webgl_context_lost(loop.context))
+        LoseGraphics();
+    if (loop.page && loop.page->graphicsLost()) return;
+    RunOneFrame();
+}
+
+EM_BOOL ContextLost(int, const void*, void*) {
+    LoseGraphics();
+    return EM_TRUE;  // prevents the default, which would never give the context back
+}
+
+// The same context object, with none of its objects: the next frame resumes
+// the run and the engine makes its GL objects again.
+EM_BOOL ContextRestored(int, const void*, void*) {
+    BrowserLoop& loop = Loop();
+    if (loop.page) loop.page->SetGraphicsLost(false);
+    return EM_TRUE;
 }
 
 EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -99,6 +130,9 @@ void RunInBrowser(PagePlatform& page, std::function<bool()> frame, std::function
     // Replaces SDL's own visibility callback, which only reported window events.
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &VisibilityChanged);
     haul_page_listen_lifecycle();
+    loop.context = emscripten_webgl_get_current_context();
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, &ContextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, &ContextRestored);
     EmscriptenVisibilityChangeEvent now{};
     if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS && now.hidden)
         page.SetPageHidden(true);

@@ -21,7 +21,10 @@ void SyncBrowserStorage();
 // until it returns false, then `shutdown` runs. Page events reach `page`;
 // when the page is hidden or left, one frame runs at once (the browser may
 // run no more: the pause must reach the app now) and the persistent folder
-// is written out. Returns at once; the browser calls back from then on.
+// is written out. When the canvas's GL context is lost, the page platform
+// is told (no graphics, paused), one frame delivers that at once, and no
+// frame runs until the browser gives the context back; then the frames go
+// on. Returns at once; the browser calls back from then on.
 void RunInBrowser(PagePlatform& page, std::function<bool()> frame, std::function<void()> shutdown);
 
 // Tells the page the game cannot start or go on, with the reason (shown to the player).
