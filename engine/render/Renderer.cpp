@@ -213,6 +213,10 @@ struct Renderer::Impl {
     };
     MeshVariant meshVariants[2];
     void BuildMeshVariant(bool shadows);
+    // The programs the first frame may do without (sky, line), made on the
+    // frame after it: a frame that first shows the sky or an aim line (the
+    // drive's start, the first drag) need not wait for a compile.
+    void BuildDeferredPrograms();
     void BuildSkyProgram();
     void TouchFramebuffers();
     void BuildLineProgram();
@@ -250,6 +254,7 @@ struct Renderer::Impl {
     std::vector<uint32_t> indexScratch;
     std::vector<TextureSlot> textures;
     bool glReady = false;  // the GL objects exist (see ReleaseGlObjects)
+    int framesDrawn = 0;   // since the GL objects were made
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
     RenderQuality quality = RenderQuality::High;
@@ -356,7 +361,13 @@ void Renderer::Impl::BuildPrograms() {
     gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
 }
 
+void Renderer::Impl::BuildDeferredPrograms() {
+    if (!skyProgram.id()) BuildSkyProgram();
+    if (!lineProgram.id()) BuildLineProgram();
+}
+
 void Renderer::Impl::BuildSkyProgram() {
+    ++stats.programsBuilt;
     skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     const GlProgram& s = skyProgram;
     skyU = {s.Uniform("uInverseViewRotProj"),
@@ -368,6 +379,7 @@ void Renderer::Impl::BuildSkyProgram() {
 }
 
 void Renderer::Impl::BuildLineProgram() {
+    ++stats.programsBuilt;
     lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment);
     const GlProgram& l = lineProgram;
     lineU = {l.Uniform("uViewProj"), l.Uniform("uCameraPos"), l.Uniform("uFogColor"),
@@ -683,7 +695,10 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
 
 void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     MeshVariant& variant = meshVariants[shadowsThisFrame ? 1 : 0];
-    if (!variant.program.id()) BuildMeshVariant(shadowsThisFrame);
+    if (!variant.program.id()) {
+        BuildMeshVariant(shadowsThisFrame);
+        ++stats.programsBuilt;
+    }
     const auto& meshU = variant.u;
     variant.program.Use();
     Vec3 dir = SafeNormalize(light.direction);
@@ -998,6 +1013,7 @@ void Renderer::EndFrame() {
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     r.ThrottleFrames();
+    if (++r.framesDrawn == 2) r.BuildDeferredPrograms();
     r.ClearSubmissions();
 }
 
@@ -1022,6 +1038,7 @@ void Renderer::RestoreGlObjects() {
         throw;
     }
     r.glReady = true;
+    r.framesDrawn = 0;
 }
 
 bool Renderer::hasGlObjects() const {

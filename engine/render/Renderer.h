@@ -53,6 +53,10 @@ struct RenderStats {
     // The shadow map was drawn this frame; it is kept while no shadow caster,
     // the light or the shadowed slice of the view moved.
     bool shadowMapDrawn = false;
+    // Programs compiled in this frame (those not made with the renderer:
+    // the sky and line programs, made on the second frame unless an earlier
+    // one draws them, and the mesh program without shadows).
+    int programsBuilt = 0;
 };
 
 // The part of the screen where the view looks above the horizon, as

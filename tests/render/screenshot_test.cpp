@@ -311,6 +311,38 @@ TEST_F(RendererFrames, TheShadowMapIsRedrawnOnlyWhenSomethingMoved) {
     EXPECT_EQ(Frame(fresh, s), back);
 }
 
+// The sky and line programs wait for the first frame that draws them, or
+// the second frame, whichever comes first: the start pays for neither, and a
+// later frame that first shows them (the drive's start, the first drag)
+// compiles nothing.
+TEST_F(RendererFrames, ProgramsTheFirstFrameLacksAreMadeOnTheSecond) {
+    const Scene s = MakeScene();
+    CameraView down = s.camera;
+    down.rotation = QuatFromEuler({80, 0, 0});  // no sky in view
+    auto boxFromAbove = [&](Renderer& r) {
+        r.SetLight(s.light);
+        r.SetSky(s.sky);
+        r.BeginFrame(kW, kH, down);
+        r.DrawMesh(MeshKind::Plane, glm::scale(Mat4(1), Vec3(20, 1, 20)), s.ground, false);
+        r.DrawMesh(MeshKind::Box, glm::translate(Mat4(1), s.redBox), s.red);
+        r.EndFrame();
+        platform_->EndFrame();
+        return r.stats().programsBuilt;
+    };
+    Renderer r;
+    EXPECT_EQ(boxFromAbove(r), 0);
+    EXPECT_EQ(boxFromAbove(r), 2) << "the sky's and the line's, after the first frame";
+    EXPECT_EQ(boxFromAbove(r), 0);
+    std::vector<unsigned char> later = Frame(r, s);  // the sky and a line in view
+    EXPECT_EQ(r.stats().programsBuilt, 0);
+
+    Renderer fresh;
+    EXPECT_EQ(Frame(fresh, s), later);
+    EXPECT_EQ(fresh.stats().programsBuilt, 2) << "a first frame that shows them makes them";
+    Frame(fresh, s);
+    EXPECT_EQ(fresh.stats().programsBuilt, 0);
+}
+
 // Both tiers are the same game: every part of the picture within a few
 // levels of the other's (the low tier's shadow edges are softer and the
 // fog reaches a little less far at the sides).
