@@ -15,7 +15,6 @@ struct Sprite {
     std::vector<unsigned char> rgba;  // width * height * 4, top row first
     // Pixels of the border that keep their size when the sprite is stretched.
     int border = 0;
-    mutable unsigned texture = 0;  // GL texture, made by the renderer on first use
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
 
