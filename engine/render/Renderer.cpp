@@ -218,8 +218,8 @@ struct Renderer::Impl {
     // drive's start, the first drag) need not wait for a compile.
     void BuildDeferredPrograms();
     void BuildSkyProgram();
-    void TouchFramebuffers();
     void BuildLineProgram();
+    void TouchFramebuffers();
     GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
     struct {
         GLint lightViewProj;
@@ -254,7 +254,7 @@ struct Renderer::Impl {
     std::vector<uint32_t> indexScratch;
     std::vector<TextureSlot> textures;
     bool glReady = false;  // the GL objects exist (see ReleaseGlObjects)
-    int framesDrawn = 0;   // since the GL objects were made
+    int framesDrawn = 0;   // since the GL objects were made, up to 2
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
     RenderQuality quality = RenderQuality::High;
@@ -1013,7 +1013,8 @@ void Renderer::EndFrame() {
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     r.ThrottleFrames();
-    if (++r.framesDrawn == 2) r.BuildDeferredPrograms();
+    // Counts to the second frame only: a long run never wraps it.
+    if (r.framesDrawn < 2 && ++r.framesDrawn == 2) r.BuildDeferredPrograms();
     r.ClearSubmissions();
 }
 
