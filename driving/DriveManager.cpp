@@ -55,6 +55,7 @@ void DriveManager::StartDrive() {
     _driveEvents = DriveEvents::Driving;
     driveCanvas->SetActive(true);
     rb->SetKinematic(false);
+    if (level) level->DriveStarted();
 }
 
 haul::Vec3 DriveManager::TravelDirection() const {
@@ -66,7 +67,10 @@ haul::Vec3 DriveManager::TravelDirection() const {
 void DriveManager::Update() {
     // The state step still runs on the frame that asks for the reload; the
     // load itself happens after the frame.
-    if (rb->transform().position().y < kFallHeight) haul::SceneManager::LoadScene(kLoadingScene);
+    if (rb->transform().position().y < kFallHeight) {
+        if (level) level->Failed();
+        haul::SceneManager::LoadScene(kLoadingScene);
+    }
     switch (_driveEvents) {
         case DriveEvents::Idle:
             break;
@@ -126,7 +130,11 @@ void DriveManager::HitBackStep() {
 void DriveManager::FinishStep() {
     for (const haul::Ref<haul::GameObject>& effect : particles) effect->SetActive(true);
     const int total = FillBarController::handle->currentAmount;
-    haul::Prefs::SetInt("Money", SaturatedSum(haul::Prefs::GetInt("Money", 0), total));
+    const int money = SaturatedSum(haul::Prefs::GetInt("Money", 0), total);
+    if (level)
+        level->Completed(money);
+    else
+        haul::Prefs::SetInt("Money", money);
     TovikLibraryClasses::TovikLibrary::TovikCountDown(
         kShopDelay, [] { haul::SceneManager::LoadScene(kShopScene); });
     _driveEvents = DriveEvents::Idle;
@@ -144,5 +152,6 @@ void DriveManager::Describe(haul::TypeBuilder<DriveManager>& t) {
         .Field("endPoint", &DriveManager::endPoint)
         .Field("particles", &DriveManager::particles)
         .State("_driveEvents", &DriveManager::_driveEvents)
+        .Field("level", &DriveManager::level)
         .Method("StartDrive", &DriveManager::StartDrive);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/data/Registry.h"
 #include "engine/physics/Rigidbody.h"
+#include "levels/LevelRun.h"
 
 // Owns the drive: moves, turns and tilts the truck by setting its transform
 // each frame from the speed factor and the steering value the gear lever
@@ -45,6 +46,10 @@ class DriveManager : public haul::Component {
     haul::Ref<haul::Transform> endPoint;
     std::vector<haul::Ref<haul::GameObject>> particles;
     DriveEvents _driveEvents = DriveEvents::Idle;
+    // The level being played, when the scene has one: the drive tells it of
+    // the start, the fall and the finish, whose money it commits together
+    // with the next level number.
+    haul::Ref<LevelRun> level;
 
     void Awake() override;
     void Update() override;

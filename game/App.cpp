@@ -32,6 +32,8 @@
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
 #include "game/Summary.h"
+#include "levels/LevelCatalog.h"
+#include "levels/LevelProgress.h"
 
 #ifndef HAUL_DEFAULT_ASSETS
 #define HAUL_DEFAULT_ASSETS "assets"
@@ -213,6 +215,7 @@ std::optional<int> App::Init() {
                     throw DataError(std::string(flag) + " " + path + ": " + problem);
         Prefs::Open(prefsPath);
         assets_ = std::make_unique<AssetDatabase>(assetsDir);
+        LevelProgress::Reset();
 
         EngineOptions options;
         options.fixedDeltaTime = cl.dt;
@@ -243,7 +246,10 @@ std::optional<int> App::Init() {
             options.seed = replay_->seed;
             options.seeded = true;
             if (!options_.frames && replay_->frames > 0) options_.frames = replay_->frames;
+            if (auto it = replay_->start.find("level"); it != replay_->start.end())
+                LevelProgress::StartAt(it->second);
         }
+        if (cl.level) LevelProgress::StartAt(*cl.level);
         if (cl.autoplay) {
             bot_ = std::make_unique<Autoplay>(cl.runs);
             Autoplay* bot = bot_.get();
@@ -263,7 +269,8 @@ std::optional<int> App::Init() {
             }
             recorder_ = std::make_unique<InputRecordingWriter>(
                 cl.recordPath, options.seed, startScene, platform->ScreenWidth(),
-                platform->ScreenHeight(), DataDigests(assetsDir));
+                platform->ScreenHeight(), DataDigests(assetsDir),
+                std::map<std::string, int>{{"level", LevelProgress::Current()}});
             InputRecordingWriter* recorder = recorder_.get();
             platform = std::make_unique<RecordingPlatform>(
                 std::move(platform), [recorder](int, const ScriptEvent& e) { recorder->Event(e); });
@@ -298,7 +305,14 @@ std::optional<int> App::Init() {
                 cl.screenshotDir, cl.screenshotFrames, cl.frames, std::move(moments)));
         }
 
-        assets_->Attach(engine);
+        // Scene 0 drives the current level's road: its slot is filled before
+        // every build, so a finish or a fall reloads the right one.
+        engine.SetSceneBuilder(
+            [assets = assets_.get()](Engine&, Scene& scene, int index) {
+                PlaceCurrentLevel(*assets);
+                assets->BuildScene(index, scene);
+            },
+            assets_->sceneCount());
         if (startScene >= assets_->sceneCount())
             throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) +

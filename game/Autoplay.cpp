@@ -501,8 +501,8 @@ float FootprintRadius(const GameObject& o) {
 }
 
 bool IsRoadPiece(const GameObject& o) {
-    // A piece of road is laid as an object whose surface is a child "Slab".
-    if (o.transform().parent()) return false;
+    // A piece of road is laid as an object whose surface is a child "Slab"
+    // (the level's pieces sit under the level's root).
     for (const Transform* c : o.transform().children())
         if (c->gameObject().name() == "Slab") return true;
     return false;

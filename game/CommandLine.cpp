@@ -22,6 +22,7 @@ bool ParseFloat(const std::string& s, float& out) {
 
 const char* UsageText() {
     return "usage: haul [--headless] [--frames N] [--dt SECONDS] [--seed N] [--scene INDEX]\n"
+           "            [--level N]\n"
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H] [--quality low|high] [--msaa N]\n"
@@ -84,6 +85,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!v || !ParseInt(*v, 0, 1000, n)) return fail("--scene needs a scene index");
             cl.scene = static_cast<int>(n);
             sceneGiven = true;
+        } else if (a == "--level") {
+            const std::string* v = value("N");
+            if (!v || !ParseInt(*v, 1, 1000000, n))
+                return fail("--level needs a level number from 1 to 1000000");
+            cl.level = static_cast<int>(n);
         } else if (a == "--dump-at") {
             const std::string* v = value("FRAME");
             if (!v || !ParseInt(*v, 0, 100000000, n)) return fail("--dump-at needs a frame number");

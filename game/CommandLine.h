@@ -11,6 +11,7 @@ struct CommandLine {
     std::optional<float> dt;    // fixed delta time
     std::optional<uint32_t> seed;
     int scene = 0;
+    std::optional<int> level;  // play this level; the kept one changes only at a finish
     std::string assets;  // empty: the built-in assets folder
     std::string prefs;   // empty: the default preference file
     std::string script;

@@ -7,6 +7,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "levels/Registration.h"
 #include "loading/Registration.h"
 #include "motion/Registration.h"
 #include "shop/Registration.h"
@@ -23,6 +24,7 @@ void RegisterAllComponents() {
     RegisterMotionComponents(r);
     RegisterLoadingComponents(r);
     RegisterDrivingComponents(r);
+    RegisterLevelsComponents(r);
     RegisterShopComponents(r);
     RegisterAnalyticsComponents(r);
     RegisterDebugComponents(r);

@@ -6,6 +6,7 @@
 #include "driving/MoveSwipe.h"
 #include "engine/core/Log.h"
 #include "engine/data/Prefs.h"
+#include "levels/LevelProgress.h"
 #include "loading/FillBarController.h"
 #include "loading/ItemData.h"
 #include "loading/TransportManager.h"
@@ -51,6 +52,8 @@ std::string SummaryLine(Engine& engine) {
     s += ", \"frames\": " + std::to_string(engine.frameCount());
     s += ", \"money\": " + std::to_string(Prefs::GetInt("Money", 0));
     s += ", \"upg\": " + std::to_string(Prefs::GetInt("Upg", 0));
+    // The level scene 0 plays (after a finish, the next one).
+    s += ", \"level\": " + std::to_string(LevelProgress::Current());
     s += ", \"errors\": " + std::to_string(Log::ErrorCount());
     if (FillBarController* meter = FillBarController::handle.Get()) {
         s += ", \"meter\": " + std::to_string(meter->currentAmount);

@@ -59,7 +59,9 @@ std::shared_ptr<const Prototype> AssetDatabase::ReadTemplate(const std::string& 
     if (reading_.size() >= kMaxTemplateNesting)
         throw DataError(relative + ": templates nested too deeply (more than " +
                         std::to_string(kMaxTemplateNesting) + " inside one another)");
-    Json j = ReadJsonFile(Resolve(relative), relative);
+    auto provided = providedTexts_.find(relative);
+    Json j = provided != providedTexts_.end() ? ParseJsonText(provided->second, relative)
+                                              : ReadJsonFile(Resolve(relative), relative);
     if (!j.is_object() || !j.contains("object") || j.size() != 1)
         throw DataError(relative + ": a template file is {\"object\": {...}}");
     auto prototype = std::make_shared<Prototype>(relative);
@@ -94,6 +96,36 @@ std::shared_ptr<const Prototype> AssetDatabase::InstanceTemplate(const std::stri
                         ": the template holds an instance of itself (directly or through others)");
     if (auto it = templates_.find(relative); it != templates_.end()) return it->second;
     return ReadTemplate(relative);
+}
+
+void AssetDatabase::FillSlot(const std::string& slot, std::string templatePath) {
+    slots_[slot] = std::move(templatePath);
+}
+
+void AssetDatabase::ClearSlot(const std::string& slot) {
+    slots_.erase(slot);
+}
+
+std::string AssetDatabase::SlotTemplate(const std::string& slot) const {
+    auto it = slots_.find(slot);
+    return it == slots_.end() ? std::string() : it->second;
+}
+
+void AssetDatabase::ProvideTemplateText(const std::string& relative, std::string jsonText) {
+    auto it = providedTexts_.find(relative);
+    if (it != providedTexts_.end() && it->second == jsonText) return;
+    providedTexts_[relative] = std::move(jsonText);
+    // Copies already made keep the old prototype alive; new ones read the new text.
+    if (auto t = templates_.find(relative); t != templates_.end()) {
+        t->second->Release();
+        templates_.erase(t);
+    }
+}
+
+bool AssetDatabase::HasTemplate(const std::string& relative) const {
+    if (providedTexts_.count(relative) || templates_.count(relative)) return true;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(Resolve(relative), ec);
 }
 
 void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {

@@ -40,6 +40,20 @@ class AssetDatabase {
     // being read (an instance of itself, directly or not) is an error.
     std::shared_ptr<const Prototype> InstanceTemplate(const std::string& relative);
 
+    // A scene's instance that names a slot ({"template": "levels/01.json",
+    // "slot": "level"}) takes the template the program put in that slot
+    // before the scene is built; an empty slot keeps the instance's own.
+    void FillSlot(const std::string& slot, std::string templatePath);
+    void ClearSlot(const std::string& slot);
+    // The template in `slot`, or "" when it is empty.
+    std::string SlotTemplate(const std::string& slot) const;
+
+    // A template made by code (a generated level) under a path of its own:
+    // read and checked like a file of that name when first used. Providing
+    // the same path again with other text replaces the template.
+    void ProvideTemplateText(const std::string& relative, std::string jsonText);
+    bool HasTemplate(const std::string& relative) const;
+
     // Builds scene `index` into `scene` without waking it (the engine wakes it).
     void BuildScene(int index, Scene& scene);
     // Builds any scene file (tests and tools).
@@ -56,6 +70,8 @@ class AssetDatabase {
     std::vector<std::string> scenes_;
     std::map<std::string, std::shared_ptr<Prototype>> templates_;
     std::set<std::string> reading_;  // templates being read, for instance cycles
+    std::map<std::string, std::string> slots_;
+    std::map<std::string, std::string> providedTexts_;
     AssetDatabase* previous_ = nullptr;
 };
 

@@ -7,11 +7,16 @@
 namespace haul {
 
 namespace {
-GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
+const Prototype& PrototypeOf(const TemplatePtr& templ) {
     if (!templ) throw NullReferenceError("Instantiate of a none template");
     auto* prototype = dynamic_cast<const Prototype*>(templ.get());
     if (!prototype || prototype->objects.empty())
         throw DataError(templ->path() + ": not a template read from the assets");
+    return *prototype;
+}
+
+GameObject* InstantiateInto(const TemplatePtr& templ, Transform* parent) {
+    const Prototype* prototype = &PrototypeOf(templ);
     Engine& engine = Engine::Current();
     Scene& scene = parent ? parent->gameObject().scene() : engine.scene();
     std::vector<GameObject*> made;
@@ -37,6 +42,12 @@ GameObject* Instantiate(const TemplatePtr& templ, Transform* parent) {
     GameObject* root = InstantiateInto(templ, parent);
     AwakeSubtree(*root);
     return root;
+}
+
+GameObject* CopyUnwoken(const TemplatePtr& templ, Scene& scene) {
+    std::vector<GameObject*> made;
+    PrototypeOf(templ).CopyInto(scene, nullptr, made);
+    return made.front();
 }
 
 GameObject* Instantiate(const TemplatePtr& templ, const Vec3& position) {

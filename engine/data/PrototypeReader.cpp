@@ -315,9 +315,9 @@ class Reader final : public LoadContext {
     // {"template": "templates/x.json", "name", "id", "tag", "layer", "active",
     //  "position", "rotation", "scale", "overrides": {"Child/Path:Type": {...}}}
     int ReadInstance(const Json& j, int parent, const std::string& parentPath) {
-        static const std::set<std::string> kKeys = {"template", "name",     "id",       "tag",
-                                                    "layer",    "active",   "position", "rotation",
-                                                    "scale",    "overrides"};
+        static const std::set<std::string> kKeys = {
+            "template", "slot",     "name",  "id",       "tag",
+            "layer",    "active",   "position", "rotation", "scale", "overrides"};
         // Named first, so that a message about the template names the instance.
         std::string name;
         if (j.contains("name")) {
@@ -329,8 +329,16 @@ class Reader final : public LoadContext {
             if (!j["template"].is_string())
                 Fail("expected a template path, found " + DataValue(&j["template"]).Describe());
             if (!assets_) Fail("templates cannot be loaded here");
+            std::string path = j["template"].get<std::string>();
+            if (j.contains("slot")) {
+                if (!j["slot"].is_string() || j["slot"].get<std::string>().empty())
+                    Fail("\"slot\" names the slot the program fills, found " +
+                         DataValue(&j["slot"]).Describe());
+                std::string chosen = assets_->SlotTemplate(j["slot"].get<std::string>());
+                if (!chosen.empty()) path = std::move(chosen);
+            }
             try {
-                templ = assets_->InstanceTemplate(j["template"].get<std::string>());
+                templ = assets_->InstanceTemplate(path);
             } catch (const DataError& e) {
                 Fail(e.what());
             }

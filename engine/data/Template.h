@@ -7,6 +7,7 @@
 namespace haul {
 
 class GameObject;
+class Scene;
 class Transform;
 
 // An object tree kept as data, instantiated on demand (an item, a button).
@@ -22,5 +23,8 @@ using TemplatePtr = std::shared_ptr<const Template>;
 GameObject* Instantiate(const TemplatePtr& templ, Transform* parent = nullptr);
 // As above, at the root, at a world position, keeping the template's rotation.
 GameObject* Instantiate(const TemplatePtr& templ, const Vec3& position);
+// A copy at the root of `scene` that is never woken: for checks and tools that
+// read what a template holds (a scratch scene, not the running one).
+GameObject* CopyUnwoken(const TemplatePtr& templ, Scene& scene);
 
 }  // namespace haul

@@ -15,7 +15,8 @@ const { chromium } = require("playwright-core");
 const { decodePng } = require("./png");
 
 const root = path.resolve(__dirname, "../..");
-const site = path.join(root, "build/web/site");
+// HAUL_WEB_SITE names another build's site (to compare builds).
+const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
 const figuresFile = path.join(root, "build/web/figures.json");
 
 // A 6.1-inch phone held upright.

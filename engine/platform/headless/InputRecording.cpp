@@ -51,6 +51,17 @@ void ReadHeader(const Json& j, const std::string& where, InputRecording& r) {
             r.data[it.key()] = it->get<std::string>();
         }
     }
+    if (j.contains("start")) {
+        const Json& start = j["start"];
+        if (!start.is_object())
+            throw DataError(where + ": \"start\" must map names to integers");
+        for (auto it = start.begin(); it != start.end(); ++it) {
+            if (!it->is_number_integer() || it->get<long long>() < INT_MIN ||
+                it->get<long long>() > INT_MAX)
+                throw DataError(where + ": \"start\" must map names to integers");
+            r.start[it.key()] = it->get<int>();
+        }
+    }
 }
 
 }  // namespace
@@ -126,12 +137,14 @@ InputRecording ReadInputRecording(const std::string& path) {
 
 InputRecordingWriter::InputRecordingWriter(const std::string& path, uint32_t seed, int scene,
                                            int width, int height,
-                                           const std::map<std::string, std::string>& data)
+                                           const std::map<std::string, std::string>& data,
+                                           const std::map<std::string, int>& start)
     : path_(path), out_(path, std::ios::trunc) {
     if (!out_) throw DataError(path + ": cannot write the recording");
     Json header = {{"recording", 1}, {"seed", seed}, {"scene", scene}, {"size", {width, height}}};
     header["data"] = Json::object();
     for (const auto& [file, digest] : data) header["data"][file] = digest;
+    if (!start.empty()) header["start"] = start;
     Line(header.dump());
     line_.reserve(128);
 }

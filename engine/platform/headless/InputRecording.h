@@ -30,6 +30,8 @@ struct InputRecording {
     int scene = 0;
     int width = 0, height = 0;
     std::map<std::string, std::string> data;    // file (relative path) -> digest
+    // Whatever else the program started from (the game's level): "start": {"level": 4}.
+    std::map<std::string, int> start;
     std::vector<ScriptEvent> events;            // frame-stamped, in order
     std::vector<std::pair<int, float>> deltas;  // the delta from that frame on
     std::map<int, std::string> checkpoints;     // frames run -> state digest
@@ -45,7 +47,8 @@ class InputRecordingWriter {
   public:
     // Throws DataError when the file cannot be written.
     InputRecordingWriter(const std::string& path, uint32_t seed, int scene, int width, int height,
-                         const std::map<std::string, std::string>& data);
+                         const std::map<std::string, std::string>& data,
+                         const std::map<std::string, int>& start = {});
 
     void Event(const ScriptEvent& e);
     // Writes the delta only when it differs from the last one written.

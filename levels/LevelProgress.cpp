@@ -1,0 +1,69 @@
+#include "levels/LevelProgress.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/data/Prefs.h"
+
+namespace {
+constexpr const char* kLevelKey = "Level";
+
+std::optional<int> g_asked;  // --level, until a finish moves on
+int g_attempt = 1;
+bool g_retrying = false;
+// The out-of-range stored value warned about, so it is said once.
+std::optional<int> g_warnedAbout;
+}  // namespace
+
+int LevelProgress::Stored() {
+    // Without a store (a tool, a test of one scene) every run is a first one.
+    if (!haul::Prefs::Current()) return 1;
+    const int stored = haul::Prefs::GetInt(kLevelKey, 1);
+    const int level = std::clamp(stored, 1, kMaxLevel);
+    if (level != stored && g_warnedAbout != stored) {
+        g_warnedAbout = stored;
+        haul::Log::Error("saved progress: \"Level\" " + std::to_string(stored) +
+                         " is not a level; playing level " + std::to_string(level));
+    }
+    return level;
+}
+
+int LevelProgress::Current() {
+    return g_asked ? *g_asked : Stored();
+}
+
+void LevelProgress::StartAt(int level) {
+    g_asked = std::clamp(level, 1, kMaxLevel);
+    g_attempt = 1;
+    g_retrying = false;
+}
+
+void LevelProgress::Complete(int level, int money) {
+    const int next = std::min(level, kMaxLevel - 1) + 1;
+    haul::Prefs::SetInts({{"Money", money}, {kLevelKey, next}});
+    if (g_asked) g_asked = next;
+    g_attempt = 1;
+    g_retrying = false;
+}
+
+void LevelProgress::Fail() {
+    ++g_attempt;
+    g_retrying = true;
+}
+
+int LevelProgress::attempt() {
+    return g_attempt;
+}
+
+bool LevelProgress::retrying() {
+    return g_retrying;
+}
+
+void LevelProgress::Reset() {
+    g_asked.reset();
+    g_attempt = 1;
+    g_retrying = false;
+    g_warnedAbout.reset();
+}

@@ -1,0 +1,6 @@
+#pragma once
+namespace haul {
+class ComponentRegistry;
+}
+
+void RegisterLevelsComponents(haul::ComponentRegistry& registry);
