@@ -12,8 +12,8 @@ struct CommandLine {
     std::optional<uint32_t> seed;
     int scene = 0;
     std::optional<int> level;  // play this level; the kept one changes only at a finish
-    std::string assets;  // empty: the built-in assets folder
-    std::string prefs;   // empty: the default preference file
+    std::string assets;        // empty: the built-in assets folder
+    std::string prefs;         // empty: the default preference file
     std::string script;
     std::string screenshotDir;
     std::vector<int> screenshotFrames;  // empty: the last frame (or every 60 without --frames)

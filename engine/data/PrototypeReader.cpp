@@ -315,9 +315,9 @@ class Reader final : public LoadContext {
     // {"template": "templates/x.json", "name", "id", "tag", "layer", "active",
     //  "position", "rotation", "scale", "overrides": {"Child/Path:Type": {...}}}
     int ReadInstance(const Json& j, int parent, const std::string& parentPath) {
-        static const std::set<std::string> kKeys = {
-            "template", "slot",     "name",  "id",       "tag",
-            "layer",    "active",   "position", "rotation", "scale", "overrides"};
+        static const std::set<std::string> kKeys = {"template", "slot",  "name",     "id",
+                                                    "tag",      "layer", "active",   "position",
+                                                    "rotation", "scale", "overrides"};
         // Named first, so that a message about the template names the instance.
         std::string name;
         if (j.contains("name")) {

@@ -53,8 +53,7 @@ void ReadHeader(const Json& j, const std::string& where, InputRecording& r) {
     }
     if (j.contains("start")) {
         const Json& start = j["start"];
-        if (!start.is_object())
-            throw DataError(where + ": \"start\" must map names to integers");
+        if (!start.is_object()) throw DataError(where + ": \"start\" must map names to integers");
         for (auto it = start.begin(); it != start.end(); ++it) {
             if (!it->is_number_integer() || it->get<long long>() < INT_MIN ||
                 it->get<long long>() > INT_MAX)

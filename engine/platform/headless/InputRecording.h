@@ -29,7 +29,7 @@ struct InputRecording {
     uint32_t seed = 0;
     int scene = 0;
     int width = 0, height = 0;
-    std::map<std::string, std::string> data;    // file (relative path) -> digest
+    std::map<std::string, std::string> data;  // file (relative path) -> digest
     // Whatever else the program started from (the game's level): "start": {"level": 4}.
     std::map<std::string, int> start;
     std::vector<ScriptEvent> events;            // frame-stamped, in order
