@@ -149,6 +149,7 @@ float Length(Vec2 v) {
 
 Autoplay::Autoplay(int runs) : runs_(std::max(1, runs)) {
     results_.reserve(static_cast<size_t>(runs_));
+    cargo_.reserve(16);
 }
 
 // --- Touches ---------------------------------------------------------------
@@ -250,12 +251,14 @@ void Autoplay::Look(Engine& engine) {
     Enter(Phase::PickItem);
 }
 
-void Autoplay::BeginRun(Engine&) {
+void Autoplay::BeginRun(Engine& engine) {
     running_ = true;
     run_ = RunResult{};
     runMoments_.clear();
     moneyAtStart_ = Prefs::GetInt("Money", 0);
     runStart_ = now_;
+    cargo_.clear();
+    NoteLevel(engine);
     held_ = nullptr;
     placed_ = 0;
     attempts_ = 0;
@@ -264,6 +267,57 @@ void Autoplay::BeginRun(Engine&) {
     obstacles_.clear();
     reverse_ = wantReverse_ = false;
     reverses_ = 0;
+}
+
+int Autoplay::LevelShown(Engine& engine) const {
+    std::string badge = TextOf(FindShown(engine, "LevelBadge"));
+    if (badge.rfind("LEVEL", 0) != 0) return 0;
+    return NumberIn(badge).value_or(0);
+}
+
+void Autoplay::NoteLevel(Engine& engine) {
+    if (run_.level > 0) return;
+    run_.level = LevelShown(engine);
+    // A fall sends the player back to the same level: the next try of it.
+    run_.attempt = 1;
+    if (!results_.empty() && results_.back().outcome == "fell" &&
+        results_.back().level == run_.level)
+        run_.attempt = results_.back().attempt + 1;
+}
+
+int Autoplay::CargoOnBed(Engine& engine) const {
+    GameObject* bed = FindShown(engine, "BedFloor");
+    if (!bed) return 0;
+    int on = 0;
+    for (const Ref<GameObject>& ref : cargo_) {
+        GameObject* item = ref.Get();
+        if (!item || item->destroyed() || !item->activeInHierarchy()) continue;
+        // In the floor's own units (a unit box): over it, and not far above
+        // (items stack a few high) nor below it.
+        Vec3 local = bed->transform().InverseTransformPoint(item->transform().position());
+        if (std::abs(local.x) < 0.75f && std::abs(local.z) < 0.75f && local.y > -2.0f &&
+            local.y < 30.0f)
+            ++on;
+    }
+    return on;
+}
+
+void Autoplay::TakeCargo(Engine& engine) {
+    // What sits on the bed as the drive starts is the cargo; an item that
+    // missed it while loading was never driven.
+    GameObject* bed = FindShown(engine, "BedFloor");
+    size_t kept = 0;
+    for (const Ref<GameObject>& ref : cargo_) {
+        GameObject* item = ref.Get();
+        if (!item || !bed) continue;
+        Vec3 local = bed->transform().InverseTransformPoint(item->transform().position());
+        if (std::abs(local.x) < 0.75f && std::abs(local.z) < 0.75f && local.y > -2.0f &&
+            local.y < 30.0f)
+            cargo_[kept++] = ref;
+    }
+    cargo_.resize(kept);
+    run_.items = static_cast<int>(kept);
+    run_.lost = 0;
 }
 
 void Autoplay::EndRun(Engine& engine, std::string outcome) {
@@ -334,6 +388,7 @@ void Autoplay::Step(Engine& engine) {
 // --- Loading -----------------------------------------------------------------
 
 void Autoplay::StepPickItem(Engine& engine) {
+    NoteLevel(engine);
     if (GameObject* held = HeldItem(engine)) {
         // Something is already in hand: put it down first.
         held_ = held;
@@ -446,6 +501,7 @@ void Autoplay::StepSettle(Engine& engine) {
     }
     if (Elapsed() < kSettle || now_ - meterChanged_ < 0.3) return;
     ++placed_;
+    if (GameObject* item = held_.Get()) cargo_.push_back(item);
     held_ = nullptr;
     run_.loaded = meterSeen_;
     Enter(Phase::PickItem);
@@ -456,6 +512,7 @@ void Autoplay::StepStartDrive(Engine& engine) {
     if (!button) {
         Enter(Phase::Drive);
         route_.clear();
+        TakeCargo(engine);
         return;
     }
     if (Elapsed() < kButtonGoes && phaseStart_ != now_) return;
@@ -708,14 +765,18 @@ void Autoplay::StepDrive(Engine& engine) {
     GameObject* truck = FindShown(engine, "Truck");
     if (!truck) return;
     if (phase_ == Phase::Arrive || FindShown(engine, "FinishBanner")) {
-        // Finished: hands off until the shop.
+        // Finished: hands off until the shop. What is on the bed now is
+        // what the finish paid for.
         if (fingerDown_) Release();
         if (phase_ != Phase::Arrive) {
+            run_.lost = run_.items - CargoOnBed(engine);
             Moment("finish");
             Enter(Phase::Arrive);
         }
         return;
     }
+    // Up to a fall, the items seen leaving the bed.
+    run_.lost = std::max(run_.lost, run_.items - CargoOnBed(engine));
     // The drive begins once the camera has glided behind the truck and the
     // driving controls show.
     if (!FindShown(engine, "SteeringWheel")) return;
@@ -851,10 +912,14 @@ std::string Autoplay::SummaryMembers() const {
         const RunResult& r = results_[i];
         if (i) s += ", ";
         s += "{\"outcome\": \"" + r.outcome + "\"";
+        s += ", \"level\": " + std::to_string(r.level);
+        s += ", \"attempt\": " + std::to_string(r.attempt);
         if (!r.where.empty()) s += ", \"where\": \"" + r.where + "\"";
         s += ", \"loaded\": " + std::to_string(r.loaded);
         s += ", \"earned\": " + std::to_string(r.earned);
         s += ", \"bought\": " + std::to_string(r.bought);
+        s += ", \"items\": " + std::to_string(r.items);
+        s += ", \"lost\": " + std::to_string(r.lost);
         s += ", \"objects\": " + std::to_string(r.objects);
         s += ", \"routines\": " + std::to_string(r.routines);
         s += ", \"residentKb\": " + std::to_string(r.residentKb) + "}";

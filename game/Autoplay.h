@@ -10,6 +10,12 @@
 // start-drive button; drive the road to the finish with swipes and the gear
 // lever, reversing out after a knock-back or when stuck; in the shop buy
 // upgrades while the money allows, then press the next-game button.
+//
+// Runs follow one another as a player's would: a finish leads to the next
+// level, a fall to the same level again. Each run's report names the level
+// it played (the "LEVEL N" badge on the loading screen), which try of that
+// level it was, and how many of the items it drove off with did not reach
+// the finish (those no longer seen on the truck's bed).
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +35,10 @@ class Autoplay {
         int loaded = 0;       // the meter's reading when the drive started
         int earned = 0;       // saved money gained by the run
         int bought = 0;       // upgrades bought in the shop
+        int level = 0;        // as the loading screen showed it; 0 when not seen
+        int attempt = 1;      // tries of this level in a row, this one included
+        int items = 0;        // items on the bed when the drive started
+        int lost = 0;         // of those, the ones off the bed at the finish or the fall
         // As the run ended: when its scene went (the next one is loaded),
         // or when it was given up.
         int objects = 0;   // objects alive
@@ -77,6 +87,12 @@ class Autoplay {
     void StepLeave(Engine& engine);
 
     void EndRun(Engine& engine, std::string outcome);
+    // The number on the loading screen's level badge, 0 when none is shown.
+    int LevelShown(Engine& engine) const;
+    void NoteLevel(Engine& engine);  // the run's level and try, once seen
+    // The driven items still on the bed; the cargo as the drive starts.
+    int CargoOnBed(Engine& engine) const;
+    void TakeCargo(Engine& engine);
     void BeginRun(Engine& engine);
     void Enter(Phase phase);
     double Elapsed() const;  // seconds in the current phase
@@ -112,6 +128,7 @@ class Autoplay {
     Ref<GameObject> held_;
     int placed_ = 0;
     int attempts_ = 0;
+    std::vector<Ref<GameObject>> cargo_;  // items put on the bed, this run
     int meterSeen_ = -1;
     double meterChanged_ = 0;
     std::optional<Vec2> lastButton_;

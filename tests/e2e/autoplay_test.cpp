@@ -75,6 +75,17 @@ std::string EditedAssets(const TempDir& dir, const std::string& name, auto edit)
     return assets;
 }
 
+// Level 1's road rewritten in a copy of the assets.
+std::string EditedLevel(const TempDir& dir, const std::string& name, auto edit) {
+    std::string assets = dir / name;
+    fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    std::string level = assets + "/levels/01.json";
+    Json j = Json::parse(ReadFile(level));
+    edit(j["object"]["children"]);
+    std::ofstream(level) << j.dump(1);
+    return assets;
+}
+
 // A wall across the road: knocked back each time, the bot backs out and
 // tries again, then says it is stuck; no errors.
 TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
@@ -102,11 +113,11 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
     EXPECT_NE(log.find("lever to D, on again"), std::string::npos);
 }
 
-// Without the bend the road ends at its broken edge: the truck goes over,
-// scene 0 reloads, and the run says it fell.
+// Without the bends the road runs straight into the water: the truck goes
+// over, scene 0 reloads, and the run says it fell.
 TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
     TempDir dir;
-    std::string assets = EditedAssets(dir, "nobend", [](Json& objects) {
+    std::string assets = EditedLevel(dir, "nobend", [](Json& objects) {
         Json kept = Json::array();
         for (Json& o : objects)
             if (!o.contains("name") || o["name"].get<std::string>().rfind("Bend", 0) != 0)
