@@ -28,6 +28,7 @@
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#include "game/LevelMap.h"
 #include "game/Startup.h"
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
@@ -152,7 +153,7 @@ struct InputPlan {
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
                                        InputPlan plan) {
     bool replaces = !cl.script.empty() || !cl.replayPath.empty() || plan.live;
-    bool graphics = !cl.headless || !cl.screenshotDir.empty();
+    bool graphics = !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
     // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
     int w = plan.size ? plan.size->first : cl.sizeGiven ? cl.width : cl.headless ? 1080 : cl.width;
     int h = plan.size      ? plan.size->second
@@ -208,8 +209,9 @@ std::optional<int> App::Init() {
         RegisterAllComponents();
         if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
             throw DataError("--prefs " + prefsPath + ": " + problem);
-        for (const auto& [flag, path] :
-             {std::pair{"--dump", cl.dumpPath}, {"--audio-out", cl.audioOut}})
+        for (const auto& [flag, path] : {std::pair{"--dump", cl.dumpPath},
+                                         {"--audio-out", cl.audioOut},
+                                         {"--map", cl.mapPath}})
             if (!path.empty())
                 if (std::string problem = OutputFileProblem(path); !problem.empty())
                     throw DataError(std::string(flag) + " " + path + ": " + problem);
@@ -279,6 +281,8 @@ std::optional<int> App::Init() {
         Engine& engine = *engine_;
 
         PhysicsModule::Install(engine);
+        // Before the renderer: the map places the camera after the frame's updates.
+        if (!cl.mapPath.empty()) engine.AddModule(std::make_unique<LevelMapModule>(cl.mapPath));
         RenderModule* render = &RenderModule::Install(engine);
         RenderQuality quality{};
         if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);

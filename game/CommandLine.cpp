@@ -28,7 +28,7 @@ const char* UsageText() {
            "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
-           "            [--mute] [--audio-out FILE.wav]\n";
+           "            [--mute] [--audio-out FILE.wav] [--map FILE.png]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -127,7 +127,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out") {
+                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out" ||
+                   a == "--map") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
@@ -137,6 +138,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                                   : a == "--record"     ? &cl.recordPath
                                   : a == "--replay"     ? &cl.replayPath
                                   : a == "--audio-out"  ? &cl.audioOut
+                                  : a == "--map"        ? &cl.mapPath
                                                         : &cl.dumpPath;
             *target = *v;
         } else {

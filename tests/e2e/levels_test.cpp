@@ -4,6 +4,7 @@
 // moments without ever leaving a level paid apart from its money.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stb_image.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +317,57 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLevelFlag,
                                            BadFlagCase{"Empty", {"--level", ""}},
                                            BadFlagCase{"Missing", {"--level"}}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// --- The map -----------------------------------------------------------------------
+
+// --map draws scene 0's level from above and ends the run: the road's grey
+// runs from the yard at the bottom to the finish's green at the top, and no
+// screen of UI covers it.
+TEST(LevelMap, DrawsTheLevelFromAboveWithTheFinishAtTheTop) {
+    TempDir dir("haul-levels");
+    const std::string png = dir / "map.png";
+    const Outcome run = RunHaul({"--headless", "--map", png, "--size", "240", "400", "--prefs",
+                                 dir / "prefs.json", "--summary"},
+                                dir);
+    ASSERT_TRUE(run.Succeeded()) << run.err;
+    EXPECT_LT(run.Summary()["frames"].get<int>(), 10) << "the run ends once the map is drawn";
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 400);
+    // Rows with grass (the yard, the finish ground, islands) and road.
+    std::vector<int> grassRows, roadRows;
+    for (int y = 0; y < h; ++y) {
+        int grass = 0, road = 0;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = pixels + 4 * (y * w + x);
+            const int r = p[0], g = p[1], b = p[2];
+            grass += g > r + 30 && g > b + 30;
+            // Grey-blue asphalt: little colour, neither dark nor light.
+            const int most = std::max({r, g, b}), least = std::min({r, g, b});
+            road += most - least < 50 && least > 50 && most < 180;
+        }
+        if (grass > w / 5) grassRows.push_back(y);
+        if (road > 2) roadRows.push_back(y);
+    }
+    stbi_image_free(pixels);
+    ASSERT_FALSE(grassRows.empty());
+    ASSERT_FALSE(roadRows.empty());
+    // The finish ground near the top, the yard near the bottom, the road between.
+    EXPECT_LT(grassRows.front(), h / 4);
+    EXPECT_GT(grassRows.back(), h * 3 / 4);
+    EXPECT_LT(roadRows.front(), h / 3);
+    EXPECT_GT(roadRows.back(), h * 2 / 3);
+    EXPECT_GT(roadRows.size(), static_cast<size_t>(h / 2)) << "the road runs the whole way";
+
+    // A file that cannot be written is refused before the run.
+    const Outcome refused = RunHaul(
+        {"--headless", "--map", dir / "no/such/folder/map.png", "--prefs", dir / "prefs.json"}, dir,
+        Tagged("refused"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--map"), std::string::npos) << refused.err;
+}
 
 // --- Kills ---------------------------------------------------------------------------
 
