@@ -782,6 +782,8 @@ void Autoplay::StepDrive(Engine& engine) {
     if (!FindShown(engine, "SteeringWheel")) return;
     if (route_.empty()) {
         PlanRoute(engine);
+        if (route_.size() >= 3) run_.road = routeAlong_[route_.size() - 2];
+        run_.obstacles = static_cast<int>(obstacles_.size());
         bestAlong_ = -1e9f;
         bestTime_ = now_;
         reverses_ = 0;
@@ -920,6 +922,8 @@ std::string Autoplay::SummaryMembers() const {
         s += ", \"bought\": " + std::to_string(r.bought);
         s += ", \"items\": " + std::to_string(r.items);
         s += ", \"lost\": " + std::to_string(r.lost);
+        s += ", \"road\": " + std::to_string(static_cast<int>(std::lround(r.road)));
+        s += ", \"obstacles\": " + std::to_string(r.obstacles);
         s += ", \"objects\": " + std::to_string(r.objects);
         s += ", \"routines\": " + std::to_string(r.routines);
         s += ", \"residentKb\": " + std::to_string(r.residentKb) + "}";

@@ -15,7 +15,8 @@
 // level, a fall to the same level again. Each run's report names the level
 // it played (the "LEVEL N" badge on the loading screen), which try of that
 // level it was, and how many of the items it drove off with did not reach
-// the finish (those no longer seen on the truck's bed).
+// the finish (those no longer seen on the truck's bed); and the road as the
+// bot saw it when the drive began: its length and the obstacles in the way.
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class Autoplay {
         int attempt = 1;      // tries of this level in a row, this one included
         int items = 0;        // items on the bed when the drive started
         int lost = 0;         // of those, the ones off the bed at the finish or the fall
+        float road = 0;       // the road's length from the truck to the finish, as seen
+        int obstacles = 0;    // obstacles seen on or beside that road
         // As the run ended: when its scene went (the next one is loaded),
         // or when it was given up.
         int objects = 0;   // objects alive
