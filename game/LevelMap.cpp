@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Canvas.h"
@@ -33,6 +35,33 @@ void LevelMapModule::AfterSceneLoad(Engine& engine, Scene& scene) {
                 root->SetActive(false);
 }
 
+namespace {
+
+// Whether the footprint of `obstacle` reaches onto the ground of `road`
+// (within a unit): an obstacle in the way, not a rock on an island.
+bool OnRoad(const GameObject& obstacle, const GameObject& road, const LevelPiece& piece) {
+    const Vec3 local = road.transform().InverseTransformPoint(obstacle.transform().position());
+    const Vec3 scale = glm::max(glm::abs(road.transform().lossyScale()), Vec3(1e-3f));
+    return std::abs(local.x - piece.offset.x) < 0.5f * piece.footprint.x + 1.0f / scale.x &&
+           std::abs(local.z - piece.offset.y) < 0.5f * piece.footprint.y + 1.0f / scale.z;
+}
+
+// A red ring round an obstacle in the way, wide enough to see from high up.
+void Ring(Scene& scene, const GameObject& obstacle, float radius) {
+    GameObject* ring = scene.CreateObject("MapRing");
+    auto* line = ring->AddComponent<LineRenderer>();
+    line->positions.clear();
+    const Vec3 c = obstacle.transform().position() + Vec3(0, 0.3f, 0);
+    for (int k = 0; k <= 24; ++k) {
+        const float a = glm::radians(15.0f * static_cast<float>(k));
+        line->positions.push_back(c + Vec3(std::cos(a), 0, std::sin(a)) * radius);
+    }
+    line->width = 0.45f;
+    line->color = Color(0.86f, 0.1f, 0.1f, 1);
+}
+
+}  // namespace
+
 void LevelMapModule::Measure(Scene& scene) {
     min_ = max_ = Vec2(0, 0);  // the truck's start is on every map
     for (const auto& object : scene.objects()) {
@@ -50,6 +79,26 @@ void LevelMapModule::Measure(Scene& scene) {
             }
     }
     measured_ = true;
+
+    // Obstacles in the way are small from up here: each gets a ring.
+    std::vector<std::pair<const GameObject*, const LevelPiece*>> roads;
+    for (const auto& object : scene.objects())
+        if (const LevelPiece* piece = object->GetComponent<LevelPiece>();
+            piece && piece->kind == PieceKind::Road)
+            roads.emplace_back(object.get(), piece);
+    std::vector<std::pair<const GameObject*, float>> rings;
+    for (const auto& object : scene.objects()) {
+        const LevelPiece* piece = object->GetComponent<LevelPiece>();
+        if (!piece || piece->kind != PieceKind::Obstacle) continue;
+        for (const auto& [road, roadPiece] : roads)
+            if (OnRoad(*object, *road, *roadPiece)) {
+                const Vec3 s = glm::abs(object->transform().lossyScale());
+                const float size = std::max(piece->footprint.x * s.x, piece->footprint.y * s.z);
+                rings.emplace_back(object.get(), 0.5f * size + 1.2f);
+                break;
+            }
+    }
+    for (const auto& [obstacle, radius] : rings) Ring(scene, *obstacle, radius);
 }
 
 void LevelMapModule::Render(Engine& engine) {

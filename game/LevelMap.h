@@ -6,7 +6,8 @@
 // frames the picture is written as a PNG and the run ends (`--map FILE`).
 //
 // The level is what its road, finish and obstacles cover (their LevelPiece
-// footprints) and the truck's start, with a margin round it. The
+// footprints) and the truck's start, with a margin round it. An obstacle
+// on the road gets a red ring, or it would be a speck. The
 // level's long side runs up the screen's long side; the picture's top is
 // the far end of the road.
 #include <string>
