@@ -533,7 +533,9 @@ namespace {
 constexpr float kLookAhead = 5.0f;   // world units ahead on the route to aim at
 constexpr float kHalfTruck = 1.05f;  // half the truck's width
 constexpr float kClearance = 0.65f;  // kept between the truck and an obstacle
-constexpr float kRoadHalf = 2.6f;    // farthest off the route's middle the truck goes
+constexpr float kEdgeRoom = 0.35f;   // kept between the truck and the road's edge
+constexpr float kFinishHalf = 4.0f;  // the finish ground, as wide as a road or more
+constexpr float kNearRoad = 4.0f;    // obstacles this far off the road are watched too
 constexpr float kMaxSteer = 9.0f;    // steering asked for, either way
 
 Vec3 Flat(Vec3 v) {
@@ -557,12 +559,12 @@ float FootprintRadius(const GameObject& o) {
     return 0.5f;
 }
 
-bool IsRoadPiece(const GameObject& o) {
-    // A piece of road is laid as an object whose surface is a child "Slab"
-    // (the level's pieces sit under the level's root).
+// A piece of road is laid as an object whose surface is a child "Slab"
+// (the level's pieces sit under the level's root); its surface, or none.
+const GameObject* RoadSlab(const GameObject& o) {
     for (const Transform* c : o.transform().children())
-        if (c->gameObject().name() == "Slab") return true;
-    return false;
+        if (c->gameObject().name() == "Slab") return &c->gameObject();
+    return nullptr;
 }
 
 }  // namespace
@@ -570,14 +572,20 @@ bool IsRoadPiece(const GameObject& o) {
 void Autoplay::PlanRoute(Engine& engine) {
     route_.clear();
     routeAlong_.clear();
+    routeHalf_.clear();
     obstacles_.clear();
     segment_ = 0;
     GameObject* truck = FindShown(engine, "Truck");
     GameObject* finish = FindShown(engine, "EndPoint");
     if (!truck || !finish) return;
+    // Each piece of road where it lies, and half the width of its surface.
     std::vector<Vec3> pieces;
+    std::vector<float> halves;
     ForEachShown(engine, [&](GameObject& o) {
-        if (IsRoadPiece(o)) pieces.push_back(Flat(o.transform().position()));
+        if (const GameObject* slab = RoadSlab(o)) {
+            pieces.push_back(Flat(o.transform().position()));
+            halves.push_back(0.5f * std::abs(slab->transform().lossyScale().x));
+        }
     });
     Vec3 start = Flat(truck->transform().position());
     Vec3 end = Flat(finish->transform().position());
@@ -593,9 +601,11 @@ void Autoplay::PlanRoute(Engine& engine) {
             if (FlatLength(pieces[i] - p) < FlatLength(pieces[best] - p)) best = i;
         return best;
     };
-    std::vector<Vec3> chain;
+    std::vector<size_t> chain;
+    float startHalf = kFinishHalf;
     if (n > 0) {
         size_t from = nearest(start), to = nearest(end);
+        startHalf = halves[from];
         std::vector<float> cost(n, 1e30f);
         std::vector<size_t> previous(n, n);
         std::vector<bool> done(n, false);
@@ -615,54 +625,77 @@ void Autoplay::PlanRoute(Engine& engine) {
                 }
             }
         }
-        for (size_t at = to; at != n; at = previous[at]) chain.push_back(pieces[at]);
+        for (size_t at = to; at != n; at = previous[at]) chain.push_back(at);
         std::reverse(chain.begin(), chain.end());
     }
     route_.push_back(start);
+    routeHalf_.push_back(startHalf);
     // The truck stands on its first piece: go on from the pieces ahead of it.
     Vec3 forward = Flat(truck->transform().forward());
-    for (const Vec3& p : chain) {
-        Vec3 d = p - start;
+    for (size_t k : chain) {
+        Vec3 d = pieces[k] - start;
         if (route_.size() == 1 && d.x * forward.x + d.z * forward.z < 1.0f) continue;
-        route_.push_back(p);
+        route_.push_back(pieces[k]);
+        routeHalf_.push_back(halves[k]);
     }
     route_.push_back(end);
+    routeHalf_.push_back(kFinishHalf);
     // Beyond the finish, straight on, so the aim point never runs out.
     Vec3 last = route_[route_.size() - 1] - route_[route_.size() - 2];
     float len = FlatLength(last);
-    if (len > 0) route_.push_back(end + last * (20.0f / len));
+    if (len > 0) {
+        route_.push_back(end + last * (20.0f / len));
+        routeHalf_.push_back(kFinishHalf);
+    }
     routeAlong_.push_back(0);
     for (size_t i = 1; i < route_.size(); ++i)
         routeAlong_.push_back(routeAlong_.back() + FlatLength(route_[i] - route_[i - 1]));
 
+    // The obstacles on the road or near it: those beside it may swing or
+    // slide into the way, so each is watched for the whole drive.
     ForEachShown(engine, [&](GameObject& o) {
         if (!o.CompareTag("Obstacle")) return;
         Obstacle ob;
+        ob.object = &o;
         ob.radius = FootprintRadius(o);
-        size_t keep = segment_;
-        segment_ = 0;
-        // Located against the whole route, not from the truck's place on it.
-        float bestDistance = 1e30f;
-        Vec3 p = Flat(o.transform().position());
-        for (size_t i = 0; i + 1 < route_.size(); ++i) {
-            Vec3 a = route_[i], ab = route_[i + 1] - a;
-            float l2 = ab.x * ab.x + ab.z * ab.z;
-            float t =
-                l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
-            Vec3 q = a + ab * t;
-            float d = FlatLength(p - q);
-            if (d < bestDistance) {
-                bestDistance = d;
-                float l = std::sqrt(l2);
-                Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
-                ob.along = routeAlong_[i] + t * l;
-                ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
-            }
-        }
-        segment_ = keep;
-        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f)
+        LocateObstacle(ob, 0, route_.size() - 1);
+        if (std::abs(ob.lateral) < ob.radius + HalfWidthAt(ob.along) + kNearRoad)
             obstacles_.push_back(ob);
     });
+}
+
+void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to) const {
+    GameObject* o = ob.object.Get();
+    if (!o || o->destroyed()) {
+        ob.inWay = false;
+        return;
+    }
+    float bestDistance = 1e30f;
+    Vec3 p = Flat(o->transform().position());
+    for (size_t i = from; i < to && i + 1 < route_.size(); ++i) {
+        Vec3 a = route_[i], ab = route_[i + 1] - a;
+        float l2 = ab.x * ab.x + ab.z * ab.z;
+        float t =
+            l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
+        Vec3 q = a + ab * t;
+        float d = FlatLength(p - q);
+        if (d < bestDistance) {
+            bestDistance = d;
+            float l = std::sqrt(l2);
+            Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
+            ob.along = routeAlong_[i] + t * l;
+            ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+        }
+    }
+    ob.inWay = std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f;
+}
+
+float Autoplay::HalfWidthAt(float along) const {
+    size_t i = 0;
+    while (i + 2 < route_.size() && routeAlong_[i + 1] < along) ++i;
+    if (i + 1 >= routeHalf_.size()) return kFinishHalf;
+    // Between two pieces, the narrower one holds.
+    return std::min(routeHalf_[i], routeHalf_[i + 1]);
 }
 
 void Autoplay::Locate(Vec3 p, float& along, float& lateral) {
@@ -698,11 +731,14 @@ Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
 
 float Autoplay::OffsetAt(float along) const {
     float offset = 0;
+    // Farthest off the route's middle the truck goes here.
+    const float room = std::max(0.0f, HalfWidthAt(along) - kHalfTruck - kEdgeRoom);
     for (const Obstacle& ob : obstacles_) {
+        if (!ob.inWay) continue;
         float need = ob.radius + kHalfTruck + kClearance;
         // Pass on the side with more room: away from the obstacle.
         float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
-        side = std::clamp(side, -kRoadHalf, kRoadHalf);
+        side = std::clamp(side, -room, room);
         // Full offset from a little before the obstacle to just past it,
         // eased in and out over a few units.
         float before = ob.along - ob.radius - 6.0f, after = ob.along + ob.radius + 3.0f;
@@ -783,7 +819,8 @@ void Autoplay::StepDrive(Engine& engine) {
     if (route_.empty()) {
         PlanRoute(engine);
         if (route_.size() >= 3) run_.road = routeAlong_[route_.size() - 2];
-        run_.obstacles = static_cast<int>(obstacles_.size());
+        run_.obstacles = 0;
+        for (const Obstacle& ob : obstacles_) run_.obstacles += ob.inWay ? 1 : 0;
         bestAlong_ = -1e9f;
         bestTime_ = now_;
         reverses_ = 0;
@@ -830,6 +867,10 @@ void Autoplay::StepDrive(Engine& engine) {
         reverseUntil_ = now_ + 1.6;
         return;
     }
+
+    // The obstacles ahead as they stand now.
+    for (Obstacle& ob : obstacles_)
+        if (ob.along > along - 10.0f) LocateObstacle(ob, 0, route_.size() - 1);
 
     // Aim at a point ahead on the route, moved aside to pass the obstacles.
     Vec3 direction;

@@ -139,11 +139,16 @@ class Autoplay {
     // Driving: the road seen as a line of points from the truck to the
     // finish, and the obstacles beside it.
     struct Obstacle {
+        Ref<GameObject> object;
         float along = 0;    // distance along the route to its nearest point
         float lateral = 0;  // to the right of the route, world units
         float radius = 0;
+        bool inWay = false;  // where it stands now, the truck would touch it
     };
     void PlanRoute(Engine& engine);
+    // Where each obstacle is seen now (some swing or slide), against the route.
+    void LocateObstacle(Obstacle& ob, size_t from, size_t to) const;
+    float HalfWidthAt(float along) const;  // the road's, at that distance along
     // The route's nearest point to p from the last one on: distance along it
     // and the signed distance to its right.
     void Locate(Vec3 p, float& along, float& lateral);
@@ -154,6 +159,7 @@ class Autoplay {
 
     std::vector<Vec3> route_;
     std::vector<float> routeAlong_;  // distance along the route at each point
+    std::vector<float> routeHalf_;   // half the road's width at each point
     std::vector<Obstacle> obstacles_;
     size_t segment_ = 0;
     float bestAlong_ = -1e9f;
