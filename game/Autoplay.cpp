@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -334,8 +335,15 @@ void Autoplay::EndRun(Engine& engine, std::string outcome) {
     run_.residentKb = static_cast<long long>(ResidentMemoryBytes() / 1024);
     results_.push_back(run_);
     running_ = false;
-    Log::Info("autoplay: run " + std::to_string(results_.size()) + " " + run_.outcome +
-              (run_.where.empty() ? "" : " (" + run_.where + ")"));
+    std::string where = run_.where.empty() ? "" : " (" + run_.where + ")";
+    if (run_.where == "driving") {
+        // Where the truck was last seen, to find the place on the map.
+        char at[64];
+        std::snprintf(at, sizeof at, " at x %.1f z %.1f", static_cast<double>(lastTruck_.x),
+                      static_cast<double>(lastTruck_.z));
+        where += at;
+    }
+    Log::Info("autoplay: run " + std::to_string(results_.size()) + " " + run_.outcome + where);
     bool more = static_cast<int>(results_.size()) < runs_;
     // A run stuck before the shop leaves no way on to the next one.
     if (!more || results_.back().outcome == "stuck") {
@@ -534,6 +542,7 @@ constexpr float kLookAhead = 5.0f;   // world units ahead on the route to aim at
 constexpr float kHalfTruck = 1.05f;  // half the truck's width
 constexpr float kClearance = 0.65f;  // kept between the truck and an obstacle
 constexpr float kEdgeRoom = 0.35f;   // kept between the truck and the road's edge
+constexpr float kHold = 1.4f;        // the pass is held this far before and past an obstacle
 constexpr float kFinishHalf = 4.0f;  // the finish ground, as wide as a road or more
 constexpr float kNearRoad = 4.0f;    // obstacles this far off the road are watched too
 constexpr float kMaxSteer = 9.0f;    // steering asked for, either way
@@ -557,6 +566,19 @@ float FootprintRadius(const GameObject& o) {
     if (const auto* cylinder = o.GetComponent<CylinderCollider>())
         return cylinder->radius() * std::max(std::abs(s.x), std::abs(s.z));
     return 0.5f;
+}
+
+// Half the extent of an obstacle's collider along the ground direction `n`
+// (a unit vector), as the obstacle stands now.
+float ExtentAlong(const GameObject& o, Vec3 n) {
+    const Transform& t = o.transform();
+    Vec3 s = t.lossyScale();
+    if (const auto* box = o.GetComponent<BoxCollider>()) {
+        float hx = 0.5f * box->size().x * std::abs(s.x), hz = 0.5f * box->size().z * std::abs(s.z);
+        Vec3 r = t.right(), f = t.forward();
+        return hx * std::abs(r.x * n.x + r.z * n.z) + hz * std::abs(f.x * n.x + f.z * n.z);
+    }
+    return FootprintRadius(o);
 }
 
 // A piece of road is laid as an object whose surface is a child "Slab"
@@ -685,9 +707,11 @@ void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to) const {
             Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
             ob.along = routeAlong_[i] + t * l;
             ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+            ob.across = ExtentAlong(*o, Vec3(dir.z, 0, -dir.x));
+            ob.alongHalf = ExtentAlong(*o, dir);
         }
     }
-    ob.inWay = std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f;
+    ob.inWay = std::abs(ob.lateral) < ob.across + kHalfTruck + kClearance + 0.5f;
 }
 
 float Autoplay::HalfWidthAt(float along) const {
@@ -729,25 +753,78 @@ Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
     return route_[i] + ab * std::clamp((along - routeAlong_[i]) / l, 0.0f, 1.0f);
 }
 
-float Autoplay::OffsetAt(float along) const {
-    float offset = 0;
+float Autoplay::PassAt(float along, float preferred, bool& held) const {
     // Farthest off the route's middle the truck goes here.
     const float room = std::max(0.0f, HalfWidthAt(along) - kHalfTruck - kEdgeRoom);
+    // The offsets the truck may take: the road's room less what each
+    // obstacle beside it blocks.
+    struct Span {
+        float lo, hi;
+    };
+    Span blocked[16];
+    int count = 0;
+    for (const Obstacle& ob : obstacles_) {
+        if (!ob.inWay || count == 16) continue;
+        if (std::abs(along - ob.along) > ob.alongHalf + kHold) continue;
+        const float need = ob.across + kHalfTruck + kClearance;
+        blocked[count++] = {ob.lateral - need, ob.lateral + need};
+    }
+    held = count > 0;
+    if (!held) return std::clamp(preferred, -room, room);
+    // The free point nearest the preferred one: the preferred one itself, or
+    // an edge of a blocked span, or the road's edge.
+    auto free = [&](float x) {
+        if (x < -room - 1e-3f || x > room + 1e-3f) return false;
+        for (int i = 0; i < count; ++i)
+            if (x > blocked[i].lo + 1e-3f && x < blocked[i].hi - 1e-3f) return false;
+        return true;
+    };
+    float best = 0, bestDistance = 1e30f;
+    auto consider = [&](float x) {
+        if (free(x) && std::abs(x - preferred) < bestDistance) {
+            best = x;
+            bestDistance = std::abs(x - preferred);
+        }
+    };
+    consider(std::clamp(preferred, -room, room));
+    consider(-room);
+    consider(room);
+    for (int i = 0; i < count; ++i) {
+        consider(blocked[i].lo);
+        consider(blocked[i].hi);
+    }
+    if (bestDistance < 1e29f) return best;
+    // No gap fits: the side of the road with the most room past the nearest.
+    return preferred >= 0 ? room : -room;
+}
+
+float Autoplay::OffsetAt(float along) const {
+    bool held = false;
+    // Beside an obstacle: clear of it, as near the middle as it allows.
+    const float here = PassAt(along, 0, held);
+    if (held) return here;
+    // Between obstacles: from the last pass straight to the next when they
+    // are close, else eased back to the middle after one and out before the
+    // next.
+    float prevEnd = -1e30f, nextStart = 1e30f;
     for (const Obstacle& ob : obstacles_) {
         if (!ob.inWay) continue;
-        float need = ob.radius + kHalfTruck + kClearance;
-        // Pass on the side with more room: away from the obstacle.
-        float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
-        side = std::clamp(side, -room, room);
-        // Full offset from a little before the obstacle to just past it,
-        // eased in and out over a few units.
-        float before = ob.along - ob.radius - 6.0f, after = ob.along + ob.radius + 3.0f;
-        float weight = 1;
-        if (along < before) weight = std::max(0.0f, 1 - (before - along) / 5.0f);
-        if (along > after) weight = std::max(0.0f, 1 - (along - after) / 4.0f);
-        if (std::abs(side * weight) > std::abs(offset)) offset = side * weight;
+        const float start = ob.along - ob.alongHalf - kHold, end = ob.along + ob.alongHalf + kHold;
+        if (end < along) prevEnd = std::max(prevEnd, end);
+        if (start > along) nextStart = std::min(nextStart, start);
     }
-    return offset;
+    bool h = false;
+    const float prevSide = prevEnd > -1e29f ? PassAt(prevEnd - 0.01f, 0, h) : 0.0f;
+    const float nextSide = nextStart < 1e29f ? PassAt(nextStart + 0.01f, prevSide, h) : 0.0f;
+    if (prevEnd > -1e29f && nextStart < 1e29f && nextStart - prevEnd < 12.0f) {
+        const float t = (along - prevEnd) / std::max(0.01f, nextStart - prevEnd);
+        return prevSide + (nextSide - prevSide) * t;
+    }
+    const float fromPrev =
+        prevEnd > -1e29f ? prevSide * std::max(0.0f, 1 - (along - prevEnd) / 4.0f) : 0.0f;
+    const float toNext =
+        nextStart < 1e29f ? nextSide * std::max(0.0f, 1 - (nextStart - along) / 6.0f) : 0.0f;
+    return std::abs(fromPrev) > std::abs(toNext) ? fromPrev : toNext;
 }
 
 void Autoplay::SteerTo(Engine& engine, float value) {

@@ -140,10 +140,12 @@ class Autoplay {
     // finish, and the obstacles beside it.
     struct Obstacle {
         Ref<GameObject> object;
-        float along = 0;    // distance along the route to its nearest point
-        float lateral = 0;  // to the right of the route, world units
-        float radius = 0;
-        bool inWay = false;  // where it stands now, the truck would touch it
+        float along = 0;      // distance along the route to its nearest point
+        float lateral = 0;    // to the right of the route, world units
+        float radius = 0;     // its reach, any way
+        float across = 0;     // half its extent across the route, as it stands now
+        float alongHalf = 0;  // half its extent along the route
+        bool inWay = false;   // where it stands now, the truck would touch it
     };
     void PlanRoute(Engine& engine);
     // Where each obstacle is seen now (some swing or slide), against the route.
@@ -154,6 +156,9 @@ class Autoplay {
     void Locate(Vec3 p, float& along, float& lateral);
     Vec3 RoutePoint(float along, Vec3* direction = nullptr) const;
     float OffsetAt(float along) const;  // to the right, to pass the obstacles
+    // The offset nearest `preferred` that keeps clear of every obstacle the
+    // truck is beside at `along`; `held` says whether one is.
+    float PassAt(float along, float preferred, bool& held) const;
     void SteerTo(Engine& engine, float value);
     void TapLever(Engine& engine, bool reverse);
 
