@@ -680,18 +680,20 @@ void Autoplay::PlanRoute(Engine& engine) {
         Obstacle ob;
         ob.object = &o;
         ob.radius = FootprintRadius(o);
-        LocateObstacle(ob, 0, route_.size() - 1);
+        LocateObstacle(ob, 0, route_.size() - 1, true);
         if (std::abs(ob.lateral) < ob.radius + HalfWidthAt(ob.along) + kNearRoad)
             obstacles_.push_back(ob);
     });
 }
 
-void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to) const {
+void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to, bool first) const {
     GameObject* o = ob.object.Get();
     if (!o || o->destroyed()) {
         ob.inWay = false;
         return;
     }
+    if (!first && o->transform().position() == ob.seenAt) return;  // still where it was
+    ob.seenAt = o->transform().position();
     float bestDistance = 1e30f;
     Vec3 p = Flat(o->transform().position());
     for (size_t i = from; i < to && i + 1 < route_.size(); ++i) {
@@ -711,7 +713,10 @@ void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to) const {
             ob.alongHalf = ExtentAlong(*o, dir);
         }
     }
-    ob.inWay = std::abs(ob.lateral) < ob.across + kHalfTruck + kClearance + 0.5f;
+    ob.lowest = first ? ob.lateral - ob.across : std::min(ob.lowest, ob.lateral - ob.across);
+    ob.highest = first ? ob.lateral + ob.across : std::max(ob.highest, ob.lateral + ob.across);
+    const float reach = kHalfTruck + kClearance + 0.5f;
+    ob.inWay = ob.lowest < reach && ob.highest > -reach;
 }
 
 float Autoplay::HalfWidthAt(float along) const {
@@ -753,36 +758,25 @@ Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
     return route_[i] + ab * std::clamp((along - routeAlong_[i]) / l, 0.0f, 1.0f);
 }
 
-float Autoplay::PassAt(float along, float preferred, bool& held) const {
-    // Farthest off the route's middle the truck goes here.
-    const float room = std::max(0.0f, HalfWidthAt(along) - kHalfTruck - kEdgeRoom);
-    // The offsets the truck may take: the road's room less what each
-    // obstacle beside it blocks.
-    struct Span {
-        float lo, hi;
-    };
-    Span blocked[16];
-    int count = 0;
-    for (const Obstacle& ob : obstacles_) {
-        if (!ob.inWay || count == 16) continue;
-        if (std::abs(along - ob.along) > ob.alongHalf + kHold) continue;
-        const float need = ob.across + kHalfTruck + kClearance;
-        blocked[count++] = {ob.lateral - need, ob.lateral + need};
-    }
-    held = count > 0;
-    if (!held) return std::clamp(preferred, -room, room);
-    // The free point nearest the preferred one: the preferred one itself, or
-    // an edge of a blocked span, or the road's edge.
+namespace {
+
+struct Span {
+    float lo, hi;
+};
+
+// The free offset nearest `preferred` within [-room, room] outside every
+// blocked span: the preferred one itself, a span's edge or the road's edge.
+bool FreeNearest(const Span* blocked, int count, float room, float preferred, float& out) {
     auto free = [&](float x) {
         if (x < -room - 1e-3f || x > room + 1e-3f) return false;
         for (int i = 0; i < count; ++i)
             if (x > blocked[i].lo + 1e-3f && x < blocked[i].hi - 1e-3f) return false;
         return true;
     };
-    float best = 0, bestDistance = 1e30f;
+    float bestDistance = 1e30f;
     auto consider = [&](float x) {
         if (free(x) && std::abs(x - preferred) < bestDistance) {
-            best = x;
+            out = x;
             bestDistance = std::abs(x - preferred);
         }
     };
@@ -793,8 +787,35 @@ float Autoplay::PassAt(float along, float preferred, bool& held) const {
         consider(blocked[i].lo);
         consider(blocked[i].hi);
     }
-    if (bestDistance < 1e29f) return best;
-    // No gap fits: the side of the road with the most room past the nearest.
+    return bestDistance < 1e29f;
+}
+
+}  // namespace
+
+float Autoplay::PassAt(float along, float preferred, bool& held) const {
+    // Farthest off the route's middle the truck goes here.
+    const float room = std::max(0.0f, HalfWidthAt(along) - kHalfTruck - kEdgeRoom);
+    // The offsets the truck may take: the road's room less what each
+    // obstacle beside it blocks. Clear of all each one has covered, or when
+    // that leaves no gap (a gate that crosses the whole road), clear of where
+    // each is now.
+    Span blocked[16];
+    for (int pass = 0; pass < 2; ++pass) {
+        int count = 0;
+        for (const Obstacle& ob : obstacles_) {
+            if (!ob.inWay || count == 16) continue;
+            if (std::abs(along - ob.along) > ob.alongHalf + kHold) continue;
+            const float need = kHalfTruck + kClearance;
+            blocked[count++] =
+                pass == 0 ? Span{ob.lowest - need, ob.highest + need}
+                          : Span{ob.lateral - ob.across - need, ob.lateral + ob.across + need};
+        }
+        held = count > 0;
+        if (!held) return std::clamp(preferred, -room, room);
+        float x = 0;
+        if (FreeNearest(blocked, count, room, preferred, x)) return x;
+    }
+    // No gap fits: the side of the road with the more room.
     return preferred >= 0 ? room : -room;
 }
 
@@ -947,7 +968,7 @@ void Autoplay::StepDrive(Engine& engine) {
 
     // The obstacles ahead as they stand now.
     for (Obstacle& ob : obstacles_)
-        if (ob.along > along - 10.0f) LocateObstacle(ob, 0, route_.size() - 1);
+        if (ob.along > along - 10.0f) LocateObstacle(ob, 0, route_.size() - 1, false);
 
     // Aim at a point ahead on the route, moved aside to pass the obstacles.
     Vec3 direction;

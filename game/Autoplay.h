@@ -145,11 +145,15 @@ class Autoplay {
         float radius = 0;     // its reach, any way
         float across = 0;     // half its extent across the route, as it stands now
         float alongHalf = 0;  // half its extent along the route
-        bool inWay = false;   // where it stands now, the truck would touch it
+        // What it has covered across the route since the drive began: one
+        // that slides or swings is passed clear of everywhere it has been.
+        float lowest = 0, highest = 0;
+        Vec3 seenAt{0};
+        bool inWay = false;  // what it covered reaches the truck's way
     };
     void PlanRoute(Engine& engine);
     // Where each obstacle is seen now (some swing or slide), against the route.
-    void LocateObstacle(Obstacle& ob, size_t from, size_t to) const;
+    void LocateObstacle(Obstacle& ob, size_t from, size_t to, bool first) const;
     float HalfWidthAt(float along) const;  // the road's, at that distance along
     // The route's nearest point to p from the last one on: distance along it
     // and the signed distance to its right.
