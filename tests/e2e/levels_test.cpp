@@ -78,20 +78,32 @@ void ShopOutOfReach(const std::string& assets) {
     WriteJson(shop, j);
 }
 
-// Level 4 made a road that runs straight into the water, with the finish
-// out of reach beyond it: whoever drives it falls. Levels 2 and 3 are level
-// 1 again where the assets have none of their own, so that 4 is a level.
+// Level 4 made a road with a stretch whose surface is gone: its pieces say
+// road (the level checks see a road that reaches the finish), but there is
+// nothing to drive on, and whoever drives on falls through. A cone stands in
+// the way before it. Levels 2 and 3 are level 1 again where the assets have
+// none of their own, so that 4 is a level.
 void FallAtLevelFour(const std::string& assets) {
     const fs::path levels = fs::path(assets) / "levels";
     for (const char* n : {"02.json", "03.json"})
         if (!fs::exists(levels / n)) fs::copy_file(levels / "01.json", levels / n);
+    WriteJson(
+        assets + "/templates/road/gone.json",
+        {{"object",
+          {{"name", "RoadGone"},
+           {"components", {{{"type", "LevelPiece"}, {"kind", 0}, {"footprint", {8, 10}}}}}}}});
     Json children = Json::array();
-    for (int i = 0; i < 4; ++i)
-        children.push_back({{"template", "templates/road/straight.json"},
-                            {"name", "Straight" + std::to_string(i)},
-                            {"position", {0, 0, -21 + 10 * i}}});
-    children.push_back(
-        {{"template", "templates/road/finish.json"}, {"name", "Finish"}, {"position", {0, 0, 70}}});
+    auto piece = [&](const std::string& templ, const std::string& name, float z) {
+        children.push_back({{"template", "templates/road/" + templ + ".json"},
+                            {"name", name},
+                            {"position", {0, 0, z}}});
+    };
+    for (int i = 0; i < 4; ++i) piece("straight", "Straight" + std::to_string(i), -21.0f + 10 * i);
+    for (int i = 0; i < 3; ++i) piece("gone", "Gone" + std::to_string(i), 19.0f + 10 * i);
+    piece("straight", "Straight4", 49);
+    piece("cone", "Cone0", 4);
+    children.back()["position"] = {2, 0, 4};
+    piece("finish", "Finish", 63);
     WriteJson((levels / "04.json").string(),
               {{"object", {{"name", "Level"}, {"children", children}}}});
 }
@@ -237,6 +249,10 @@ TEST_P(LevelFall, KeepsTheStoredLevelAndTheBotTriesItAgain) {
         EXPECT_EQ(results[i]["level"], 4) << results[i];
         EXPECT_EQ(results[i]["attempt"], i + 1) << results[i];
         EXPECT_EQ(results[i]["earned"], 0) << results[i];
+        // The road as the bot saw it: from the truck over the straights at
+        // z = 9 and 49 to the finish at z = 63, and the one obstacle on it.
+        EXPECT_EQ(results[i]["road"], 63) << results[i];
+        EXPECT_EQ(results[i]["obstacles"], 1) << results[i];
     }
     EXPECT_EQ(s["level"], 4);
     EXPECT_EQ(PrefsOf(dir.path(), "run"), c.stored);
