@@ -4,8 +4,8 @@
 // when it stands in the way.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,8 +55,8 @@ class GateScene : public ::testing::Test {
 
     // The real sliding gate, placed on the road with its swing starting at `phase`.
     GameObject* PlaceGate(float phase) {
-        GameObject* root = Instantiate(assets.LoadTemplate("templates/road/sliding_gate.json"),
-                                       Vec3(0, 0, 10));
+        GameObject* root =
+            Instantiate(assets.LoadTemplate("templates/road/sliding_gate.json"), Vec3(0, 0, 10));
         for (Transform* child : root->transform().children())
             if (child->gameObject().name() == "Gate")
                 gate = child->gameObject().GetComponent<Oscillator>();
@@ -69,10 +69,13 @@ class GateScene : public ::testing::Test {
         for (int i = 0; i < n; ++i) engine->RunFrame();
     }
 
-    // Where the gate should stand along the road's width after `seconds`.
+    // Where the gate should stand across the road after `seconds`: it slides
+    // about the middle of its slide, 4.2 units left of the road's middle.
     float Expected(double seconds) const {
-        return gate->move.x * std::sin(6.2831853 * (seconds / gate->period + gate->phase));
+        return kSlideMiddle +
+               gate->move.x * std::sin(6.2831853 * (seconds / gate->period + gate->phase));
     }
+    static constexpr float kSlideMiddle = -4.2f;
 
     AssetDatabase assets;
     std::unique_ptr<Engine> engine;
@@ -104,8 +107,8 @@ TEST_F(GateScene, PoseAndBodyFollowTheSwingFrameByFrame) {
         }
     }
     // Six seconds cover more than one whole swing of five.
-    EXPECT_NEAR(lowest, -gate->move.x, 0.05f);
-    EXPECT_NEAR(highest, gate->move.x, 0.05f);
+    EXPECT_NEAR(lowest, kSlideMiddle - gate->move.x, 0.05f);
+    EXPECT_NEAR(highest, kSlideMiddle + gate->move.x, 0.05f);
 }
 
 TEST_F(GateScene, ItsClockHoldsWhileTheAppIsPaused) {
@@ -125,15 +128,17 @@ TEST_F(GateScene, ItsClockHoldsWhileTheAppIsPaused) {
 
 TEST_F(GateScene, ATruckWideBoxPassesWhenTheGateStandsAside) {
     // A dynamic box as wide as the truck, moved along the road through the
-    // gate's line the way the drive moves the truck, at the gate's left
-    // third. It meets the gate only when the gate is there.
+    // gate's line the way the drive moves the truck. The gate comes in from
+    // the left: closed (phase 0.25) it leaves the right of the road open,
+    // open (0.75) it leaves all of it.
     struct Case {
         float phase;  // of the swing when the box reaches the gate
+        float x;      // the box's middle across the road
         bool hits;
     };
-    // Phase 0.25: the gate at its right end; 0.75: at its left end; 0: mid-road.
-    for (Case c : {Case{0.25f, false}, Case{0.75f, true}, Case{0.0f, true}}) {
-        SCOPED_TRACE(c.phase);
+    for (Case c : {Case{0.75f, -2.5f, false}, Case{0.25f, -2.5f, true}, Case{0.0f, -2.5f, true},
+                   Case{0.25f, 2.5f, false}}) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " x " << c.x);
         Reset();
         GameObject* road = engine->scene().CreateObject("Road");
         road->transform().SetPosition({0, -0.5f, 10});
@@ -143,7 +148,7 @@ TEST_F(GateScene, ATruckWideBoxPassesWhenTheGateStandsAside) {
         // swing so that `phase` falls in the middle of that.
         PlaceGate(std::fmod(c.phase - 0.575f / 5.0f + 1.0f, 1.0f));
         GameObject* truck = engine->scene().CreateObject("Truck");
-        truck->transform().SetPosition({-2.5f, 0.8f, 6.0f});
+        truck->transform().SetPosition({c.x, 0.8f, 6.0f});
         truck->transform().SetLocalScale({kTruckWidth, 1.4f, 4.9f});
         truck->AddComponent<BoxCollider>();
         truck->AddComponent<Rigidbody>()->SetMass(1000);
