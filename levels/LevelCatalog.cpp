@@ -1,5 +1,6 @@
 #include "levels/LevelCatalog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/data/Assets.h"
@@ -7,7 +8,7 @@
 
 int HandMadeLevelCount(const haul::AssetDatabase& assets) {
     int count = 0;
-    while (count < 99 && assets.HasTemplate(HandMadeLevelPath(count + 1))) ++count;
+    while (count < kMaxHandMadeLevel && assets.HasTemplate(HandMadeLevelPath(count + 1))) ++count;
     return count;
 }
 
@@ -18,10 +19,15 @@ std::string HandMadeLevelPath(int number) {
 }
 
 std::string PrepareLevel(haul::AssetDatabase& assets, int number) {
-    const int handMade = HandMadeLevelCount(assets);
+    // A hand-made file of that number always wins, so a designer can put a
+    // level of their own in place of a made one.
+    if (number <= kMaxHandMadeLevel && assets.HasTemplate(HandMadeLevelPath(number)))
+        return HandMadeLevelPath(number);
     // Until the generator makes the roads past the hand-made ones, the last
-    // hand-made road is played again.
-    return HandMadeLevelPath(number <= handMade ? number : handMade);
+    // hand-made road before it is played again.
+    for (int n = std::min(number, kMaxHandMadeLevel); n > 1; --n)
+        if (assets.HasTemplate(HandMadeLevelPath(n))) return HandMadeLevelPath(n);
+    return HandMadeLevelPath(1);
 }
 
 void PlaceCurrentLevel(haul::AssetDatabase& assets) {

@@ -129,9 +129,10 @@ TEST(DriveSounds, AProgramRunsRecordingHasTheDrivesEventsOnTheirFrames) {
     std::ofstream(dir / "drive.jsonl") << s.script();
     testrun::Outcome run =
         testrun::Run(HAUL_BINARY,
-                     {"--headless", "--assets", HAUL_TEST_ASSETS, "--dt", "0.02", "--seed", "7",
-                      "--frames", std::to_string(frames), "--prefs", dir / "prefs.json", "--script",
-                      dir / "drive.jsonl", "--audio-out", dir / "drive.wav"},
+                     {"--headless", "--assets", HAUL_TEST_ASSETS, "--level",
+                      std::to_string(loadingtest::kClassicLevelNumber), "--dt", "0.02", "--seed",
+                      "7", "--frames", std::to_string(frames), "--prefs", dir / "prefs.json",
+                      "--script", dir / "drive.jsonl", "--audio-out", dir / "drive.wav"},
                      dir);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
 

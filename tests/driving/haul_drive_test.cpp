@@ -29,10 +29,12 @@ class TempDir : public testrun::TempDir {
 
 // Runs the program headless on the real assets with a script; the summary line.
 Json RunHaul(const TempDir& dir, const std::string& script, int frames) {
-    testrun::Outcome run = testrun::RunHaul(
-        testrun::HeadlessArgs(kSeed, frames, dir / "prefs.json",
-                              {"--summary", "--script", dir.Write("script.jsonl", script)}),
-        dir);
+    testrun::Outcome run =
+        testrun::RunHaul(testrun::HeadlessArgs(kSeed, frames, dir / "prefs.json",
+                                               {"--summary", "--level",
+                                                std::to_string(loadingtest::kClassicLevelNumber),
+                                                "--script", dir.Write("script.jsonl", script)}),
+                         dir);
     if (!run.started) return Json::object();
     EXPECT_TRUE(run.Succeeded()) << "status " << run.status << "\n" << run.err;
     return run.Summary();

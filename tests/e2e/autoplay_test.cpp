@@ -51,7 +51,14 @@ TEST(Autoplay, RunsReachTheShopWithMoneyAndBuy) {
 
 TEST(Autoplay, RunsInOneProcessEndAlike) {
     TempDir dir;
-    Outcome run = Autoplay(dir, "runs", {"--seed", "3", "--runs", "3"});
+    // Each finish moves on a level: levels 1 to 4 are one road here, so that
+    // what is left at each run's end can be compared.
+    std::string assets = dir / "runs";
+    fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    for (const char* level : {"02", "03", "04"})
+        fs::copy_file(assets + "/levels/01.json", assets + "/levels/" + level + ".json",
+                      fs::copy_options::overwrite_existing);
+    Outcome run = Autoplay(dir, "runs", {"--seed", "3", "--runs", "3"}, assets);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     Json s = run.Summary();
     const Json& results = s["autoplay"]["results"];
@@ -65,13 +72,16 @@ TEST(Autoplay, RunsInOneProcessEndAlike) {
 }
 
 // Scene 0 rewritten in a copy of the assets.
-std::string EditedAssets(const TempDir& dir, const std::string& name, auto edit) {
+// A copy of the assets with scene 0's objects edited (or, with `level`, the
+// objects of that level file: where the road lies).
+std::string EditedAssets(const TempDir& dir, const std::string& name, auto edit,
+                         const std::string& level = "") {
     std::string assets = dir / name;
     fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
-    std::string scene = assets + "/scenes/loading_and_driving.json";
-    Json j = Json::parse(ReadFile(scene));
-    edit(j["objects"]);
-    std::ofstream(scene) << j.dump(1);
+    std::string file = assets + (level.empty() ? "/scenes/loading_and_driving.json" : "/" + level);
+    Json j = Json::parse(ReadFile(file));
+    edit(level.empty() ? j["objects"] : j["object"]["children"]);
+    std::ofstream(file) << j.dump(1);
     return assets;
 }
 
@@ -106,13 +116,16 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
 // scene 0 reloads, and the run says it fell.
 TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
     TempDir dir;
-    std::string assets = EditedAssets(dir, "nobend", [](Json& objects) {
-        Json kept = Json::array();
-        for (Json& o : objects)
-            if (!o.contains("name") || o["name"].get<std::string>().rfind("Bend", 0) != 0)
-                kept.push_back(o);
-        objects = kept;
-    });
+    std::string assets = EditedAssets(
+        dir, "nobend",
+        [](Json& objects) {
+            Json kept = Json::array();
+            for (Json& o : objects)
+                if (!o.contains("name") || o["name"].get<std::string>().rfind("Bend", 0) != 0)
+                    kept.push_back(o);
+            objects = kept;
+        },
+        "levels/01.json");
     Outcome run = Autoplay(dir, "nobend", {"--seed", "2"}, assets);
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     Json s = run.Summary();

@@ -155,8 +155,8 @@ TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
     for (const std::string& path : expected) EXPECT_TRUE(dumped.count(path)) << path;
     // Scene 0 places its truck, trees, road pieces and warehouse as template instances.
     for (const char* path :
-         {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree4/CrownTop", "Straight6/Slab",
-          "Bend11/Joint", "FinishArch/Banner", "Warehouse/Stripe"})
+         {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree4/CrownTop", "Level/Straight6/Slab",
+          "Level/Bend11/Joint", "Level/Finish/FinishArch/Banner", "Warehouse/Stripe"})
         EXPECT_TRUE(expected.count(path)) << path;
     EXPECT_GE(expected.size(), 180u);  // each object of each instance
 }

@@ -41,6 +41,10 @@ inline std::string FixturePath(const std::string& name) {
     return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
 }
 
+// The level file of the road the scene-0 tests drive (`--level 4` for the program).
+inline constexpr const char* kClassicLevel = "levels/04.json";
+inline constexpr int kClassicLevelNumber = 4;
+
 class LoadingScene {
   public:
     explicit LoadingScene(uint32_t seed = 7) : assets_(RegisteredAssets()) {
@@ -54,6 +58,9 @@ class LoadingScene {
         Engine* e = engine.get();
         platform->SetTapResolver([e](const std::string& t) { return FindUiCenter(*e, t); });
         assets_.Attach(*engine);
+        // The road these tests were written for: barriers, cones, a rock and
+        // the broken-off end after the first straight.
+        assets_.FillSlot("level", kClassicLevel);
         Reload(seed);
     }
 
