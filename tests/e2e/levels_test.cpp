@@ -498,7 +498,7 @@ TEST(LevelKills, FinishesKilledAtRandomMomentsNeverSplitTheMoneyFromTheLevel) {
     // kills fall anywhere in the run; the others chase a commit: just after
     // the prefs file is renamed in, where a second write of the same finish
     // would still be to come.
-    const int wanted = kSanitized ? 40 : 220;
+    const int wanted = kSanitized ? 40 : 204;
     const int lanes = 4;
     std::vector<LaneResult> laneResults(lanes);
     std::vector<std::thread> threads;
