@@ -62,6 +62,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.debug = true;
         } else if (a == "--mute") {
             cl.mute = true;
+        } else if (a == "--describe") {
+            cl.describe = "markdown";
+            if (i + 1 < args.size() && (args[i + 1] == "markdown" || args[i + 1] == "json"))
+                cl.describe = args[++i];
+            else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                return fail("--describe prints markdown or json");
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {

@@ -32,6 +32,7 @@ struct CommandLine {
     int runs = 1;           // its whole runs before it stops
     std::string recordPath;
     std::string replayPath;
+    std::string describe;  // "markdown" or "json": print the registered components and stop
 };
 
 struct CommandLineError {

@@ -37,8 +37,90 @@ struct FieldLimits {
     bool minExclusive = false;
 };
 
+// How a field's value is written in data, for the component list that
+// `haul --describe` prints: "number", "list of vec3", "reference to Text".
+// A codec of its own may say it with a static TypeName(); an enumeration
+// stored as its number is "enum min..max".
+template <class M>
+struct FieldTypeName {
+    static std::string Get() {
+        if constexpr (requires { FieldCodec<M>::TypeName(); }) {
+            return FieldCodec<M>::TypeName();
+        } else {
+            static_assert(std::is_enum_v<M>, "a field type needs a FieldTypeName or a TypeName()");
+            return "enum " + std::to_string(EnumRange<M>::min) + ".." +
+                   std::to_string(EnumRange<M>::max);
+        }
+    }
+};
+template <>
+struct FieldTypeName<bool> {
+    static std::string Get() { return "boolean"; }
+};
+template <>
+struct FieldTypeName<int> {
+    static std::string Get() { return "integer"; }
+};
+template <>
+struct FieldTypeName<float> {
+    static std::string Get() { return "number"; }
+};
+template <>
+struct FieldTypeName<std::string> {
+    static std::string Get() { return "text"; }
+};
+template <>
+struct FieldTypeName<Vec2> {
+    static std::string Get() { return "vec2"; }
+};
+template <>
+struct FieldTypeName<Vec3> {
+    static std::string Get() { return "vec3"; }
+};
+template <>
+struct FieldTypeName<Color> {
+    static std::string Get() { return "colour"; }
+};
+template <>
+struct FieldTypeName<LayerMask> {
+    static std::string Get() { return "layer mask"; }
+};
+template <>
+struct FieldTypeName<AnimationCurve> {
+    static std::string Get() { return "curve"; }
+};
+template <>
+struct FieldTypeName<std::shared_ptr<const Template>> {
+    static std::string Get() { return "template"; }
+};
+template <>
+struct FieldTypeName<SpritePtr> {
+    static std::string Get() { return "sprite"; }
+};
+template <>
+struct FieldTypeName<Binding> {
+    static std::string Get() { return "binding"; }
+};
+template <class T>
+struct FieldTypeName<std::vector<T>> {
+    static std::string Get() { return "list of " + FieldTypeName<T>::Get(); }
+};
+template <class T>
+struct FieldTypeName<Ref<T>> {
+    static std::string Get() {
+        if constexpr (std::is_same_v<T, GameObject>)
+            return "reference to an object";
+        else if constexpr (std::is_same_v<T, Transform>)
+            return "reference to a transform";
+        else
+            return std::string("reference to ") + T::StaticTypeName();
+    }
+};
+
 struct FieldInfo {
     std::string name;
+    // How the value is written in data ("number", "list of vec3").
+    std::string typeName;
     // Reads and checks a value once; the result sets it on a component.
     std::function<FieldApply(const DataValue&, LoadContext&)> decode;
     std::function<void(const Component&, std::string&)> write;
@@ -65,7 +147,8 @@ class TypeBuilder {
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
         type_.fields.push_back(
-            {name, Decoder<M>([member](Component& c) -> M& { return static_cast<T&>(c).*member; }),
+            {name, FieldTypeName<M>::Get(),
+             Decoder<M>([member](Component& c) -> M& { return static_cast<T&>(c).*member; }),
              [member](const Component& c, std::string& out) {
                  FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
              }});
@@ -84,7 +167,7 @@ class TypeBuilder {
     template <class V>
     TypeBuilder& Property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
         using Value = std::decay_t<V>;
-        type_.fields.push_back({name,
+        type_.fields.push_back({name, FieldTypeName<Value>::Get(),
                                 [setter](const DataValue& v, LoadContext& ctx) -> FieldApply {
                                     typename CodecTraits<Value>::Decoded decoded{};
                                     FieldCodec<Value>::Read(v, decoded, ctx);
