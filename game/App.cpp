@@ -18,6 +18,7 @@
 #include "engine/data/SceneDump.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/platform/FileWatcher.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/headless/InputRecording.h"
 #include "engine/platform/headless/RecordingPlatform.h"
@@ -28,6 +29,7 @@
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#include "game/SceneWatch.h"
 #include "game/Startup.h"
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
@@ -317,6 +319,10 @@ std::optional<int> App::Init() {
             throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) +
                             (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+        if (cl.watch)
+            engine.AddModule(std::make_unique<SceneWatch>(
+                *assets_, CreateFileWatcher(assetsDir),
+                [assets = assets_.get()] { PlaceCurrentLevel(*assets); }));
         if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);

@@ -26,7 +26,7 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H] [--quality low|high] [--msaa N]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
+           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug] [--watch]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
            "            [--mute] [--audio-out FILE.wav]\n";
 }
@@ -60,6 +60,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             runsGiven = true;
         } else if (a == "--debug") {
             cl.debug = true;
+        } else if (a == "--watch") {
+            cl.watch = true;
         } else if (a == "--mute") {
             cl.mute = true;
         } else if (a == "--describe") {

@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<int> dumpAt;
     bool summary = false;
     bool debug = false;    // the debug panel over scene 0
+    bool watch = false;    // reload the scene when its files are saved
     bool mute = false;     // no sound this run; the kept setting stays as it is
     std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
     int width = 540, height = 960;

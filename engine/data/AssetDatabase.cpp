@@ -44,6 +44,8 @@ AssetDatabase::~AssetDatabase() {
     // A template whose field names itself holds itself; emptied, every
     // template goes once the last copy that names it does.
     for (auto& [path, prototype] : templates_) prototype->Release();
+    for (auto& [path, prototype] : beforeReread_) prototype->Release();
+    for (auto& prototype : retired_) prototype->Release();
 }
 
 AssetDatabase* AssetDatabase::Current() {
@@ -69,6 +71,12 @@ std::shared_ptr<const Prototype> AssetDatabase::ReadTemplate(const std::string& 
     // spawner of its own kind) terminates; an instance of itself does not.
     templates_[relative] = prototype;
     reading_.insert(relative);
+    uses_[relative].clear();
+    readingStack_.push_back(relative);
+    struct Pop {
+        std::vector<std::string>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{readingStack_};
     try {
         ReadSingleObject(j["object"], relative, this, project_, *prototype);
         // One copy, never woken, shows what only a copy can: a plain
@@ -85,7 +93,12 @@ std::shared_ptr<const Prototype> AssetDatabase::ReadTemplate(const std::string& 
     return prototype;
 }
 
+void AssetDatabase::NoteUse(const std::string& relative) {
+    if (!readingStack_.empty()) uses_[readingStack_.back()].insert(relative);
+}
+
 TemplatePtr AssetDatabase::LoadTemplate(const std::string& relative) {
+    NoteUse(relative);
     if (auto it = templates_.find(relative); it != templates_.end()) return it->second;
     return ReadTemplate(relative);
 }
@@ -94,6 +107,7 @@ std::shared_ptr<const Prototype> AssetDatabase::InstanceTemplate(const std::stri
     if (reading_.count(relative))
         throw DataError(relative +
                         ": the template holds an instance of itself (directly or through others)");
+    NoteUse(relative);
     if (auto it = templates_.find(relative); it != templates_.end()) return it->second;
     return ReadTemplate(relative);
 }
@@ -135,7 +149,15 @@ void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects") throw DataError(relative + ": unknown key '" + it.key() + "'");
     Prototype prototype(relative);
-    ReadObjectList(j["objects"], relative, this, project_, prototype);
+    uses_[relative].clear();
+    readingStack_.push_back(relative);
+    try {
+        ReadObjectList(j["objects"], relative, this, project_, prototype);
+    } catch (...) {
+        readingStack_.pop_back();
+        throw;
+    }
+    readingStack_.pop_back();
     // A bad file leaves an empty scene as it found it. (Nothing in it has
     // woken, so the objects can go without hooks.)
     const bool wasEmpty = scene.objectCount() == 0;
@@ -153,6 +175,77 @@ void AssetDatabase::BuildScene(int index, Scene& scene) {
         throw DataError("scenes/build.json: there is no scene " + std::to_string(index) +
                         " (the build has " + std::to_string(sceneCount()) + ")");
     BuildSceneFile(scenes_[static_cast<size_t>(index)], scene);
+}
+
+std::set<std::string> AssetDatabase::FilesOfScene(int index) const {
+    std::set<std::string> files;
+    if (index < 0 || index >= sceneCount()) return files;
+    const std::string& scene = scenes_[static_cast<size_t>(index)];
+    if (!uses_.count(scene)) return files;
+    std::vector<std::string> todo{scene};
+    while (!todo.empty()) {
+        std::string file = std::move(todo.back());
+        todo.pop_back();
+        if (!files.insert(file).second) continue;
+        if (auto it = uses_.find(file); it != uses_.end())
+            for (const std::string& used : it->second) todo.push_back(used);
+    }
+    for (auto it = files.begin(); it != files.end();)
+        it = providedTexts_.count(*it) ? files.erase(it) : std::next(it);
+    return files;
+}
+
+void AssetDatabase::BeginReread(const std::set<std::string>& changed) {
+    if (rereading_) CancelReread();
+    rereading_ = true;
+    usesBeforeReread_ = uses_;
+    // The changed files and, growing outwards, every template that uses one.
+    std::set<std::string> stale = changed;
+    for (bool grew = !changed.empty(); grew;) {
+        grew = false;
+        for (const auto& [file, used] : uses_)
+            if (!stale.count(file))
+                for (const std::string& u : used)
+                    if (stale.count(u)) {
+                        stale.insert(file);
+                        grew = true;
+                        break;
+                    }
+    }
+    for (auto it = templates_.begin(); it != templates_.end();) {
+        // (A template made by code is read again from its text: it may use a
+        // file that changed.)
+        if (changed.empty() || stale.count(it->first)) {
+            beforeReread_.insert(*it);
+            it = templates_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AssetDatabase::CommitReread() {
+    if (!rereading_) return;
+    rereading_ = false;
+    // An old template nothing else holds goes now; one still held (by a copy,
+    // or by its own field) is let go of with the database.
+    for (auto& [path, prototype] : beforeReread_)
+        if (prototype.use_count() > 1) retired_.push_back(std::move(prototype));
+    beforeReread_.clear();
+    usesBeforeReread_.clear();
+}
+
+void AssetDatabase::CancelReread() {
+    if (!rereading_) return;
+    rereading_ = false;
+    for (auto& [path, prototype] : beforeReread_) {
+        std::shared_ptr<Prototype>& now = templates_[path];
+        if (now) retired_.push_back(std::move(now));
+        now = std::move(prototype);
+    }
+    beforeReread_.clear();
+    uses_ = std::move(usesBeforeReread_);
+    usesBeforeReread_.clear();
 }
 
 void AssetDatabase::Attach(Engine& engine) {

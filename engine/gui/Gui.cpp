@@ -173,4 +173,11 @@ void Gui::Label(GuiRect rect, const char* text) {
     DrawText(fit, bb, bb, t, ImVec2(0.0f, 0.5f));
 }
 
+void Gui::Box(GuiRect rect, Color color) {
+    Session& s = Session::Open("Gui::Box");
+    const ImRect bb = OnScreen(s, rect);
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        bb.Min, bb.Max, ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a)));
+}
+
 }  // namespace haul

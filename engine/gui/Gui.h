@@ -35,6 +35,8 @@ struct Gui {
     static bool Button(GuiRect rect, const char* label);
     // Text, left-aligned and centred vertically in the rectangle, clipped to it.
     static void Label(GuiRect rect, const char* text);
+    // A filled rectangle (a backdrop that keeps labels readable over the scene).
+    static void Box(GuiRect rect, Color color);
 };
 
 }  // namespace haul
