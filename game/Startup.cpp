@@ -15,16 +15,19 @@ namespace {
 
 class DebugPanelModule : public EngineModule {
   public:
-    explicit DebugPanelModule(TemplatePtr panel) : panel_(std::move(panel)) {}
+    DebugPanelModule(TemplatePtr panel, TemplatePtr inspector)
+        : panel_(std::move(panel)), inspector_(std::move(inspector)) {}
 
     // Runs after the scene is built and before it wakes, so the panel wakes
     // with it and goes with it: its scroll starts afresh on every reload.
     void AfterSceneLoad(Engine&, Scene& scene) override {
         if (scene.buildIndex() == 0) Instantiate(panel_);
+        if (inspector_) Instantiate(inspector_);
     }
 
   private:
     TemplatePtr panel_;
+    TemplatePtr inspector_;
 };
 
 }  // namespace
@@ -36,9 +39,14 @@ void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions&
     services.analyticsConfigPath = assets.Resolve("services/analytics.json");
     ServicesModule::Install(engine, std::move(services));
 
-    if (options.debug)
-        engine.AddModule(
-            std::make_unique<DebugPanelModule>(assets.LoadTemplate(kDebugPanelTemplate)));
+    if (options.debug) {
+        // An assets folder of its own (a test's) may have no inspector.
+        TemplatePtr inspector;
+        if (assets.HasTemplate(kInspectorTemplate))
+            inspector = assets.LoadTemplate(kInspectorTemplate);
+        engine.AddModule(std::make_unique<DebugPanelModule>(
+            assets.LoadTemplate(kDebugPanelTemplate), std::move(inspector)));
+    }
 
     std::error_code ec;
     if (!std::filesystem::exists(assets.Resolve(kStartupSetFile), ec)) return;

@@ -19,10 +19,13 @@ struct StartupOptions {
 inline constexpr const char* kStartupSetFile = "scenes/startup.json";
 // Placed in scene 0 every time it loads, when the program runs with --debug.
 inline constexpr const char* kDebugPanelTemplate = "templates/debug_panel.json";
+// Placed in every scene as it loads, with --debug: the object inspector.
+inline constexpr const char* kInspectorTemplate = "templates/debug_inspector.json";
 
 // Installs the services module, builds the start-up set when the assets have
 // one, and with `debug` checks the debug panel's template and places it in
-// every load of scene 0. Call after the modules are added and the assets
+// every load of scene 0, and the inspector's (when the assets have one) in
+// every scene. Call after the modules are added and the assets
 // attached, before the first scene load. A bad file throws DataError.
 void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions& options);
 

@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/data/LiveEdit.h"
 #include "engine/data/Registry.h"
 
 namespace haul {
@@ -53,43 +53,6 @@ std::vector<std::string> Defaults(const ComponentType& type) {
     return out;
 }
 
-// Field values are single-precision: written with the fewest digits that
-// read back as the same float, "0.3" rather than "0.30000001192092896".
-void Compact(const Json& v, std::string& out) {
-    if (v.is_number_float()) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v.get<double>()));
-        out.append(buf, r.ptr);
-    } else if (v.is_array()) {
-        out += '[';
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (i) out += ", ";
-            Compact(v[i], out);
-        }
-        out += ']';
-    } else if (v.is_object()) {
-        out += '{';
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) out += ", ";
-            first = false;
-            out += Json(it.key()).dump() + ": ";
-            Compact(it.value(), out);
-        }
-        out += '}';
-    } else {
-        out += v.dump();
-    }
-}
-
-std::string CompactText(const std::string& json) {
-    Json v = Json::parse(json, nullptr, false);
-    if (v.is_discarded()) return json;
-    std::string out;
-    Compact(v, out);
-    return out;
-}
-
 std::string Cell(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -116,8 +79,8 @@ std::string DescribeComponentsMarkdown() {
                 std::string range = RangeText(f.limits);
                 md += "| `" + f.name + "` | " + Cell(f.typeName) + " | " +
                       (f.designerSet ? "designer" : "game (working state)") + " | " +
-                      (range.empty() ? "" : Cell(range)) + " | `" + Cell(CompactText(defaults[i])) +
-                      "` |\n";
+                      (range.empty() ? "" : Cell(range)) + " | `" +
+                      Cell(CompactJsonText(defaults[i])) + "` |\n";
             }
         }
         if (!type->methods.empty()) {
@@ -147,7 +110,7 @@ std::string DescribeComponentsJson() {
                 if (f.limits.max < 1e30) field["max"] = f.limits.max;
             }
             // A default the codec writes is JSON; keep it as such when it parses.
-            Json value = Json::parse(CompactText(defaults[i]), nullptr, false);
+            Json value = Json::parse(CompactJsonText(defaults[i]), nullptr, false);
             field["default"] = value.is_discarded() ? Json(defaults[i]) : value;
             fields.push_back(std::move(field));
         }

@@ -140,17 +140,14 @@ void Gui::EndScrollView() {
     s.CloseView();
 }
 
-bool Gui::Button(GuiRect rect, const char* label) {
-    Session& s = Session::Open("Gui::Button");
-    const char* text = label ? label : "";
+namespace {
+bool ButtonWithId(Session& s, GuiRect rect, const char* text, ImGuiID id) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImRect bb = OnScreen(s, rect);
     const FittedText fit = FitText(s, Session::kButtonFirstFont, text,
                                    rect.width - 2 * style.FramePadding.x, rect.height - 2);
     Record(s, GuiWidgetRecord::Kind::Button, text, bb, fit);
 
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImGuiID id = window->GetID(text);
     if (!ImGui::ItemAdd(bb, id)) return false;  // scrolled out of sight
     bool hovered = false, held = false;
     const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
@@ -161,6 +158,18 @@ bool Gui::Button(GuiRect rect, const char* label) {
     DrawText(fit, ImRect(bb.Min + style.FramePadding, bb.Max - style.FramePadding), bb, text,
              style.ButtonTextAlign);
     return pressed;
+}
+}  // namespace
+
+bool Gui::Button(GuiRect rect, const char* label) {
+    Session& s = Session::Open("Gui::Button");
+    const char* text = label ? label : "";
+    return ButtonWithId(s, rect, text, ImGui::GetCurrentWindow()->GetID(text));
+}
+
+bool Gui::Button(GuiRect rect, const char* label, int id) {
+    Session& s = Session::Open("Gui::Button");
+    return ButtonWithId(s, rect, label ? label : "", ImGui::GetCurrentWindow()->GetID(id));
 }
 
 void Gui::Label(GuiRect rect, const char* text) {
