@@ -25,6 +25,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
+#include "engine/ui/SaveNote.h"
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
@@ -281,6 +282,7 @@ std::optional<int> App::Init() {
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
+        engine.AddModule(std::make_unique<SaveNoteModule>());
         engine.AddModule(std::make_unique<GuiModule>());
         AudioOptions audio;
         audio.openDevice = !cl.headless;

@@ -52,6 +52,8 @@ std::string SummaryLine(Engine& engine) {
     s += ", \"money\": " + std::to_string(Prefs::GetInt("Money", 0));
     s += ", \"upg\": " + std::to_string(Prefs::GetInt("Upg", 0));
     s += ", \"errors\": " + std::to_string(Log::ErrorCount());
+    if (const PrefsStore* store = Prefs::Current(); store && !store->saving())
+        s += ", \"progressSaved\": false";
     if (FillBarController* meter = FillBarController::handle.Get()) {
         s += ", \"meter\": " + std::to_string(meter->currentAmount);
         s += ", \"meterText\": " + std::to_string(meter->shownAmount());

@@ -386,12 +386,41 @@ std::vector<Case> Cases() {
              d.RealAssets();
              d.Write("s.jsonl", "{\"frame\": 1, \"down\": [1e300, 5]}\n");
          }},
-        // Saved progress: a bad file is set aside and the run goes on.
+        // Saved progress: the run goes on.
         {"prefs-not-an-integer",
          {},
          [](const CaseDir& d) {
              d.RealAssets();
-             d.Write("p/prefs.json", R"({"Money": 1.5})");
+             d.Write("p/prefs.json", R"({"Money": 900, "Upg": 2, "Note": 1.5})");
+         }},
+        {"prefs-string-value",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": 900, "Sound": "off"})");
+         }},
+        {"prefs-money-negative",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": -5})");
+         }},
+        {"prefs-unreadable",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p");
+             fs::create_symlink("loop", d.root / "p/prefs.json");
+             fs::create_symlink("prefs.json", d.root / "p/loop");
+         }},
+        {"prefs-save-fails",
+         {"--scene", "1", "--script", "buy.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": 100000})");
+             fs::create_directories(d.root / "p/prefs.json.tmp");
+             d.Write("buy.jsonl", R"({"frame": 2, "tap": "UpgradeButton"})"
+                                  "\n");
          }},
         {"prefs-wide-integer",
          {},

@@ -124,12 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Shop, PriceThreshold,
                                            MoneyCase{"WellAbove", 500, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ShopPurchases, NegativeStoredMoneyBuysNothing) {
+// A hand-edited negative amount reads as 0 (the file keeps it until written).
+TEST(ShopPurchases, NegativeStoredMoneyReadsAsZeroAndBuysNothing) {
     ShopScene scene;
     scene.StorePrefs({{"Money", -40}, {"Upg", 2}});
     scene.Open();
     scene.TapUpgrade();
-    EXPECT_EQ(scene.moneyText(), "$-40");
+    EXPECT_EQ(scene.moneyText(), "$0");
     EXPECT_EQ(PrefsOnDisk(scene.prefsPath()), (Json{{"Money", -40}, {"Upg", 2}}));
 }
 
