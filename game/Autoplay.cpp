@@ -226,7 +226,7 @@ void Autoplay::Look(Engine& engine) {
     if (fingerDown_) Release();
     if (index == 1 && !shopDone_) {
         if (running_ && (phase_ == Phase::Drive || phase_ == Phase::Arrive)) {
-            run_.earned = Prefs::GetInt("Money", 0) - moneyAtStart_;
+            run_.earned = SaturatingSub(Prefs::GetInt("Money", 0), moneyAtStart_);
             Enter(Phase::Shop);
             shopActed_ = now_;
             priceSeen_.clear();

@@ -226,6 +226,11 @@ std::vector<Case> Cases() {
              d.Scene(OneObject(
                  R"({"type": "TransportManager", "transportableItemsMoney": [2147483647]})"));
          }},
+        {"shop-price-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "UpgradeSceneController", "Prices": [-2147483647]})"));
+         }},
         {"font-size-huge",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Text", "fontSize": 100000})")); }},
