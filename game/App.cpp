@@ -135,6 +135,13 @@ std::string OutputFileProblem(const std::string& path) {
     return "";
 }
 
+// The build's problems, one a line; the program prints each after "haul: ".
+std::string BuildProblemsMessage(const std::vector<BuildProblem>& problems) {
+    std::string message;
+    for (const BuildProblem& p : problems) message += (message.empty() ? "" : "\n") + p.message;
+    return message;
+}
+
 std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
@@ -305,6 +312,12 @@ std::optional<int> App::Init() {
             throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
                             std::to_string(assets_->sceneCount()) +
                             (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+        // The whole build is read and checked now, so that a bad shop scene
+        // stops the start, not the end of a drive.
+        if (std::vector<BuildProblem> problems =
+                CheckBuild(*assets_, GameBuildNeeds({prefsPath, cl.debug}));
+            !problems.empty())
+            throw DataError(BuildProblemsMessage(problems));
         if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);
@@ -477,7 +490,13 @@ int App::FailWithCurrentException() {
     stage_ = Stage::Failed;
     failure_ = message;
     Log::Error(message);
-    std::fprintf(stderr, "haul: %s\n", message.c_str());
+    // A message of several problems is one line each, every one after "haul: ".
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        std::fprintf(stderr, "haul: %.*s\n", static_cast<int>(end - start), message.data() + start);
+        start = end + 1;
+    }
     return status_;
 }
 

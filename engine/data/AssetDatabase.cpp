@@ -3,6 +3,7 @@
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/data/BuildCheck.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Prototype.h"
 #include "engine/data/PrototypeReader.h"
@@ -44,6 +45,7 @@ AssetDatabase::~AssetDatabase() {
     // A template whose field names itself holds itself; emptied, every
     // template goes once the last copy that names it does.
     for (auto& [path, prototype] : templates_) prototype->Release();
+    scenes_read_.clear();
 }
 
 AssetDatabase* AssetDatabase::Current() {
@@ -96,20 +98,30 @@ std::shared_ptr<const Prototype> AssetDatabase::InstanceTemplate(const std::stri
     return ReadTemplate(relative);
 }
 
-void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
+std::shared_ptr<const Prototype> AssetDatabase::SceneFile(const std::string& relative) {
+    if (auto it = scenes_read_.find(relative); it != scenes_read_.end()) return it->second;
     Json j = ReadJsonFile(Resolve(relative), relative);
     if (!j.is_object() || !j.contains("objects"))
         throw DataError(relative + ": a scene file is {\"objects\": [...]}");
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects") throw DataError(relative + ": unknown key '" + it.key() + "'");
-    Prototype prototype(relative);
-    ReadObjectList(j["objects"], relative, this, project_, prototype);
+    auto prototype = std::make_shared<Prototype>(relative);
+    ReadObjectList(j["objects"], relative, this, project_, *prototype);
+    scenes_read_[relative] = prototype;
+    return prototype;
+}
+
+void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
+    std::shared_ptr<const Prototype> prototype = SceneFile(relative);
     // A bad file leaves an empty scene as it found it. (Nothing in it has
     // woken, so the objects can go without hooks.)
     const bool wasEmpty = scene.objectCount() == 0;
     try {
         std::vector<GameObject*> made;
-        prototype.CopyInto(scene, nullptr, made);
+        prototype->CopyInto(scene, nullptr, made);
+        if (std::vector<std::string> problems = LoadedComponentProblems(relative, made);
+            !problems.empty())
+            throw DataError(problems.front());
     } catch (...) {
         if (wasEmpty) scene.DestroyAll();
         throw;

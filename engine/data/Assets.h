@@ -42,8 +42,13 @@ class AssetDatabase {
 
     // Builds scene `index` into `scene` without waking it (the engine wakes it).
     void BuildScene(int index, Scene& scene);
-    // Builds any scene file (tests and tools).
+    // Builds any scene file (tests and tools). Besides what the reader
+    // checks, the copy's required fields must be set and its components'
+    // rules hold (engine/data/BuildCheck.h).
     void BuildSceneFile(const std::string& relative, Scene& scene);
+    // Reads and checks a scene file once, keeping it for every later build
+    // of it; throws DataError naming the file on a bad one.
+    std::shared_ptr<const Prototype> SceneFile(const std::string& relative);
 
     // Plugs BuildScene into the engine.
     void Attach(Engine& engine);
@@ -55,6 +60,7 @@ class AssetDatabase {
     ProjectSettings project_;
     std::vector<std::string> scenes_;
     std::map<std::string, std::shared_ptr<Prototype>> templates_;
+    std::map<std::string, std::shared_ptr<const Prototype>> scenes_read_;
     std::set<std::string> reading_;  // templates being read, for instance cycles
     AssetDatabase* previous_ = nullptr;
 };

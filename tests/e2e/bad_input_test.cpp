@@ -331,6 +331,47 @@ std::vector<Case> Cases() {
              d.Scene(R"({"objects": []})");
              d.Write("assets/scenes/build.json", R"({"scenes": ["scenes"]})");
          }},
+        // The whole build, read before the first frame
+        {"shop-scene-broken",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find("\"Prices\": ["), 11, "\"Prices\": [\"cheap\", ");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"shop-scene-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/scenes/shop.json");
+         }},
+        {"shop-template-broken",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/templates/upgrade_burst.json", "{\"object\": ");
+         }},
+        {"build-scenes-swapped",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/scenes/build.json",
+                     R"({"scenes": ["scenes/shop.json", "scenes/loading_and_driving.json"]})");
+         }},
+        {"build-without-shop",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/scenes/build.json",
+                     R"({"scenes": ["scenes/loading_and_driving.json"]})");
+         }},
+        {"startup-set-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/scenes/startup.json");
+         }},
         // project.json
         {"project-duplicate-layer-name",
          {},

@@ -209,11 +209,12 @@ int MoneyAfter(int upgrades) {
 }
 
 void WriteKillAssets(const TempDir& dir) {
+    // The game's own build (a build without its loading scene is refused)
+    // with this shop in place of scene 1.
     const fs::path assets = dir.path() / "assets";
-    fs::create_directories(assets / "scenes");
-    fs::create_directories(assets / "templates");
-    fs::copy_file(fs::path(HAUL_TEST_ASSETS) / "project.json", assets / "project.json");
-    WriteText((assets / "scenes/build.json").string(), R"({"scenes": ["scenes/shop.json"]})");
+    fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    WriteText((assets / "scenes/build.json").string(),
+              R"({"scenes": ["scenes/loading_and_driving.json", "scenes/kill_shop.json"]})");
     WriteText((assets / "templates/mark.json").string(), R"({"object": {"name": "Mark"}})");
 
     Json objects = Json::array();
@@ -261,7 +262,7 @@ void WriteKillAssets(const TempDir& dir) {
                           {"moneyText", "@Canvas/MoneyText"},
                           {"upgradePriceText", "@Canvas/UpgradePriceText"},
                           {"particles", "templates/mark.json"}}}}});
-    WriteText((assets / "scenes/shop.json").string(), Json{{"objects", objects}}.dump(1));
+    WriteText((assets / "scenes/kill_shop.json").string(), Json{{"objects", objects}}.dump(1));
 
     std::vector<std::pair<int, std::string>> taps;
     for (int k = 0; k < kUpgrades; ++k) taps.push_back({1 + 2 * k, "UpgradeButton"});
@@ -275,7 +276,7 @@ std::vector<std::string> KillRunArgs(const TempDir& dir, int frames) {
             "--assets",
             dir / "assets",
             "--scene",
-            "0",
+            "1",
             "--frames",
             std::to_string(frames),
             "--prefs",
