@@ -9,9 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/data/BuildCheck.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/data/BuildCheck.h"
 #include "game/Game.h"
 #include "game/Startup.h"
 

@@ -134,14 +134,20 @@ void DriveManager::FinishStep() {
 
 void DriveManager::Describe(haul::TypeBuilder<DriveManager>& t) {
     t.Field("driveCanvas", &DriveManager::driveCanvas)
+        .Required()
         .Field("rb", &DriveManager::rb)
+        .Required()
         .Field("realCar", &DriveManager::realCar)
+        .Required()
         .State("rotSpeed", &DriveManager::rotSpeed)
         .Field("forceMultiply", &DriveManager::forceMultiply)
         .State("hitBackTimer", &DriveManager::hitBackTimer)
         .Field("camPlace", &DriveManager::camPlace)
+        .Required()
         .Field("destroyingPlane", &DriveManager::destroyingPlane)
+        .Required()
         .Field("endPoint", &DriveManager::endPoint)
+        .Required()
         .Field("particles", &DriveManager::particles)
         .State("_driveEvents", &DriveManager::_driveEvents)
         .Method("StartDrive", &DriveManager::StartDrive);

@@ -108,13 +108,26 @@ UpgradeSceneController* UpgradeSceneController::FindIn(const haul::Scene& scene)
 
 void UpgradeSceneController::Describe(haul::TypeBuilder<UpgradeSceneController>& t) {
     t.Field("Items", &UpgradeSceneController::Items)
+        .Required()
         .Field("Prices", &UpgradeSceneController::Prices)
+        .Required()
         .Range(0, 1000000)
         .State("currentUpgrade", &UpgradeSceneController::currentUpgrade)
         .State("currentMoney", &UpgradeSceneController::currentMoney)
         .Field("moneyText", &UpgradeSceneController::moneyText)
+        .Required()
         .Field("upgradePriceText", &UpgradeSceneController::upgradePriceText)
+        .Required()
         .Field("particles", &UpgradeSceneController::particles)
+        .Required()
         .Method("UpgradeButtonClicked", &UpgradeSceneController::UpgradeButtonClicked)
-        .Method("NextGameButtonClicked", &UpgradeSceneController::NextGameButtonClicked);
+        .Method("NextGameButtonClicked", &UpgradeSceneController::NextGameButtonClicked)
+        // n prices sell n - 1 upgrades, each shown by its element.
+        .Check([](const UpgradeSceneController& shop) -> std::string {
+            const size_t sold = shop.Prices.empty() ? 0 : shop.Prices.size() - 1;
+            if (shop.Items.size() >= sold) return "";
+            return "Items has " + std::to_string(shop.Items.size()) + " entries for " +
+                   std::to_string(shop.Prices.size()) + " Prices (" + std::to_string(sold) +
+                   " upgrades to show)";
+        });
 }

@@ -3,7 +3,6 @@
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
-#include "engine/data/BuildCheck.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Prototype.h"
 #include "engine/data/PrototypeReader.h"
@@ -119,9 +118,6 @@ void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
     try {
         std::vector<GameObject*> made;
         prototype->CopyInto(scene, nullptr, made);
-        if (std::vector<std::string> problems = LoadedComponentProblems(relative, made);
-            !problems.empty())
-            throw DataError(problems.front());
     } catch (...) {
         if (wasEmpty) scene.DestroyAll();
         throw;

@@ -42,9 +42,7 @@ class AssetDatabase {
 
     // Builds scene `index` into `scene` without waking it (the engine wakes it).
     void BuildScene(int index, Scene& scene);
-    // Builds any scene file (tests and tools). Besides what the reader
-    // checks, the copy's required fields must be set and its components'
-    // rules hold (engine/data/BuildCheck.h).
+    // Builds any scene file (tests and tools).
     void BuildSceneFile(const std::string& relative, Scene& scene);
     // Reads and checks a scene file once, keeping it for every later build
     // of it; throws DataError naming the file on a bad one.

@@ -91,9 +91,9 @@ std::vector<BuildProblem> CheckBuild(AssetDatabase& assets, const BuildCheckOpti
     for (const SceneRequirement& need : options.requirements) {
         const std::string what = need.role + " (component " + need.component + ")";
         if (need.scene < 0 || need.scene >= assets.sceneCount()) {
-            problems.push_back({"scenes/build.json",
-                                "scenes/build.json: the build has no scene " +
-                                    std::to_string(need.scene) + ", which must hold " + what});
+            problems.push_back({"scenes/build.json", "scenes/build.json: the build has no scene " +
+                                                         std::to_string(need.scene) +
+                                                         ", which must hold " + what});
             continue;
         }
         const size_t index = static_cast<size_t>(need.scene);
@@ -103,10 +103,9 @@ std::vector<BuildProblem> CheckBuild(AssetDatabase& assets, const BuildCheckOpti
         for (size_t other = 0; other < sceneTypes.size(); ++other)
             if (other != index && sceneTypes[other].count(need.component))
                 also = " (scene " + std::to_string(other) + " holds one: are the scenes swapped?)";
-        problems.push_back({"scenes/build.json", "scenes/build.json: scene " +
-                                                     std::to_string(need.scene) + ", " +
-                                                     assets.scenePath(need.scene) +
-                                                     ", must hold " + what + also});
+        problems.push_back(
+            {"scenes/build.json", "scenes/build.json: scene " + std::to_string(need.scene) + ", " +
+                                      assets.scenePath(need.scene) + ", must hold " + what + also});
     }
     return problems;
 }

@@ -49,7 +49,9 @@ struct BuildCheckOptions {
 std::vector<BuildProblem> CheckBuild(AssetDatabase& assets, const BuildCheckOptions& options);
 
 // The required fields left unset and the component rules broken among loaded
-// objects of `file`: "<file>: <object path>: <Type>.<field>: <why>".
+// objects of `file`: "<file>: <object path>: <Type>.<field>: <why>". The
+// build check holds every scene copy to them; a scene built on its own (a
+// test's rig of a few components) is not.
 std::vector<std::string> LoadedComponentProblems(const std::string& file,
                                                  const std::vector<GameObject*>& objects);
 

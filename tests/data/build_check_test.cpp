@@ -2,7 +2,7 @@
 // (not just the first), each naming its file, object, component and field;
 // what a game needs of the build (a component in a given scene, a file) is
 // refused naming what is missing; required fields and component rules are
-// checked on every scene build.
+// checked on every scene copy of the check.
 #include "engine/data/BuildCheck.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,8 @@ class BuildCheckTest : public ::testing::Test {
         fs::remove_all(dir_);
         Write("project.json", R"({"layers": {"0": "Default"}})");
         Write("scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
-        Write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Marker"}]}]})");
+        Write("scenes/a.json",
+              R"({"objects": [{"name": "A", "components": [{"type": "Marker"}]}]})");
         Write("scenes/b.json", R"({"objects": [{"name": "B"}]})");
         engine_ = std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f},
                                            std::make_unique<HeadlessPlatform>(1080, 1920));
@@ -134,17 +135,6 @@ TEST_F(BuildCheckTest, RequiredFieldsAndComponentRulesAreCheckedOnEveryCopy) {
         "scenes/b.json: Other: Needy.prices: must be set: the component cannot work without it",
     };
     EXPECT_EQ(Messages(), want);
-
-    // A build of the scene stops at the first of them, leaving the scene empty.
-    AssetDatabase assets(dir_.string());
-    Scene scene(1, "b");
-    try {
-        assets.BuildSceneFile("scenes/b.json", scene);
-        ADD_FAILURE() << "built";
-    } catch (const DataError& e) {
-        EXPECT_EQ(std::string(e.what()), want.front());
-    }
-    EXPECT_EQ(scene.objectCount(), 0u);
 }
 
 TEST_F(BuildCheckTest, AMissingOrMisplacedComponentTheGameNeedsIsNamed) {
@@ -160,12 +150,15 @@ TEST_F(BuildCheckTest, AMissingOrMisplacedComponentTheGameNeedsIsNamed) {
           "OtherMarker)"}},
         {"swapped",
          R"({"scenes": ["scenes/b.json", "scenes/a.json"]})",
-         {"scenes/build.json: scene 0, scenes/b.json, must hold the marker (component Marker) (scene 1 "
+         {"scenes/build.json: scene 0, scenes/b.json, must hold the marker (component Marker) "
+          "(scene 1 "
           "holds one: are the scenes swapped?)",
           "scenes/build.json: scene 1, scenes/a.json, must hold the second (component OtherMarker) "
           "(scene 0 holds one: are the scenes swapped?)"}},
-        {"one without", R"({"scenes": ["scenes/a.json", "scenes/a.json"]})",
-         {"scenes/build.json: scene 1, scenes/a.json, must hold the second (component OtherMarker)"}},
+        {"one without",
+         R"({"scenes": ["scenes/a.json", "scenes/a.json"]})",
+         {"scenes/build.json: scene 1, scenes/a.json, must hold the second (component "
+          "OtherMarker)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -366,6 +366,32 @@ std::vector<Case> Cases() {
              d.Write("assets/scenes/build.json",
                      R"({"scenes": ["scenes/loading_and_driving.json"]})");
          }},
+        {"required-reference-unset",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find("\"@MoneyText\""), 12, "null");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"shop-items-short",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find(", \"@BigWheels\""), 14, "");
+             shop.replace(shop.find(", \"@Underglow\""), 14, "");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"item-pictures-short",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string scene = ReadText(d.root / "assets/scenes/loading_and_driving.json");
+             const std::string last = ", \"builtin:icon/tv/6b7280\"";
+             scene.replace(scene.find(last), last.size(), "");
+             d.Write("assets/scenes/loading_and_driving.json", scene);
+         }},
         {"startup-set-missing",
          {},
          [](const CaseDir& d) {
