@@ -17,8 +17,6 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     previous_ = g_assets;
     g_assets = this;
     try {
-        project_ = ProjectSettings::Read(Resolve("project.json"));
-
         Json build = ReadJsonFile(Resolve("scenes/build.json"), "scenes/build.json");
         if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() ||
             build["scenes"].empty())
@@ -33,6 +31,8 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
                 throw DataError("scenes/build.json: scenes: each entry is a file path");
             scenes_.push_back(s.get<std::string>());
         }
+        // Read after build.json, so that a missing assets folder is named by it.
+        project_ = ProjectSettings::Read(Resolve("project.json"));
     } catch (...) {
         g_assets = previous_;  // the destructor does not run for a half-made database
         throw;

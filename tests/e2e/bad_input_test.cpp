@@ -98,7 +98,8 @@ struct Case {
     std::string name;
     std::vector<std::string> args;  // besides --headless --frames 30 --dt 0.02 --prefs p/prefs.json
     std::function<void(const CaseDir&)> make;
-    bool assets = true;  // pass --assets assets
+    bool assets = true;     // pass --assets assets
+    bool fixedStep = true;  // pass --dt 0.02 (a replay takes its deltas from the recording)
 };
 
 // Shown by name in test output.
@@ -152,6 +153,109 @@ std::vector<Case> Cases() {
         {"audio-out-folder-missing",
          {"--audio-out", "none/a.wav"},
          [](const CaseDir& d) { d.RealAssets(); }},
+        // Outputs and recordings
+        {"record-fifo",
+         {"--record", "rf"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             ASSERT_EQ(::mkfifo((d.root / "rf").c_str(), 0600), 0);
+         }},
+        {"record-dev-full", {"--record", "/dev/full"}, [](const CaseDir& d) { d.RealAssets(); }},
+        {"record-parent-is-file",
+         {"--record", "pf/r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("pf", "a file");
+         }},
+        {"record-symlink-loop",
+         {"--record", "loop"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_symlink("loop", d.root / "loop");
+         }},
+        {"audio-out-cues-folder",
+         {"--audio-out", "a.wav"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "a.wav.cues");
+         }},
+        {"screenshot-is-file",
+         {"--screenshot", "pf"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("pf", "a file");
+         }},
+        {"screenshot-at-past-the-end",
+         {"--screenshot", "shots", "--screenshot-at", "1,30"},
+         [](const CaseDir& d) { d.RealAssets(); }},
+        {"assets-symlink-loop",
+         {"--assets", "loop"},
+         [](const CaseDir& d) { fs::create_symlink("loop", d.root / "loop"); },
+         false},
+        {"project-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/project.json");
+         }},
+        {"replay-dev-zero",
+         {"--replay", "/dev/zero"},
+         [](const CaseDir& d) { d.RealAssets(); },
+         true,
+         false},
+        {"replay-header-only",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-frame-huge",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 2147483647, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-scene-not-built",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 7, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 3, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-size-tiny",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1, 1]})"
+                                "\n"
+                                R"({"frame": 3, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-malformed",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 3, "up": tru)"
+                                "\n");
+         },
+         true,
+         false},
         // Scenes
         {"deep-children",
          {},
@@ -513,6 +617,12 @@ std::vector<Case> Cases() {
              fs::create_directories(d.root / "p");
              ASSERT_EQ(::mkfifo((d.root / "p/haul.log").c_str(), 0600), 0);
          }},
+        {"log-folder",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p/haul.log");
+         }},
         {"outbox-fifo",
          {},
          [](const CaseDir& d) {
@@ -567,8 +677,8 @@ TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
     const Expected& want = rows[c.name];
     c.make(CaseDir{dir_});
     if (HasFatalFailure()) return;
-    std::vector<std::string> args = {"--headless", "--frames", "30",          "--dt",
-                                     "0.02",       "--prefs",  "p/prefs.json"};
+    std::vector<std::string> args = {"--headless", "--frames", "30", "--prefs", "p/prefs.json"};
+    if (c.fixedStep) args.insert(args.end(), {"--dt", "0.02"});
     if (c.assets) args.insert(args.end(), {"--assets", "assets"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     Outcome o = RunHaul(dir_, args);

@@ -92,8 +92,8 @@ TEST(RequiredReferences, RemovingAnyOneFromTheShippedScenesStopsTheStartNamingIt
         Json doc = Json::parse(original);
         Json* component = &doc;
         for (const std::string& step : r.where)
-            component = component->is_array() ? &(*component)[std::stoul(step)]
-                                               : &(*component)[step];
+            component =
+                component->is_array() ? &(*component)[std::stoul(step)] : &(*component)[step];
         component->erase(r.field);
         dir.Write("assets/" + r.file, doc.dump());
 
