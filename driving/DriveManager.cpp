@@ -141,6 +141,7 @@ void DriveManager::Describe(haul::TypeBuilder<DriveManager>& t) {
         .Required()
         .State("rotSpeed", &DriveManager::rotSpeed)
         .Field("forceMultiply", &DriveManager::forceMultiply)
+        .Range(kReverseLimit, kForwardLimit)
         .State("hitBackTimer", &DriveManager::hitBackTimer)
         .Field("camPlace", &DriveManager::camPlace)
         .Required()

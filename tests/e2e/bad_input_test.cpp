@@ -341,6 +341,45 @@ std::vector<Case> Cases() {
         {"camera-fov-zero",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Camera", "fieldOfView": 0})")); }},
+        {"camera-near-past-far",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Camera", "nearClipPlane": 50, "farClipPlane": 10})"));
+         }},
+        {"position-huge",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject("", R"(, "position": [0, 3e7, 0])")); }},
+        {"colour-out-of-range",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Light", "color": [2, 0, 0, 1]})"));
+         }},
+        {"swipe-sensitivity-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "MoveSwipe", "Sensivity": -30})"));
+         }},
+        {"force-multiply-out-of-range",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "DriveManager", "forceMultiply": 1e30})"));
+         }},
+        {"layout-spacing-huge",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "HorizontalLayoutGroup", "spacing": 1e9})"));
+         }},
+        {"sound-pitch-huge",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(
+                 R"({"type": "SoundLoop", "sound": "engine", "minPitch": -3e38, "maxPitch": 3e38})"));
+         }},
+        {"sound-volume-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "PlaySoundOnEnable", "sound": "tap", "volume": -1})"));
+         }},
         {"light-intensity-negative",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Light", "intensity": -1})")); }},
