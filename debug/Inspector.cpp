@@ -158,8 +158,7 @@ void Inspector::OnGUI() {
         editing_.text += keys.typed;
         for (int i = 0; i < keys.backspaces && !editing_.text.empty(); ++i)
             editing_.text.pop_back();
-        if (keys.enter && Edit(editing_.component, editing_.field, editing_.text))
-            editing_ = {};
+        if (keys.enter && Edit(editing_.component, editing_.field, editing_.text)) editing_ = {};
     }
 
     int rows = 2;

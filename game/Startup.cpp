@@ -32,6 +32,15 @@ class DebugPanelModule : public EngineModule {
 
 }  // namespace
 
+BuildCheckOptions GameBuildNeeds(const StartupOptions& options) {
+    BuildCheckOptions needs;
+    needs.sceneFiles.push_back({kStartupSetFile, "the start-up objects file"});
+    if (options.debug) needs.templateFiles.push_back({kDebugPanelTemplate, "the debug panel"});
+    needs.requirements = {{0, "TransportManager", "the loading manager"},
+                          {1, "UpgradeSceneController", "the shop controller"}};
+    return needs;
+}
+
 void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions& options) {
     std::filesystem::path prefs(options.prefsPath);
     ServicesOptions services;

@@ -3,6 +3,8 @@
 // services' layers, the start-up object set, and with --debug the debug panel.
 #include <string>
 
+#include "engine/data/BuildCheck.h"
+
 namespace haul {
 
 class Engine;
@@ -21,6 +23,12 @@ inline constexpr const char* kStartupSetFile = "scenes/startup.json";
 inline constexpr const char* kDebugPanelTemplate = "templates/debug_panel.json";
 // Placed in every scene as it loads, with --debug: the object inspector.
 inline constexpr const char* kInspectorTemplate = "templates/debug_inspector.json";
+
+// What the game needs of a build besides files that read cleanly: the
+// loading manager in scene 0 (the shop's next-game button loads it), the
+// shop controller in scene 1 (a finish loads it), the start-up objects file,
+// and with `debug` the debug panel's template.
+BuildCheckOptions GameBuildNeeds(const StartupOptions& options);
 
 // Installs the services module, builds the start-up set when the assets have
 // one, and with `debug` checks the debug panel's template and places it in

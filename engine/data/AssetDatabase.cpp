@@ -17,8 +17,6 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
     previous_ = g_assets;
     g_assets = this;
     try {
-        project_ = ProjectSettings::Read(Resolve("project.json"));
-
         Json build = ReadJsonFile(Resolve("scenes/build.json"), "scenes/build.json");
         if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() ||
             build["scenes"].empty())
@@ -33,6 +31,8 @@ AssetDatabase::AssetDatabase(std::string assetsDir) : dir_(std::move(assetsDir))
                 throw DataError("scenes/build.json: scenes: each entry is a file path");
             scenes_.push_back(s.get<std::string>());
         }
+        // Read after build.json, so that a missing assets folder is named by it.
+        project_ = ProjectSettings::Read(Resolve("project.json"));
     } catch (...) {
         g_assets = previous_;  // the destructor does not run for a half-made database
         throw;
@@ -46,6 +46,7 @@ AssetDatabase::~AssetDatabase() {
     for (auto& [path, prototype] : templates_) prototype->Release();
     for (auto& [path, prototype] : beforeReread_) prototype->Release();
     for (auto& prototype : retired_) prototype->Release();
+    scenes_read_.clear();
 }
 
 AssetDatabase* AssetDatabase::Current() {
@@ -129,6 +130,8 @@ void AssetDatabase::ProvideTemplateText(const std::string& relative, std::string
     auto it = providedTexts_.find(relative);
     if (it != providedTexts_.end() && it->second == jsonText) return;
     providedTexts_[relative] = std::move(jsonText);
+    // A scene read with the old text placed it; it is read again when next built.
+    scenes_read_.clear();
     // Copies already made keep the old prototype alive; new ones read the new text.
     if (auto t = templates_.find(relative); t != templates_.end()) {
         t->second->Release();
@@ -142,28 +145,39 @@ bool AssetDatabase::HasTemplate(const std::string& relative) const {
     return std::filesystem::is_regular_file(Resolve(relative), ec);
 }
 
-void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
+std::shared_ptr<const Prototype> AssetDatabase::SceneFile(const std::string& relative) {
+    // A scene read before is read again when the slots have changed since:
+    // the instance of a slot took the template the slot held then.
+    if (auto it = scenes_read_.find(relative);
+        it != scenes_read_.end() && it->second.slots == slots_)
+        return it->second.prototype;
     Json j = ReadJsonFile(Resolve(relative), relative);
     if (!j.is_object() || !j.contains("objects"))
         throw DataError(relative + ": a scene file is {\"objects\": [...]}");
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects") throw DataError(relative + ": unknown key '" + it.key() + "'");
-    Prototype prototype(relative);
+    auto prototype = std::make_shared<Prototype>(relative);
     uses_[relative].clear();
     readingStack_.push_back(relative);
     try {
-        ReadObjectList(j["objects"], relative, this, project_, prototype);
+        ReadObjectList(j["objects"], relative, this, project_, *prototype);
     } catch (...) {
         readingStack_.pop_back();
         throw;
     }
     readingStack_.pop_back();
+    scenes_read_[relative] = {prototype, slots_};
+    return prototype;
+}
+
+void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
+    std::shared_ptr<const Prototype> prototype = SceneFile(relative);
     // A bad file leaves an empty scene as it found it. (Nothing in it has
     // woken, so the objects can go without hooks.)
     const bool wasEmpty = scene.objectCount() == 0;
     try {
         std::vector<GameObject*> made;
-        prototype.CopyInto(scene, nullptr, made);
+        prototype->CopyInto(scene, nullptr, made);
     } catch (...) {
         if (wasEmpty) scene.DestroyAll();
         throw;
@@ -212,6 +226,14 @@ void AssetDatabase::BeginReread(const std::set<std::string>& changed) {
                         break;
                     }
     }
+    for (auto it = scenes_read_.begin(); it != scenes_read_.end();) {
+        if (changed.empty() || stale.count(it->first)) {
+            scenesBeforeReread_.insert(*it);
+            it = scenes_read_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = templates_.begin(); it != templates_.end();) {
         // (A template made by code is read again from its text: it may use a
         // file that changed.)
@@ -233,6 +255,7 @@ void AssetDatabase::CommitReread() {
         if (prototype.use_count() > 1) retired_.push_back(std::move(prototype));
     beforeReread_.clear();
     usesBeforeReread_.clear();
+    scenesBeforeReread_.clear();
 }
 
 void AssetDatabase::CancelReread() {
@@ -246,6 +269,8 @@ void AssetDatabase::CancelReread() {
     beforeReread_.clear();
     uses_ = std::move(usesBeforeReread_);
     usesBeforeReread_.clear();
+    for (auto& [path, read] : scenesBeforeReread_) scenes_read_[path] = std::move(read);
+    scenesBeforeReread_.clear();
 }
 
 void AssetDatabase::Attach(Engine& engine) {

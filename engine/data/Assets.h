@@ -58,6 +58,9 @@ class AssetDatabase {
     void BuildScene(int index, Scene& scene);
     // Builds any scene file (tests and tools).
     void BuildSceneFile(const std::string& relative, Scene& scene);
+    // Reads and checks a scene file once, keeping it for every later build
+    // of it; throws DataError naming the file on a bad one.
+    std::shared_ptr<const Prototype> SceneFile(const std::string& relative);
 
     // The files a scene was last built from: its own and every template it
     // used, directly or through other templates (slots as they were filled
@@ -87,6 +90,13 @@ class AssetDatabase {
     ProjectSettings project_;
     std::vector<std::string> scenes_;
     std::map<std::string, std::shared_ptr<Prototype>> templates_;
+    // Scene files read, each with the slots as they were filled then.
+    struct SceneRead {
+        std::shared_ptr<const Prototype> prototype;
+        std::map<std::string, std::string> slots;
+    };
+    std::map<std::string, SceneRead> scenes_read_;
+    std::map<std::string, SceneRead> scenesBeforeReread_;
     std::set<std::string> reading_;  // templates being read, for instance cycles
     std::map<std::string, std::string> slots_;
     std::map<std::string, std::string> providedTexts_;

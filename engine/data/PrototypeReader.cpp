@@ -15,8 +15,10 @@
 // on into template instances ("@Tree1/Crown").
 #include "engine/data/PrototypeReader.h"
 
+#include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "engine/core/DataError.h"
 #include "engine/data/Assets.h"
@@ -25,6 +27,9 @@
 namespace haul {
 
 namespace {
+
+// The largest position or rotation number an object may have.
+constexpr float kMaxPose = 1e6f;
 
 class Reader final : public LoadContext {
   public:
@@ -119,7 +124,17 @@ class Reader final : public LoadContext {
 
     void ReadVec3(const Json& j, const char* key, Vec3& out) {
         if (!j.contains(key)) return;
-        Field(key, [&] { FieldCodec<Vec3>::Read(DataValue(&j[key]), out, *this); });
+        Field(key, [&] {
+            FieldCodec<Vec3>::Read(DataValue(&j[key]), out, *this);
+            // Past this, float positions lose the centimetres physics and
+            // drawing need, and an angle its fraction of a degree.
+            const std::string_view name = key;
+            if ((name == "position" || name == "rotation") &&
+                (std::abs(out.x) > kMaxPose || std::abs(out.y) > kMaxPose ||
+                 std::abs(out.z) > kMaxPose))
+                Fail("each number must be within -1000000..1000000, found " +
+                     DataValue(&j[key]).Describe());
+        });
     }
 
     // [x, y, z], or one number for the same scale on every axis.

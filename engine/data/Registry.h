@@ -11,6 +11,7 @@
 // defines Describe includes this one.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -127,17 +128,36 @@ struct FieldInfo {
     // Working state is set by the game at run time: dumped, never loaded.
     bool designerSet = true;
     FieldLimits limits{};
+    // Set for a field the component cannot work without (`.Required()`):
+    // whether a loaded copy has it (a reference to something, a template, a
+    // list with entries).
+    std::function<bool(const Component&)> isSet = nullptr;
 };
+
+// Why a loaded component cannot work ("Items has 3 entries for 5 prices"),
+// or "" when it can; for fields that must agree with one another.
+using ComponentCheck = std::function<std::string(const Component&)>;
 
 struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<ComponentCheck> checks;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
 };
+
+// The kinds of field a scene can leave without a value.
+template <class M>
+struct CanBeUnset : std::false_type {};
+template <class U>
+struct CanBeUnset<Ref<U>> : std::true_type {};
+template <class U>
+struct CanBeUnset<std::shared_ptr<U>> : std::true_type {};
+template <class U>
+struct CanBeUnset<std::vector<U>> : std::true_type {};
 
 template <class T>
 class TypeBuilder {
@@ -152,6 +172,30 @@ class TypeBuilder {
              [member](const Component& c, std::string& out) {
                  FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
              }});
+        isSet_ = nullptr;
+        if constexpr (CanBeUnset<M>::value)
+            isSet_ = [member](const Component& c) {
+                return FieldIsSet(static_cast<const T&>(c).*member);
+            };
+        return *this;
+    }
+
+    // The last field (a reference, a template or a list) must be set in the
+    // data of every loaded copy: a scene that leaves it unset is refused at
+    // load, naming the file, the object, the component and the field.
+    TypeBuilder& Required() {
+        if (!isSet_) throw std::logic_error("Required() follows a Field that can be unset");
+        type_.fields.back().isSet = isSet_;
+        return *this;
+    }
+
+    // A rule over the loaded component as a whole (lists that must pair up),
+    // checked at load with the required fields; `check` returns why the
+    // component cannot work, or "".
+    TypeBuilder& Check(std::function<std::string(const T&)> check) {
+        type_.checks.push_back([check = std::move(check)](const Component& c) {
+            return check(static_cast<const T&>(c));
+        });
         return *this;
     }
 
@@ -167,6 +211,7 @@ class TypeBuilder {
     template <class V>
     TypeBuilder& Property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
         using Value = std::decay_t<V>;
+        isSet_ = nullptr;
         type_.fields.push_back({name, FieldTypeName<Value>::Get(),
                                 [setter](const DataValue& v, LoadContext& ctx) -> FieldApply {
                                     typename CodecTraits<Value>::Decoded decoded{};
@@ -201,6 +246,19 @@ class TypeBuilder {
     }
 
   private:
+    template <class U>
+    static bool FieldIsSet(const Ref<U>& v) {
+        return v.Get() != nullptr;
+    }
+    template <class U>
+    static bool FieldIsSet(const std::shared_ptr<U>& v) {
+        return v != nullptr;
+    }
+    template <class U>
+    static bool FieldIsSet(const std::vector<U>& v) {
+        return !v.empty();
+    }
+
     template <class M, class Access>
     static std::function<FieldApply(const DataValue&, LoadContext&)> Decoder(Access access) {
         return [access](const DataValue& v, LoadContext& ctx) -> FieldApply {
@@ -213,6 +271,7 @@ class TypeBuilder {
     }
 
     ComponentType& type_;
+    std::function<bool(const Component&)> isSet_;  // of the last Field, for Required()
 };
 
 class ComponentRegistry {

@@ -18,8 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/data/Template.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Template.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
@@ -47,9 +47,10 @@ class InspectorTest : public ::testing::Test {
         fs::remove_all(dir_);
     }
     void Start(int scene) {
-        std::vector<std::string> args = {"--headless", "--debug", "--dt",    "0.02",
-                                         "--scene",    std::to_string(scene), "--prefs",
-                                         (dir_ / "prefs.json").string()};
+        std::vector<std::string> args = {"--headless", "--debug",
+                                         "--dt",       "0.02",
+                                         "--scene",    std::to_string(scene),
+                                         "--prefs",    (dir_ / "prefs.json").string()};
         CommandLineError error;
         auto cl = ParseCommandLine(args, error);
         ASSERT_TRUE(cl) << error.message;
