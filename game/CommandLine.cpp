@@ -28,7 +28,9 @@ const char* UsageText() {
            "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug] [--watch]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
-           "            [--mute] [--audio-out FILE.wav]\n";
+           "            [--mute] [--audio-out FILE.wav]\n"
+           "       haul --check [--assets DIR]\n"
+           "       haul --describe [markdown|json]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -64,6 +66,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.watch = true;
         } else if (a == "--mute") {
             cl.mute = true;
+        } else if (a == "--check") {
+            cl.check = true;
         } else if (a == "--describe") {
             cl.describe = "markdown";
             if (i + 1 < args.size() && (args[i + 1] == "markdown" || args[i + 1] == "json"))

@@ -33,6 +33,7 @@ struct CommandLine {
     int runs = 1;           // its whole runs before it stops
     std::string recordPath;
     std::string replayPath;
+    bool check = false;    // list every problem of the assets and stop
     std::string describe;  // "markdown" or "json": print the registered components and stop
 };
 

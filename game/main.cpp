@@ -5,6 +5,7 @@
 
 #include "engine/data/Describe.h"
 #include "game/App.h"
+#include "game/Check.h"
 #include "game/CommandLine.h"
 #include "game/Game.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         std::printf("%s", haul::UsageText());
         return 0;
     }
+    if (cl->check) return haul::RunCheck(cl->assets, stdout);
     if (!cl->describe.empty()) {
         haul::RegisterAllComponents();
         std::string text = cl->describe == "json" ? haul::DescribeComponentsJson()

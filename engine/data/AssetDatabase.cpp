@@ -191,6 +191,35 @@ void AssetDatabase::BuildScene(int index, Scene& scene) {
     BuildSceneFile(scenes_[static_cast<size_t>(index)], scene);
 }
 
+std::vector<std::string> AssetDatabase::FileProblems(const std::string& relative) {
+    std::vector<std::string> problems;
+    try {
+        Json j = ReadJsonFile(Resolve(relative), relative);
+        Prototype prototype(relative);
+        const bool scene = j.is_object() && j.contains("objects");
+        if (scene) {
+            for (auto it = j.begin(); it != j.end(); ++it)
+                if (it.key() != "objects")
+                    problems.push_back(relative + ": unknown key '" + it.key() + "'");
+            ReadObjectList(j["objects"], relative, this, project_, prototype, &problems);
+        } else if (j.is_object() && j.contains("object") && j.size() == 1) {
+            ReadSingleObject(j["object"], relative, this, project_, prototype, &problems);
+        } else {
+            problems.push_back(relative +
+                               ": a scene file is {\"objects\": [...]}, a template file "
+                               "{\"object\": {...}}");
+        }
+        if (problems.empty()) {
+            Scene scratch(-1, "file check");
+            std::vector<GameObject*> made;
+            prototype.CopyInto(scratch, nullptr, made);
+        }
+    } catch (const DataError& e) {
+        problems.push_back(e.what());
+    }
+    return problems;
+}
+
 std::set<std::string> AssetDatabase::FilesOfScene(int index) const {
     std::set<std::string> files;
     if (index < 0 || index >= sceneCount()) return files;

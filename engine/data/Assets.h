@@ -62,6 +62,12 @@ class AssetDatabase {
     // of it; throws DataError naming the file on a bad one.
     std::shared_ptr<const Prototype> SceneFile(const std::string& relative);
 
+    // Every problem of one scene or template file, read as the loader reads
+    // it but stepping past each problem instead of stopping at the first;
+    // then, when the file reads cleanly, one copy that is never woken (for
+    // what only a copy shows). Nothing is kept. Empty for a clean file.
+    std::vector<std::string> FileProblems(const std::string& relative);
+
     // The files a scene was last built from: its own and every template it
     // used, directly or through other templates (slots as they were filled
     // then; templates made by code are left out). Empty before its first build.
