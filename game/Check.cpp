@@ -55,8 +55,8 @@ bool RepeatsTemplate(const std::string& message, const std::set<std::string>& fa
 }
 
 int LineAt(const std::string& text, size_t offset) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset),
-                                           '\n'));
+    return 1 + static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
 // Where `"key"` followed by a colon first appears at or after `from`.
@@ -77,8 +77,8 @@ size_t FindNamedOnce(const std::string& text, const std::string& name) {
          at = FindKey(text, "name", at + 1)) {
         size_t colon = text.find(':', at + 6);
         size_t value = text.find_first_not_of(" \t\r\n", colon + 1);
-        if (value == std::string::npos || text.compare(value, name.size() + 2,
-                                                       "\"" + name + "\"") != 0)
+        if (value == std::string::npos ||
+            text.compare(value, name.size() + 2, "\"" + name + "\"") != 0)
             continue;
         if (found != std::string::npos) return std::string::npos;  // two: cannot tell
         found = at;
@@ -97,9 +97,8 @@ int LineOfProblem(const std::string& text, const std::string& message) {
     if (first == std::string::npos) return 0;
     size_t second = message.find(": ", first + 2);
     const std::string path = message.substr(0, first);
-    const std::string field = second == std::string::npos
-                                  ? std::string()
-                                  : message.substr(first + 2, second - first - 2);
+    const std::string field =
+        second == std::string::npos ? std::string() : message.substr(first + 2, second - first - 2);
     // The last named part of the path that the text names once; an
     // instance's child is found by the instance's name.
     size_t object = std::string::npos;
@@ -114,7 +113,8 @@ int LineOfProblem(const std::string& text, const std::string& message) {
     if (object == std::string::npos) return 0;
     // The field's key ("MeshRenderer.mesh" → "mesh"; "overrides[...]" → "overrides")
     // before the next object's name.
-    std::string key = field.substr(field.rfind('.') == std::string::npos ? 0 : field.rfind('.') + 1);
+    std::string key =
+        field.substr(field.rfind('.') == std::string::npos ? 0 : field.rfind('.') + 1);
     key = key.substr(0, key.find('['));
     const size_t nextObject = FindKey(text, "name", object + 1);
     size_t at = key.empty() ? std::string::npos : FindKey(text, key, object);

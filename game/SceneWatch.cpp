@@ -92,6 +92,11 @@ void SceneWatch::AfterRender(Engine& engine) {
 void SceneWatch::Reload(Engine& engine, const std::set<std::string>& changed) {
     const int index = engine.scene().buildIndex();
     assets_.BeginReread(changed);
+    assets_.SetHoldBuildsToRules(true);
+    struct Release {
+        AssetDatabase& assets;
+        ~Release() { assets.SetHoldBuildsToRules(false); }
+    } release{assets_};
     try {
         if (beforeBuild_) beforeBuild_();
         // The new scene is built whole before the old one goes: a failure
@@ -105,8 +110,15 @@ void SceneWatch::Reload(Engine& engine, const std::set<std::string>& changed) {
         HideErrors(engine);
     } catch (const DataError& e) {
         assets_.CancelReread();
-        errors_.assign(1, e.what());
-        if (logged_.insert(e.what()).second) Log::Error(std::string("watch: ") + e.what());
+        // Every problem of the saved files, where they have their own; the
+        // build's message when the problem lies elsewhere (a file it uses).
+        errors_.clear();
+        for (const std::string& file : changed)
+            if (used_.count(file) || IsData(file))
+                for (std::string& p : assets_.FileProblems(file)) errors_.push_back(std::move(p));
+        if (errors_.empty()) errors_.push_back(e.what());
+        for (const std::string& error : errors_)
+            if (logged_.insert(error).second) Log::Error("watch: " + error);
         ShowErrors(engine);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/core/DataError.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/data/BuildCheck.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Prototype.h"
 #include "engine/data/PrototypeReader.h"
@@ -178,6 +179,10 @@ void AssetDatabase::BuildSceneFile(const std::string& relative, Scene& scene) {
     try {
         std::vector<GameObject*> made;
         prototype->CopyInto(scene, nullptr, made);
+        if (holdToRules_)
+            if (std::vector<std::string> broken = LoadedComponentProblems(relative, made);
+                !broken.empty())
+                throw DataError(broken.front());
     } catch (...) {
         if (wasEmpty) scene.DestroyAll();
         throw;

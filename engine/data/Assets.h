@@ -84,6 +84,12 @@ class AssetDatabase {
     void CommitReread();
     void CancelReread();
 
+    // While set, a scene built is also held to the component rules the
+    // whole-build check applies (required fields, component checks): a
+    // breach throws DataError before the build is used. --watch sets it for
+    // its reloads, which replace a scene that passed that check at start-up.
+    void SetHoldBuildsToRules(bool hold) { holdToRules_ = hold; }
+
     // Plugs BuildScene into the engine.
     void Attach(Engine& engine);
 
@@ -113,6 +119,7 @@ class AssetDatabase {
     std::map<std::string, std::shared_ptr<Prototype>> beforeReread_;
     std::map<std::string, std::set<std::string>> usesBeforeReread_;
     bool rereading_ = false;
+    bool holdToRules_ = false;
     // Templates forgotten by a reread that may still hold themselves; let
     // go of with the database.
     std::vector<std::shared_ptr<Prototype>> retired_;

@@ -55,7 +55,8 @@ TEST(Check, FivePlantedFaultsInThreeFilesAreAllListedOnceWithTheirLines) {
          "scenes/loading_and_driving.json:15: Shore: MeshRenderer.colr: unknown field"},
         {"templates/scenery/tree.json", R"("color": "#3aa655")", R"("color": "#zzzzzz")",
          "templates/scenery/tree.json:7: Tree/Crown: MeshRenderer.color: expected a colour"},
-        {"templates/scenery/tree.json", R"({"type": "MeshRenderer", "mesh": "Sphere", "color": "#46b964"})",
+        {"templates/scenery/tree.json",
+         R"({"type": "MeshRenderer", "mesh": "Sphere", "color": "#46b964"})",
          R"({"type": "MeshRendrer", "mesh": "Sphere", "color": "#46b964"})",
          "templates/scenery/tree.json:9: Tree/CrownTop: components[0]: unknown component type "
          "'MeshRendrer'"},

@@ -174,6 +174,13 @@ TEST_F(WatchTest, ABrokenSaveKeepsTheLastGoodSceneWithTheErrorOnScreenUntilFixed
     EXPECT_TRUE(watch().errors().empty());
     EXPECT_TRUE(RunUntil([&] { return !OverlayShows("tree.json"); }));
     EXPECT_EQ(Dump().find("WatchErrors"), std::string::npos);
+    // A save that reads cleanly but leaves a field the game needs unset is
+    // held to the rules the start-up check applies.
+    Replace(dir_ / "assets/scenes/loading_and_driving.json", R"("objSpawnPos": "@SpawnPoint",)",
+            "");
+    ASSERT_TRUE(RunUntil([&] { return OverlayShows("objSpawnPos"); }));
+    EXPECT_EQ(watch().reloadCount(), before + 1);
+    EXPECT_EQ(app_->engine()->scene().objectCount(), objects);
 }
 
 TEST_F(WatchTest, TenSavesInABurstReloadOnceAndUnusedFilesNone) {
