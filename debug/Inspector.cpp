@@ -161,9 +161,9 @@ void Inspector::OnGUI() {
         if (keys.enter && Edit(editing_.component, editing_.field, editing_.text)) editing_ = {};
     }
 
-    int rows = 2;
+    int rows = 1;
     if (o) {
-        rows += 6;
+        rows += 7;
         for (const auto& c : o->components()) {
             ++rows;
             if (const ComponentType* t = ComponentRegistry::Instance().Find(c->TypeName()))

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "engine/core/DataError.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/data/Assets.h"
 #include "engine/gui/Gui.h"
 #include "engine/platform/FileWatcher.h"
+#include "game/Check.h"
 
 namespace haul {
 
@@ -117,6 +119,18 @@ void SceneWatch::Reload(Engine& engine, const std::set<std::string>& changed) {
             if (used_.count(file) || IsData(file))
                 for (std::string& p : assets_.FileProblems(file)) errors_.push_back(std::move(p));
         if (errors_.empty()) errors_.push_back(e.what());
+        // "file:line: ..." where the saved text shows the line.
+        for (std::string& error : errors_)
+            for (const std::string& file : changed) {
+                if (error.rfind(file + ": ", 0) != 0) continue;
+                std::string text;
+                if (ReadRegularFile(assets_.Resolve(file), text, size_t{64} << 20).error != 0)
+                    break;
+                const std::string rest = error.substr(file.size() + 2);
+                if (int line = LineOfProblem(text, rest); line > 0)
+                    error = file + ":" + std::to_string(line) + ": " + rest;
+                break;
+            }
         for (const std::string& error : errors_)
             if (logged_.insert(error).second) Log::Error("watch: " + error);
         ShowErrors(engine);

@@ -152,7 +152,8 @@ TEST_F(WatchTest, ABrokenSaveKeepsTheLastGoodSceneWithTheErrorOnScreenUntilFixed
     bad.replace(bad.find(R"("mesh": "Sphere")"), 16, R"("mesh": "Sphear")");
     Save(tree, bad);
     ASSERT_TRUE(RunUntil([&] { return !watch().errors().empty(); }));
-    EXPECT_NE(watch().errors()[0].find("templates/scenery/tree.json"), std::string::npos)
+    // The file, the line the saved text shows it on, the object and the field.
+    EXPECT_EQ(watch().errors()[0].rfind("templates/scenery/tree.json:7: Tree/Crown: ", 0), 0u)
         << watch().errors()[0];
     EXPECT_NE(watch().errors()[0].find("MeshRenderer.mesh"), std::string::npos);
     // The old scene runs on, the problem drawn over it.
