@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -109,7 +109,7 @@ class PollingWatcher final : public FileWatcher {
     std::thread thread_;
 };
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 class InotifyWatcher final : public FileWatcher {
   public:
     static constexpr uint32_t kMask =
@@ -189,7 +189,7 @@ class InotifyWatcher final : public FileWatcher {
 std::unique_ptr<FileWatcher> CreateFileWatcher(const std::string& dir, FileWatcher::Kind kind,
                                                std::chrono::milliseconds pollInterval) {
     fs::path root = fs::absolute(dir).lexically_normal();
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     if (kind == FileWatcher::Kind::Best) {
         try {
             return std::make_unique<InotifyWatcher>(root);
