@@ -42,8 +42,10 @@ void MoveSwipe::Describe(haul::TypeBuilder<MoveSwipe>& t) {
         .State("HandsUp", &MoveSwipe::HandsUp)
         .State("ScreenWidth", &MoveSwipe::ScreenWidth)
         .Field("Sensivity", &MoveSwipe::Sensivity)
+        .Range(0, 1e6)
         .State("LastSumValue", &MoveSwipe::LastSumValue)
         .Field("X_clamp", &MoveSwipe::X_clamp)
+        .Range(0, 1e6)
         .State("SwipeDisable", &MoveSwipe::SwipeDisable)
         .Method("CloseSwipe", &MoveSwipe::CloseSwipe);
 }

@@ -27,8 +27,11 @@ constexpr double kDragLimit = 4.0;    // one drag before trying again
 constexpr double kSettle = 1.2;       // a dropped item falling onto the bed
 constexpr double kButtonGoes = 1.0;   // a pressed button hiding itself
 constexpr double kRunLimit = 300.0;   // a whole run
-constexpr float kDragStep = 48.0f;    // finger travel per frame, pixels
-constexpr float kOnTarget = 4.0f;     // pixels from the target to let go
+// A whole run in frames as well: with a tiny --dt the game time of
+// kRunLimit is never reached (twice its frames at a phone's 50 Hz step).
+constexpr int kRunFrameLimit = 30000;
+constexpr float kDragStep = 48.0f;  // finger travel per frame, pixels
+constexpr float kOnTarget = 4.0f;   // pixels from the target to let go
 
 // --- What the bot can see --------------------------------------------------
 
@@ -228,7 +231,7 @@ void Autoplay::Look(Engine& engine) {
     if (fingerDown_) Release();
     if (index == 1 && !shopDone_) {
         if (running_ && (phase_ == Phase::Drive || phase_ == Phase::Arrive)) {
-            run_.earned = Prefs::GetInt("Money", 0) - moneyAtStart_;
+            run_.earned = SaturatingSub(Prefs::GetInt("Money", 0), moneyAtStart_);
             Enter(Phase::Shop);
             shopActed_ = now_;
             priceSeen_.clear();
@@ -258,6 +261,7 @@ void Autoplay::BeginRun(Engine& engine) {
     runMoments_.clear();
     moneyAtStart_ = Prefs::GetInt("Money", 0);
     runStart_ = now_;
+    runStartFrame_ = frame_;
     cargo_.clear();
     NoteLevel(engine);
     held_ = nullptr;
@@ -356,7 +360,7 @@ void Autoplay::EndRun(Engine& engine, std::string outcome) {
 }
 
 void Autoplay::Step(Engine& engine) {
-    if (running_ && now_ - runStart_ > kRunLimit) {
+    if (running_ && (now_ - runStart_ > kRunLimit || frame_ - runStartFrame_ > kRunFrameLimit)) {
         EndRun(engine, "stuck");
         return;
     }

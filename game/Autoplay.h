@@ -119,6 +119,7 @@ class Autoplay {
     double now_ = 0;
     double phaseStart_ = 0;
     double runStart_ = 0;
+    int runStartFrame_ = 0;
 
     // Touch state as the bot left it, and this frame's events.
     std::vector<ScriptEvent>* out_ = nullptr;

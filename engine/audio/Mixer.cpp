@@ -35,18 +35,31 @@ void Mixer::Push(const Command& c) {
     head_.store(head + 1, std::memory_order_release);
 }
 
+namespace {
+// The loudest and fastest a voice may be: past them a voice is noise, and a
+// step through its samples that large leaves the clip at once.
+constexpr float kMaxVolume = 16;
+constexpr float kMinPitch = 0.01f, kMaxPitch = 16;
+// A value that is not a number (or infinite) would spread through the mix
+// and silence every voice; it is refused whatever its source.
+bool Usable(float volume, float pitch) {
+    return std::isfinite(volume) && std::isfinite(pitch);
+}
+}  // namespace
+
 VoiceId Mixer::Play(const AudioClip& clip, float volume, float pitch, int delay) {
-    if (clip.samples.empty()) return {};
+    if (clip.samples.empty() || !Usable(volume, pitch)) return {};
     uint32_t id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
-    Push({Kind::Play, id, &clip, std::max(volume, 0.0f), std::max(pitch, 0.01f),
-          std::max(delay, 0)});
+    Push({Kind::Play, id, &clip, std::clamp(volume, 0.0f, kMaxVolume),
+          std::clamp(pitch, kMinPitch, kMaxPitch), std::max(delay, 0)});
     return VoiceId{id};
 }
 
 void Mixer::Set(VoiceId voice, float volume, float pitch) {
-    if (!voice) return;
-    Push({Kind::Set, voice.value, nullptr, std::max(volume, 0.0f), std::max(pitch, 0.01f), 0});
+    if (!voice || !Usable(volume, pitch)) return;
+    Push({Kind::Set, voice.value, nullptr, std::clamp(volume, 0.0f, kMaxVolume),
+          std::clamp(pitch, kMinPitch, kMaxPitch), 0});
 }
 
 void Mixer::Stop(VoiceId voice) {
@@ -59,7 +72,8 @@ void Mixer::StopAll() {
 }
 
 void Mixer::SetMasterGain(float gain) {
-    Push({Kind::Master, 0, nullptr, std::max(gain, 0.0f), 1, 0});
+    if (!std::isfinite(gain)) return;
+    Push({Kind::Master, 0, nullptr, std::clamp(gain, 0.0f, 1.0f), 1, 0});
 }
 
 Mixer::Voice* Mixer::FindVoice(uint32_t id) {

@@ -10,6 +10,7 @@ namespace haul {
 // Mesh kinds read and write as their names ("Box", "Sphere", ...).
 template <>
 struct FieldCodec<MeshKind> {
+    static const char* TypeName() { return "mesh name (Box, Sphere, Cylinder, Capsule, Plane)"; }
     static void Read(const DataValue& v, MeshKind& out, LoadContext& ctx);
     static void Write(const MeshKind& v, std::string& out);
 };

@@ -210,6 +210,35 @@ TEST(Mixer, StaleIdsAddressNothing) {
     EXPECT_NEAR(out.back(), 0.2f, 1e-6f);  // the loop plays on
 }
 
+// A value that is not a number, whatever its source, never reaches the mix:
+// one NaN voice would make every sample NaN and the whole run silent.
+TEST(Mixer, ValuesThatAreNotNumbersAreRefusedAndHugeOnesHeld) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    AudioClip loop = Constant(0.25f, 4000, true);
+    struct Case {
+        const char* name;
+        float volume, pitch;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"NaN volume", nan, 1, false},     {"NaN pitch", 1, nan, false},
+        {"infinite pitch", 1, inf, false}, {"huge pitch", 1, 3e38f, true},
+        {"huge volume", 3e38f, 1, true},   {"tiny pitch", 1, -3e38f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mixer m;
+        VoiceId other = m.Play(loop, 0.5f, 1);
+        EXPECT_EQ(static_cast<bool>(m.Play(loop, c.volume, c.pitch)), c.plays);
+        m.Set(other, nan, nan);  // ignored: the voice keeps what it had
+        m.SetMasterGain(nan);
+        for (float sample : Pull(m, 2048)) ASSERT_TRUE(std::isfinite(sample));
+        const std::vector<float> later = Pull(m, 256);
+        EXPECT_GT(later.back(), 0.1f) << "the mix still sounds";
+    }
+}
+
 TEST(Mixer, MixingAllocatesNothing) {
     AudioClip shot = Constant(0.2f, 3000);
     AudioClip hum = Constant(0.1f, 700, true);

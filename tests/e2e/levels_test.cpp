@@ -70,7 +70,7 @@ void ShopOutOfReach(const std::string& assets) {
         if (!o.contains("components")) return;
         for (Json& c : o["components"])
             if (c.value("type", "") == "UpgradeSceneController") {
-                for (Json& price : c["Prices"]) price = 1000000000;
+                for (Json& price : c["Prices"]) price = 1000000;  // the most a price may be
                 ++found;
             }
     });
