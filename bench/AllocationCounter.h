@@ -46,6 +46,28 @@ void* operator new(std::size_t size, std::align_val_t a) {
 void* operator new[](std::size_t size, std::align_val_t a) {
     return bench::CountedAlignedNew(size, a);
 }
+// The nothrow forms too (std::stable_sort's buffer uses one): left to the
+// library's they would allocate elsewhere than the free() below releases.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return bench::CountedNew(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return bench::CountedNew(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }

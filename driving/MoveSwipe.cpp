@@ -39,6 +39,7 @@ void MoveSwipe::CloseSwipe(float lastSum) {
 void MoveSwipe::Describe(haul::TypeBuilder<MoveSwipe>& t) {
     t.State("FirstValue", &MoveSwipe::FirstValue)
         .Field("SumValue", &MoveSwipe::SumValue)
+        .Range(-1e6, 1e6)
         .State("HandsUp", &MoveSwipe::HandsUp)
         .State("ScreenWidth", &MoveSwipe::ScreenWidth)
         .Field("Sensivity", &MoveSwipe::Sensivity)
