@@ -16,6 +16,7 @@
 #include "engine/core/DataError.h"
 #include "engine/data/Sprite.h"
 #include "engine/gl/GlFunctions.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Mipmaps.h"
 #include "engine/render/ShaderSources.h"
@@ -51,8 +52,15 @@ struct UiBatch {
     uint32_t quadCount;
 };
 
-// Opaque shadow casters, opaque non-casters, see-through.
-enum InstanceList { kCasters = 0, kNonCasters = 1, kTransparent = 2, kListCount = 3 };
+// What the camera sees: opaque shadow casters, opaque non-casters and
+// see-through meshes; then the casters inside the shadow map's box, seen or not.
+enum InstanceList {
+    kCasters = 0,
+    kNonCasters = 1,
+    kTransparent = 2,
+    kShadowCasters = 3,
+    kListCount = 4
+};
 
 // A texture and what it is made from; its TextureId is its index plus one.
 struct TextureSlot {
@@ -186,6 +194,8 @@ struct Renderer::Impl {
     void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
                       TextureId texture);
     Mat4 LightViewProjection() const;
+    // The camera's view and the shadow map's box for this frame's culling.
+    void UpdateVolumes();
     void UploadInstances();
     void DrawInstances(MeshKind kind, size_t first, size_t count);
     // True when the casters or the light's view differ from the map's.
@@ -259,6 +269,9 @@ struct Renderer::Impl {
 
     RenderQuality quality = RenderQuality::High;
     int shadowMapSize = 1024;
+    Frustum viewFrustum;
+    Frustum shadowFrustum;
+    Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
     // What the shadow map holds: the casters' model matrices and the light's view.
     std::vector<Instance> shadowCasters[kMeshKindCount];
     Mat4 shadowLightViewProj{0};
@@ -629,6 +642,12 @@ Mat4 Renderer::Impl::LightViewProjection() const {
     return proj * lightView;
 }
 
+void Renderer::Impl::UpdateVolumes() {
+    frameLightViewProj = LightViewProjection();
+    viewFrustum = Frustum(viewProj);
+    shadowFrustum = Frustum(frameLightViewProj);
+}
+
 void Renderer::Impl::UploadInstances() {
     instanceScratch.clear();
     for (int l = 0; l < kListCount; ++l) {
@@ -658,7 +677,7 @@ void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
 bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
     if (!shadowMapValid || lightViewProj != shadowLightViewProj) return true;
     for (int k = 0; k < kMeshKindCount; ++k) {
-        const std::vector<Instance>& now = lists[kCasters][k];
+        const std::vector<Instance>& now = lists[kShadowCasters][k];
         const std::vector<Instance>& drawn = shadowCasters[k];
         if (now.size() != drawn.size()) return true;
         for (size_t i = 0; i < now.size(); ++i)
@@ -670,7 +689,7 @@ bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
 void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     // Kept for the next frames: the storage only grows, so copying allocates
     // only when a frame has more casters than any before it.
-    for (int k = 0; k < kMeshKindCount; ++k) shadowCasters[k] = lists[kCasters][k];
+    for (int k = 0; k < kMeshKindCount; ++k) shadowCasters[k] = lists[kShadowCasters][k];
     shadowLightViewProj = lightViewProj;
     shadowMapValid = true;
     stats.shadowMapDrawn = true;
@@ -687,8 +706,8 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     for (int k = 0; k < kMeshKindCount; ++k)
-        DrawInstances(static_cast<MeshKind>(k), listOffsets[kCasters][k],
-                      lists[kCasters][k].size());
+        DrawInstances(static_cast<MeshKind>(k), listOffsets[kShadowCasters][k],
+                      lists[kShadowCasters][k].size());
     gl.Disable(GL_POLYGON_OFFSET_FILL);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -878,6 +897,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::SetLight(const DirectionalLight& light) {
     impl_->light = light;
+    impl_->UpdateVolumes();
 }
 const DirectionalLight& Renderer::light() const {
     return impl_->light;
@@ -890,6 +910,7 @@ const SkyStyle& Renderer::sky() const {
 }
 void Renderer::SetShadowDistance(float distance) {
     impl_->shadowDistance = std::max(distance, 1.0f);
+    impl_->UpdateVolumes();
 }
 RenderQuality Renderer::quality() const {
     return impl_->quality;
@@ -907,12 +928,34 @@ void Renderer::BeginFrame(int width, int height, const CameraView& camera) {
     r.height = std::max(height, 1);
     r.camera = camera;
     r.viewProj = CameraViewProjection(camera, r.width, r.height);
+    r.UpdateVolumes();
+}
+
+bool Renderer::InView(const Aabb& box) const {
+    return impl_->viewFrustum.Intersects(box);
+}
+
+bool Renderer::InShadowBox(const Aabb& box) const {
+    return impl_->light.shadows && impl_->shadowFrustum.Intersects(box);
 }
 
 void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows) {
-    int list = color.a < 0.999f ? kTransparent : castShadows ? kCasters : kNonCasters;
-    impl_->AddInstance(impl_->lists[list][static_cast<int>(kind)], model, color);
-    ++impl_->stats.meshInstances;
+    Impl& r = *impl_;
+    const Aabb box = TransformAabb(MeshBounds(kind), model);
+    const bool opaque = color.a >= 0.999f;
+    const int k = static_cast<int>(kind);
+    if (r.viewFrustum.Intersects(box)) {
+        int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
+        r.AddInstance(r.lists[list][k], model, color);
+        ++r.stats.meshInstances;
+    } else {
+        ++r.stats.culledMeshes;
+    }
+    // A caster out of sight may still throw its shadow into the view.
+    if (opaque && castShadows && r.light.shadows && r.shadowFrustum.Intersects(box)) {
+        r.AddInstance(r.lists[kShadowCasters][k], model, color);
+        ++r.stats.shadowCasters;
+    }
 }
 
 void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) {
@@ -920,6 +963,8 @@ void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) 
     Vec3 along = b - a;
     // A line of no length covers no pixel (an aim line parked at one point).
     if (width <= 0 || along == Vec3(0)) return;
+    Aabb box{glm::min(a, b) - Vec3(width * 0.5f), glm::max(a, b) + Vec3(width * 0.5f)};
+    if (!r.viewFrustum.Intersects(box)) return;
     Vec3 toCamera = r.camera.position - (a + b) * 0.5f;
     Vec3 side = SafeNormalize(glm::cross(along, toCamera));
     if (side == Vec3(0)) side = glm::normalize(r.camera.rotation) * Vec3(1, 0, 0);
@@ -936,6 +981,14 @@ void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) 
 
 void Renderer::DrawParticles(const ParticleBurst& burst) {
     Impl& r = *impl_;
+    if (!burst.alive()) return;
+    // A particle's box is its size along each axis at most, turned any way.
+    Aabb box = Aabb::Empty();
+    for (const Particle& p : burst.particles()) {
+        box.Add(p.position - Vec3(p.size));
+        box.Add(p.position + Vec3(p.size));
+    }
+    if (!r.viewFrustum.Intersects(box)) return;
     for (const Particle& p : burst.particles()) {
         r.AddInstance(r.particleList, burst.ModelMatrix(p),
                       Color{p.color.r, p.color.g, p.color.b, 1});
@@ -992,9 +1045,9 @@ void Renderer::EndFrame() {
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     r.UploadInstances();
-    Mat4 lightViewProj = r.LightViewProjection();
+    const Mat4 lightViewProj = r.frameLightViewProj;
     bool anyCasters = false;
-    for (const auto& list : r.lists[kCasters]) anyCasters |= !list.empty();
+    for (const auto& list : r.lists[kShadowCasters]) anyCasters |= !list.empty();
     r.shadowsThisFrame = r.light.shadows && anyCasters;
     if (!r.shadowsThisFrame)
         r.shadowMapValid = false;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Font.h"
 #include "engine/render/Meshes.h"
@@ -46,7 +47,9 @@ struct SkyStyle {
 
 struct RenderStats {
     int drawCalls = 0;
-    int meshInstances = 0;
+    int meshInstances = 0;  // meshes in the camera's view, drawn
+    int culledMeshes = 0;   // meshes submitted outside the view, not drawn
+    int shadowCasters = 0;  // casters inside the shadow map's box
     int lines = 0;
     int particles = 0;
     int uiQuads = 0;
@@ -82,9 +85,18 @@ class Renderer {
     // How far from the camera shadows reach.
     void SetShadowDistance(float distance);
 
+    // Set the light before the frame's submissions: the shadow map's box,
+    // which casters are kept for, follows from it and the camera.
     void BeginFrame(int width, int height, const CameraView& camera);
+    // Whether a world box meets this frame's view, or the shadow map's box
+    // (false when the light casts no shadows): what a caller may skip.
+    bool InView(const Aabb& box) const;
+    bool InShadowBox(const Aabb& box) const;
 
     // Colours with alpha below 1 are drawn see-through, after the opaque ones.
+    // What is outside the view is not drawn; a caster outside the view still
+    // casts when it is inside the shadow map's box. Lines and particles out
+    // of view are skipped the same way.
     void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true);
     // A flat band `width` world units wide that turns to face the camera.
     void DrawLine(const Vec3& a, const Vec3& b, Color color, float width);
