@@ -62,6 +62,25 @@ enum InstanceList {
     kListCount = 4
 };
 
+// The meshes the renderer keeps: each kind at full detail, then the round
+// kinds (Sphere, Cylinder, Capsule) at low detail.
+constexpr int kDrawKindCount = kMeshKindCount + 3;
+constexpr int kFirstLowKind = kMeshKindCount;
+// Below this radius in pixels (on screen or in the shadow map) a round
+// shape is drawn at low detail: its outline then strays from the full
+// one's by under a pixel.
+constexpr float kLowDetailPixels = 24;
+
+int LowKind(MeshKind kind) {
+    return kFirstLowKind + static_cast<int>(kind) - static_cast<int>(MeshKind::Sphere);
+}
+
+MeshData BuildDrawKind(int k) {
+    if (k < kFirstLowKind) return BuildMesh(static_cast<MeshKind>(k));
+    return BuildMesh(static_cast<MeshKind>(k - kFirstLowKind + static_cast<int>(MeshKind::Sphere)),
+                     MeshDetail::Low);
+}
+
 // A texture and what it is made from; its TextureId is its index plus one.
 struct TextureSlot {
     GLuint name = 0;  // 0 while the GL objects are released, and in a free slot
@@ -197,7 +216,7 @@ struct Renderer::Impl {
     // The camera's view and the shadow map's box for this frame's culling.
     void UpdateVolumes();
     void UploadInstances();
-    void DrawInstances(MeshKind kind, size_t first, size_t count);
+    void DrawInstances(int drawKind, size_t first, size_t count);
     // True when the casters or the light's view differ from the map's.
     bool ShadowMapStale(const Mat4& lightViewProj) const;
     void ShadowPass(const Mat4& lightViewProj);
@@ -244,7 +263,7 @@ struct Renderer::Impl {
         GLint screen;
     } uiU{};
 
-    GpuMesh meshes[kMeshKindCount];
+    GpuMesh meshes[kDrawKindCount];
     StreamBuffer instanceBuffer, lineBuffer, uiBuffer;
     GLuint lineVao = 0, uiVao = 0, emptyVao = 0;
     GLuint uiIndexBuffer = 0;
@@ -253,9 +272,9 @@ struct Renderer::Impl {
     GLuint whiteTexture = 0, atlasTexture = 0;
     GLsync previousFrame = nullptr;
 
-    std::vector<Instance> lists[kListCount][kMeshKindCount];
+    std::vector<Instance> lists[kListCount][kDrawKindCount];
     std::vector<Instance> particleList;
-    size_t listOffsets[kListCount][kMeshKindCount] = {};
+    size_t listOffsets[kListCount][kDrawKindCount] = {};
     size_t particleOffset = 0;
     std::vector<Instance> instanceScratch;
     std::vector<LineVertex> lineVertices;
@@ -271,9 +290,13 @@ struct Renderer::Impl {
     int shadowMapSize = 1024;
     Frustum viewFrustum;
     Frustum shadowFrustum;
+    // Pixels across one world unit at one unit from the camera, and shadow
+    // map texels across one world unit.
+    float viewPixelsPerUnit = 1;
+    float shadowTexelsPerUnit = 1;
     Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
     // What the shadow map holds: the casters' model matrices and the light's view.
-    std::vector<Instance> shadowCasters[kMeshKindCount];
+    std::vector<Instance> shadowCasters[kDrawKindCount];
     Mat4 shadowLightViewProj{0};
     bool shadowMapValid = false;
 
@@ -417,8 +440,8 @@ void Renderer::Impl::BuildMeshVariant(bool shadows) {
 
 void Renderer::Impl::BuildMeshes() {
     instanceBuffer.Create(GL_ARRAY_BUFFER, sizeof(Instance) * 1024);
-    for (int k = 0; k < kMeshKindCount; ++k) {
-        MeshData data = BuildMesh(static_cast<MeshKind>(k));
+    for (int k = 0; k < kDrawKindCount; ++k) {
+        MeshData data = BuildDrawKind(k);
         GpuMesh& m = meshes[k];
         gl.GenVertexArrays(1, &m.vao);
         gl.BindVertexArray(m.vao);
@@ -646,12 +669,18 @@ void Renderer::Impl::UpdateVolumes() {
     frameLightViewProj = LightViewProjection();
     viewFrustum = Frustum(viewProj);
     shadowFrustum = Frustum(frameLightViewProj);
+    const float fov = std::clamp(camera.fieldOfView, 1e-3f, 179.0f);
+    viewPixelsPerUnit = static_cast<float>(height) * 0.5f / std::tan(glm::radians(fov) * 0.5f);
+    // The light's view maps its box's width to the map's (clip x spans 2).
+    shadowTexelsPerUnit = glm::length(Vec3(frameLightViewProj[0][0], frameLightViewProj[1][0],
+                                           frameLightViewProj[2][0])) *
+                          0.5f * static_cast<float>(shadowMapSize);
 }
 
 void Renderer::Impl::UploadInstances() {
     instanceScratch.clear();
     for (int l = 0; l < kListCount; ++l) {
-        for (int k = 0; k < kMeshKindCount; ++k) {
+        for (int k = 0; k < kDrawKindCount; ++k) {
             listOffsets[l][k] = instanceScratch.size();
             instanceScratch.insert(instanceScratch.end(), lists[l][k].begin(), lists[l][k].end());
         }
@@ -661,9 +690,9 @@ void Renderer::Impl::UploadInstances() {
     instanceBuffer.Upload(instanceScratch.data(), instanceScratch.size() * sizeof(Instance));
 }
 
-void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
+void Renderer::Impl::DrawInstances(int drawKind, size_t first, size_t count) {
     if (count == 0) return;
-    const GpuMesh& m = meshes[static_cast<int>(kind)];
+    const GpuMesh& m = meshes[drawKind];
     gl.BindVertexArray(m.vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id());
     for (GLuint a = 2; a <= 6; ++a)
@@ -676,7 +705,7 @@ void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
 
 bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
     if (!shadowMapValid || lightViewProj != shadowLightViewProj) return true;
-    for (int k = 0; k < kMeshKindCount; ++k) {
+    for (int k = 0; k < kDrawKindCount; ++k) {
         const std::vector<Instance>& now = lists[kShadowCasters][k];
         const std::vector<Instance>& drawn = shadowCasters[k];
         if (now.size() != drawn.size()) return true;
@@ -689,7 +718,7 @@ bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
 void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     // Kept for the next frames: the storage only grows, so copying allocates
     // only when a frame has more casters than any before it.
-    for (int k = 0; k < kMeshKindCount; ++k) shadowCasters[k] = lists[kShadowCasters][k];
+    for (int k = 0; k < kDrawKindCount; ++k) shadowCasters[k] = lists[kShadowCasters][k];
     shadowLightViewProj = lightViewProj;
     shadowMapValid = true;
     stats.shadowMapDrawn = true;
@@ -705,9 +734,8 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     gl.PolygonOffset(1.5f, 3.0f);
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    for (int k = 0; k < kMeshKindCount; ++k)
-        DrawInstances(static_cast<MeshKind>(k), listOffsets[kShadowCasters][k],
-                      lists[kShadowCasters][k].size());
+    for (int k = 0; k < kDrawKindCount; ++k)
+        DrawInstances(k, listOffsets[kShadowCasters][k], lists[kShadowCasters][k].size());
     gl.Disable(GL_POLYGON_OFFSET_FILL);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -756,9 +784,9 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     gl.FrontFace(GL_CW);
     gl.Disable(GL_BLEND);
     for (int l : {kCasters, kNonCasters})
-        for (int k = 0; k < kMeshKindCount; ++k)
-            DrawInstances(static_cast<MeshKind>(k), listOffsets[l][k], lists[l][k].size());
-    DrawInstances(MeshKind::Box, particleOffset, particleList.size());
+        for (int k = 0; k < kDrawKindCount; ++k)
+            DrawInstances(k, listOffsets[l][k], lists[l][k].size());
+    DrawInstances(static_cast<int>(MeshKind::Box), particleOffset, particleList.size());
 
     bool anyTransparent = false;
     for (const auto& list : lists[kTransparent]) anyTransparent |= !list.empty();
@@ -766,9 +794,8 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl.DepthMask(GL_FALSE);
-        for (int k = 0; k < kMeshKindCount; ++k)
-            DrawInstances(static_cast<MeshKind>(k), listOffsets[kTransparent][k],
-                          lists[kTransparent][k].size());
+        for (int k = 0; k < kDrawKindCount; ++k)
+            DrawInstances(k, listOffsets[kTransparent][k], lists[kTransparent][k].size());
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_BLEND);
     }
@@ -943,9 +970,16 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     Impl& r = *impl_;
     const Aabb box = TransformAabb(MeshBounds(kind), model);
     const bool opaque = color.a >= 0.999f;
-    const int k = static_cast<int>(kind);
+    const bool round = HasLowDetail(kind);
+    // The box's half diagonal: at least the shape's radius, however turned.
+    const float radius = round ? glm::length(box.max - box.min) * 0.5f : 0;
     if (r.viewFrustum.Intersects(box)) {
         int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
+        int k = static_cast<int>(kind);
+        if (round) {
+            float distance = std::max(glm::length(box.centre() - r.camera.position), 1e-3f);
+            if (radius * r.viewPixelsPerUnit / distance < kLowDetailPixels) k = LowKind(kind);
+        }
         r.AddInstance(r.lists[list][k], model, color);
         ++r.stats.meshInstances;
     } else {
@@ -953,6 +987,8 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     }
     // A caster out of sight may still throw its shadow into the view.
     if (opaque && castShadows && r.light.shadows && r.shadowFrustum.Intersects(box)) {
+        int k = round && radius * r.shadowTexelsPerUnit < kLowDetailPixels ? LowKind(kind)
+                                                                           : static_cast<int>(kind);
         r.AddInstance(r.lists[kShadowCasters][k], model, color);
         ++r.stats.shadowCasters;
     }
