@@ -41,10 +41,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MeshGrid.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
 #include "loading/ItemsUI.h"
@@ -361,6 +363,112 @@ void BM_PhaseFrame(benchmark::State& state) {
 BENCHMARK(BM_PhaseFrame)
     ->ArgNames({"phase", "high"})
     ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Scene 0 through the whole engine (physics, render, UI, GUI; the device's
+// tier, no multisampling, the light's shadows) against plain GL drawing the
+// meshes the engine found in view that frame (BareGlScene::DrawMeshes), in
+// one context, frame about frame; the ratio of the medians is the figure.
+// Phase (0 loading, 1 the drive), width, height, UI (0: every canvas
+// hidden, the 3D alone).
+void BM_ScenePair(benchmark::State& state) {
+    const auto phase = static_cast<Phase>(state.range(0));
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, w, h, 0);
+    if (!platform) return;
+    Engine engine(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    if (phase == kDriving) StartTheDrive(engine);
+    if (state.range(3) == 0)
+        for (Component* c : engine.scene().components())
+            if (dynamic_cast<Canvas*>(c)) c->gameObject().SetActive(false);
+    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
+    auto lapBack = [&] {
+        if (truck) truck->SetPosition({0, truck->position().y, 0});
+    };
+    lapBack();
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+    Renderer& renderer = *render.renderer();
+    reference::BareGlScene bare;
+
+    // What the engine's last frame had in view, read outside the timed frames.
+    std::vector<reference::BareGlScene::Mesh> seen;
+    seen.reserve(1024);
+    CameraView camera;
+    auto capture = [&] {
+        seen.clear();
+        for (Component* c : engine.scene().components()) {
+            auto* m = dynamic_cast<MeshRenderer*>(c);
+            if (!m || !m->isActiveAndEnabled()) continue;
+            Mat4 model = m->transform().localToWorldMatrix();
+            if (renderer.InView(TransformAabb(MeshBounds(m->mesh), model)))
+                seen.push_back({m->mesh, model, m->color});
+        }
+        camera = Camera::main()->view();
+    };
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    constexpr size_t kMaxFrames = 100000;
+    std::vector<double> engineMs, bareMs;
+    engineMs.reserve(kMaxFrames);
+    bareMs.reserve(kMaxFrames);
+    int frame = 0;
+    double visible = 0;
+    // No allocation count here: the driver allocates as the two programs
+    // take turns (none with the bare side left out); BM_PhaseFrame counts
+    // the engine's frames alone.
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        engine.RunFrame();
+        renderer.Finish();
+        Clock::time_point t1 = Clock::now();
+        capture();
+        visible += static_cast<double>(seen.size());
+        Clock::time_point t2 = Clock::now();
+        bare.DrawMeshes(seen, camera, w, h);
+        bare.Finish();
+        engine.platform().EndFrame();
+        Clock::time_point t3 = Clock::now();
+        if (engineMs.size() < kMaxFrames) {
+            engineMs.push_back(ms(t0, t1));
+            bareMs.push_back(ms(t2, t3));
+        }
+        if (++frame % 250 == 0) lapBack();
+    }
+    double mine = Median(engineMs), plain = Median(bareMs);
+    state.counters["engine_ms"] = mine;
+    state.counters["bare_ms"] = plain;
+    state.counters["ratio"] = plain > 0 ? mine / plain : 0;
+    state.counters["visible"] = visible / static_cast<double>(std::max(frame, 1));
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["driving"] =
+        phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_ScenePair)
+    ->ArgNames({"phase", "w", "h", "ui"})
+    ->ArgsProduct({{kLoading, kDriving}, {540}, {960}, {1, 0}})
+    ->ArgsProduct({{kLoading, kDriving}, {1080}, {1920}, {1, 0}})
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

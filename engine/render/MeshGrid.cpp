@@ -109,7 +109,7 @@ void MeshGrid::Place(int slot) {
         Cell& fresh = cells_.emplace_back();
         fresh.key = key;
         fresh.box = Aabb::Empty();
-        fresh.members.reserve(16);
+        fresh.members.reserve(64);
     }
     Cell& cell = cells_[static_cast<size_t>(it->second)];
     if (cell.members.empty()) {
