@@ -88,7 +88,7 @@ struct TextureSlot {
     bool used = false;
     const Sprite* sprite = nullptr;     // the pixels of a sprite's texture
     std::vector<unsigned char> pixels;  // those of any other, kept to make it again
-    const unsigned char* rgba() const { return sprite ? sprite->rgba.data() : pixels.data(); }
+    const unsigned char* rgba() const { return sprite ? sprite->Pixels().data() : pixels.data(); }
 };
 
 struct GpuMesh {
@@ -1153,9 +1153,9 @@ TextureId Renderer::LoadTexture(const std::string& path) {
 TextureId Renderer::TextureFor(const Sprite& sprite) {
     auto& cache = impl_->spriteTextures;
     if (auto it = cache.find(&sprite); it != cache.end()) return it->second;
-    if (sprite.width <= 0 || sprite.height <= 0 || sprite.rgba.empty())
+    if (sprite.width <= 0 || sprite.height <= 0 || sprite.Pixels().empty())
         throw RenderError("a texture needs pixels");
-    TextureId id = impl_->AddTexture(sprite.width, sprite.height, &sprite, sprite.rgba.data());
+    TextureId id = impl_->AddTexture(sprite.width, sprite.height, &sprite, sprite.Pixels().data());
     cache.emplace(&sprite, id);
     return id;
 }
