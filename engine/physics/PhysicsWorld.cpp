@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/physics/BulletHeap.h"
+
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -9,6 +11,11 @@
 #include <string>
 
 namespace haul {
+
+namespace {
+// Bullet takes its memory from the physics folder's heap from the start.
+const bool kBulletHeap = BulletHeapInstalled();
+}  // namespace
 
 namespace {
 

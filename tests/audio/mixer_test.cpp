@@ -263,6 +263,11 @@ TEST(Mixer, MixingAllocatesNothing) {
     uint64_t before = bench::HeapAllocations();
     auto probe = std::make_unique<int>(8);  // the counter counts
     ASSERT_EQ(bench::HeapAllocations() - before, 1u);
+    if (bench::kCountsMalloc) {
+        void* raw = std::malloc(16);  // ... and malloc, once
+        ASSERT_EQ(bench::HeapAllocations() - before, 2u);
+        std::free(raw);
+    }
     before = bench::HeapAllocations();
     VoiceId v = m.Play(hum);
     for (int i = 0; i < 50; ++i) {
