@@ -1,5 +1,6 @@
 // How one headless frame of scene 0 grows with the cargo aboard: 8, 16, 32
-// and 64 crates stacked on the truck's bed, standing while loading and
+// and 64 crates (boxes), barrels (cylinders) or beach balls (spheres)
+// stacked on the truck's bed, standing while loading and
 // carried on the drive, each beside a raw Bullet world of the same bodies
 // (moved the same way on the drive), with the heap allocations per frame.
 #include <benchmark/benchmark.h>
@@ -30,17 +31,19 @@ using namespace haul;
 constexpr float kDt = 0.02f;
 constexpr int kFramesPerLap = 250;  // the drive goes back to its start this often
 
-// Crates at half the game's size (so that 64 stack low and stay put), in
-// layers of 4 x 6 over the bed, dropped as the game drops them.
-void StackCrates(Engine& engine, TransportManager& manager, int count) {
-    const TemplatePtr& crate = manager.transportableItems.at(0);
+// Items at a third of the game's size (so that 64 stack low and stay put),
+// in layers of 4 x 6 over the bed, dropped as the game drops them. `kind` is
+// the item's place in the manager's list (0 crate, 1 barrel, 2 beach ball).
+void StackItems(Engine& engine, TransportManager& manager, int count, int kind) {
+    const TemplatePtr& crate = manager.transportableItems.at(static_cast<size_t>(kind));
+    const float layerHeight = kind == 1 ? 0.7f : 0.44f;  // a barrel stands 0.6 tall
     for (int k = 0; k < count; ++k) {
         int layer = k / 24, cell = k % 24;
-        Vec3 at(-0.69f + 0.46f * static_cast<float>(cell % 4), 1.31f + 0.44f * layer,
+        Vec3 at(-0.69f + 0.46f * static_cast<float>(cell % 4), 1.31f + layerHeight * layer,
                 -1.9f + 0.46f * static_cast<float>(cell / 4));
         GameObject* item = Instantiate(crate, at);
         item->transform().SetLocalScale(item->transform().localScale() * 0.3f);
-        item->GetComponent<ItemData>()->Id = 0;
+        item->GetComponent<ItemData>()->Id = kind;
         item->GetComponent<Rigidbody>()->SetKinematic(false);
         manager.allSpawnedObjectList.push_back(&item->transform());
         if (cell == 23) {
@@ -58,7 +61,7 @@ void CargoFrame(benchmark::State& state) {
     Engine& engine = game.engine();
 
     TransportManager& manager = *TransportManager::handle;
-    StackCrates(engine, manager, count);
+    StackItems(engine, manager, count, static_cast<int>(state.range(2)));
     for (int i = 0; i < 100; ++i) engine.RunFrame();
     DriveManager& drive = *DriveManager::handle;
     Transform& truck = drive.rb->transform();
@@ -97,8 +100,8 @@ void CargoFrame(benchmark::State& state) {
     Log::SetStderr(true);
 }
 BENCHMARK(CargoFrame)
-    ->ArgNames({"crates", "driving"})
-    ->ArgsProduct({{8, 16, 32, 64}, {0, 1}})
+    ->ArgNames({"items", "driving", "kind"})
+    ->ArgsProduct({{8, 16, 32, 64}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
