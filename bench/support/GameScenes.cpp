@@ -1,5 +1,7 @@
 #include "bench/support/GameScenes.h"
 
+#include "engine/audio/AudioModule.h"
+
 #include "bench/support/RawBulletWorld.h"
 #include "driving/DriveManager.h"
 #include "engine/physics/PhysicsModule.h"
@@ -29,9 +31,10 @@ std::unique_ptr<Platform> MakeHeadless(HeadlessPlatform*& keep) {
 
 }  // namespace
 
-HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene)
+HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene, bool audio)
     : assets_(root), engine_(BenchOptions(dt), MakeHeadless(input_)) {
     PhysicsModule::Install(engine_);
+    if (audio) AudioModule::Install(engine_, AudioOptions{});
     engine_.AddModule(std::make_unique<UiModule>());
     assets_.Attach(engine_);
     engine_.LoadSceneNow(scene);

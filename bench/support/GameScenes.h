@@ -20,7 +20,9 @@ EngineOptions BenchOptions(float dt);
 // before it is made.
 class HeadlessGame {
   public:
-    HeadlessGame(const std::string& root, float dt, int scene = 0);
+    // With `audio`, the sound module as a headless run has it (no device,
+    // no recording).
+    HeadlessGame(const std::string& root, float dt, int scene = 0, bool audio = false);
     Engine& engine() { return engine_; }
     // The platform, to queue touches on.
     HeadlessPlatform& input() { return *input_; }
