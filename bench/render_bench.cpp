@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -431,23 +432,37 @@ void BM_ScenePair(benchmark::State& state) {
     std::vector<double> engineMs, bareMs;
     engineMs.reserve(kMaxFrames);
     bareMs.reserve(kMaxFrames);
+    // The process's CPU time, the driver's rasteriser threads included: what
+    // each side costs the machine, not only its own thread.
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    double engineCpu = 0, bareCpu = 0;
     int frame = 0;
     double visible = 0;
     // No allocation count here: the driver allocates as the two programs
     // take turns (none with the bare side left out); BM_PhaseFrame counts
     // the engine's frames alone.
     for (auto _ : state) {
+        double c0 = cpuMs();
         Clock::time_point t0 = Clock::now();
         engine.RunFrame();
         renderer.Finish();
         Clock::time_point t1 = Clock::now();
+        double c1 = cpuMs();
         capture();
         visible += static_cast<double>(seen.size());
+        double c2 = cpuMs();
         Clock::time_point t2 = Clock::now();
         bare.DrawMeshes(seen, camera, w, h);
         bare.Finish();
         engine.platform().EndFrame();
         Clock::time_point t3 = Clock::now();
+        double c3 = cpuMs();
+        engineCpu += c1 - c0;
+        bareCpu += c3 - c2;
         if (engineMs.size() < kMaxFrames) {
             engineMs.push_back(ms(t0, t1));
             bareMs.push_back(ms(t2, t3));
@@ -458,6 +473,9 @@ void BM_ScenePair(benchmark::State& state) {
     state.counters["engine_ms"] = mine;
     state.counters["bare_ms"] = plain;
     state.counters["ratio"] = plain > 0 ? mine / plain : 0;
+    state.counters["engine_cpu_ms"] = engineCpu / std::max(frame, 1);
+    state.counters["bare_cpu_ms"] = bareCpu / std::max(frame, 1);
+    state.counters["megapixels"] = static_cast<double>(w) * h * 1e-6;
     state.counters["visible"] = visible / static_cast<double>(std::max(frame, 1));
     state.counters["meshes"] = MeshGrid::Get().counts().meshes;
     state.counters["driving"] =
@@ -468,6 +486,20 @@ BENCHMARK(BM_ScenePair)
     ->ArgNames({"phase", "w", "h", "ui"})
     ->ArgsProduct({{kLoading, kDriving}, {540}, {960}, {1, 0}})
     ->ArgsProduct({{kLoading, kDriving}, {1080}, {1920}, {1, 0}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same from a quarter of a megapixel to nearly four (portrait 9:16),
+// the drive with its UI: how the cost grows with the pixels
+// (scripts/plot-bench pixels).
+BENCHMARK(BM_ScenePair)
+    ->Name("BM_ScenePixels")
+    ->ArgNames({"phase", "w", "h", "ui"})
+    ->Args({kDriving, 360, 640, 1})
+    ->Args({kDriving, 540, 960, 1})
+    ->Args({kDriving, 720, 1280, 1})
+    ->Args({kDriving, 1080, 1920, 1})
+    ->Args({kDriving, 1440, 2560, 1})
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
