@@ -30,20 +30,28 @@
 namespace bench {
 // Plain thread-local storage: no constructor, safe inside malloc itself.
 inline thread_local uint64_t t_heapAllocations = 0;
+inline thread_local uint64_t t_newAllocations = 0;
 // Allocations made on the calling thread so far.
 inline uint64_t HeapAllocations() {
     return t_heapAllocations;
+}
+// Of those, the ones through operator new: C++ code's own, where a GL
+// driver's allocations on this thread (made with malloc) are not.
+inline uint64_t NewAllocations() {
+    return t_newAllocations;
 }
 // True when the malloc family is counted, not operator new alone.
 constexpr bool kCountsMalloc = HAUL_COUNT_MALLOC != 0;
 
 inline void* CountedNew(std::size_t size) {
+    ++t_newAllocations;
     if (!kCountsMalloc) ++t_heapAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 inline void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
+    ++t_newAllocations;
     if (!kCountsMalloc) ++t_heapAllocations;
     auto alignment = static_cast<std::size_t>(align);
     void* p = std::aligned_alloc(

@@ -23,9 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
 #include "engine/gui/GuiModule.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -104,10 +105,24 @@ RenderQuality QualityArg(int64_t v) {
     return v ? RenderQuality::High : RenderQuality::Low;
 }
 
-void CountAllocations(benchmark::State& state, uint64_t before) {
+// What the frames asked of the heap since `before` (from Heap()):
+// allocs_per_frame, the engine's (operator new, and Bullet's heap when it
+// had to ask the system), and malloc_per_frame, everything at malloc on this
+// thread, the GL driver's own included (llvmpipe allocates as it draws).
+struct HeapMark {
+    uint64_t all = bench::HeapAllocations();
+    uint64_t engine = bench::NewAllocations() + BulletHeap().fromSystem;
+};
+HeapMark Heap() {
+    return {};
+}
+void CountAllocations(benchmark::State& state, const HeapMark& before) {
+    const HeapMark now;
+    const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(now.engine - before.engine) / frames);
+    state.counters["malloc_per_frame"] =
+        benchmark::Counter(static_cast<double>(now.all - before.all) / frames);
 }
 
 double Median(std::vector<double>& v) {
@@ -162,7 +177,7 @@ void BM_MatchedPair(benchmark::State& state) {
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         engineFrame();
@@ -225,7 +240,7 @@ void BusyFrames(benchmark::State& state, bool turning) {
     };
     for (int i = 0; i < 5; ++i) draw();
     int shadowDraws = 0;
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         if (turning) {
             burst.Update(1.0f / 60.0f);
@@ -298,15 +313,13 @@ void BM_SceneFrame(benchmark::State& state) {
     auto* burst = scene.CreateObject("Fx")->AddComponent<ParticleSystem>();
 
     for (int i = 0; i < 5; ++i) engine->RunFrame();
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         if (!burst->isPlaying()) burst->Play();
         engine->RunFrame();
         module.renderer()->Finish();
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
+    CountAllocations(state, before);
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
@@ -346,7 +359,7 @@ void BM_PhaseFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) engine.RunFrame();
 
     int frame = 0, shadowDraws = 0;
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         engine.RunFrame();
         render.renderer()->Finish();
@@ -364,6 +377,59 @@ void BM_PhaseFrame(benchmark::State& state) {
 BENCHMARK(BM_PhaseFrame)
     ->ArgNames({"phase", "high"})
     ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Scene 0's loading frame with `extra` more meshes (boxes, some casting
+// shadows) laid out along a road three times as long as today's, all out
+// of view behind the finish: what a longer level costs while its far part
+// is off screen. Counters: meshes registered, and those in the grid cells
+// the frame visited.
+void BM_OffScreenMeshes(benchmark::State& state) {
+    const int extra = static_cast<int>(state.range(0));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
+    if (!platform) return;
+    Engine engine(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < extra; ++i) {
+        GameObject* o = engine.scene().CreateObject("Far");
+        o->transform().SetPosition({static_cast<float>(i % 12) * 3.0f - 18.0f, 0.5f,
+                                    400.0f + static_cast<float>(i / 12) * 8.0f});
+        auto* m = o->AddComponent<MeshRenderer>();
+        m->castShadows = i % 2 == 0;
+    }
+    for (int i = 0; i < 30; ++i) engine.RunFrame();
+    const HeapMark before = Heap();
+    for (auto _ : state) {
+        engine.RunFrame();
+        render.renderer()->Finish();
+    }
+    CountAllocations(state, before);
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["visited"] = MeshGrid::Get().counts().meshesVisited;
+    state.counters["drawn"] = render.renderer()->stats().meshInstances;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_OffScreenMeshes)
+    ->ArgName("extra")
+    ->Arg(0)
+    ->Arg(730)
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
 // Scene 0 through the whole engine (physics, render, UI, GUI; the device's
