@@ -1,3 +1,4 @@
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LandingCase{"BoxOnPlane", ShapeDesc::Box({0.4f, 0.2f, 0.3f}), false},
                       LandingCase{"CylinderOnBox", ShapeDesc::Cylinder({0.3f, 0.4f, 0.3f}), true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Bodies that keep coming and going (cargo dropped and lost, pairs made and
+// dropped) stop reaching the system's heap once the first round has grown
+// Bullet's memory: its freed blocks are handed out again.
+TEST_F(PhysicsWorldTest, BulletReusesItsMemoryForBodiesThatComeAndGo) {
+    AddGround();
+    auto round = [&] {
+        std::vector<BodyId> boxes;
+        for (int i = 0; i < 6; ++i)
+            boxes.push_back(AddBox({static_cast<float>(i) * 0.9f, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, 2));
+        StepFor(0.5f);
+        for (BodyId b : boxes) world.DestroyBody(b);
+        StepFor(0.1f);
+    };
+    round();
+    round();
+    const BulletHeapCounts settled = BulletHeap();
+    for (int i = 0; i < 3; ++i) round();
+    const BulletHeapCounts after = BulletHeap();
+    EXPECT_GT(after.allocations, settled.allocations) << "Bullet asked for memory";
+    EXPECT_EQ(after.fromSystem, settled.fromSystem) << "and got it from its kept blocks";
+}
 
 struct RayCase {
     const char* name;
