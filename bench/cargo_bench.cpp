@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Template.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
@@ -75,6 +76,7 @@ void CargoFrame(benchmark::State& state) {
     const SceneBodies bodies = Snapshot(engine.scene(), *drive.rb, manager.allSpawnedObjectList);
 
     int frame = 0;
+    const uint64_t bulletBefore = BulletHeap().fromSystem;
     uint64_t before = bench::HeapAllocations();
     const double started = ThreadSeconds();
     for (auto _ : state) {
@@ -83,8 +85,14 @@ void CargoFrame(benchmark::State& state) {
         if (!driving) ++frame;
     }
     const double frameSeconds = (ThreadSeconds() - started) / frame;
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+    // Read before the counters are filed: filing them allocates.
+    const uint64_t allocs = bench::HeapAllocations() - before;
+    const uint64_t bulletAllocs = BulletHeap().fromSystem - bulletBefore;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    // Of those, Bullet's that its kept blocks could not serve (a new high of
+    // pairs or manifolds grows an array once), over the whole measure.
+    state.counters["bullet_system_allocs"] = static_cast<double>(bulletAllocs);
     // What is aboard as measured: a crate that fell off is no longer cargo.
     state.counters["cargo"] = static_cast<double>(manager.allSpawnedObjectList.size());
     int sleeping = 0;
