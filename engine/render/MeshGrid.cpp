@@ -68,6 +68,7 @@ void MeshGrid::Remove(MeshRenderer& mesh) {
 
 void MeshGrid::Refresh() {
     counts_.meshesRefreshed = 0;
+    ++refreshes_;
     if (!placedAll_) {
         // Changes are listed from here on; what stands now is read once.
         TransformChanges::Track();
@@ -93,6 +94,7 @@ void MeshGrid::PlaceBelow(Transform& t) {
 void MeshGrid::Place(int slot) {
     Entry& e = entries_[static_cast<size_t>(slot)];
     ++counts_.meshesRefreshed;
+    e.placedAt = refreshes_;
     e.world = e.mesh->transform().localToWorldMatrix();
     e.kind = static_cast<int>(e.mesh->mesh);
     e.box = TransformAabb(MeshBounds(e.mesh->mesh), e.world);

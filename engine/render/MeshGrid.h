@@ -34,10 +34,11 @@ class MeshGrid {
     // starts the tracking of changes and places every mesh.
     void Refresh();
 
-    // Calls visit(mesh, world) for each mesh in a cell that meets the view or
-    // the shadow map's box of the renderer's open frame, in the order the
-    // meshes woke (the order draws were always submitted in, which
-    // see-through meshes and equal depths depend on).
+    // Calls visit(mesh, world, standsStill) for each mesh in a cell that
+    // meets the view or the shadow map's box of the renderer's open frame, in
+    // the order the meshes woke (the order draws were always submitted in,
+    // which see-through meshes and equal depths depend on). `standsStill`:
+    // the last Refresh did not have to read its pose again.
     template <class F>
     void ForEachNear(const Renderer& renderer, F&& visit);
 
@@ -57,6 +58,7 @@ class MeshGrid {
     struct Entry {
         MeshRenderer* mesh = nullptr;  // null in a free slot
         uint64_t order = 0;            // when it woke
+        uint64_t placedAt = 0;         // the Refresh that last read its pose
         Mat4 world{1};
         Aabb box;
         int kind = 0;  // the mesh kind the box was made for
@@ -87,6 +89,7 @@ class MeshGrid {
     std::vector<Transform*> changed_;
     std::vector<std::pair<uint64_t, int>> near_;
     uint64_t nextOrder_ = 0;
+    uint64_t refreshes_ = 0;
     bool placedAll_ = false;
     Counts counts_;
 
@@ -116,7 +119,7 @@ void MeshGrid::ForEachNear(const Renderer& renderer, F&& visit) {
     for (const auto& [order, slot] : near_) {
         Entry& e = entries_[slot];
         if (static_cast<int>(e.mesh->mesh) != e.kind) NoteKindChanged(slot);
-        visit(*e.mesh, e.world);
+        visit(*e.mesh, e.world, e.placedAt != refreshes_);
     }
 }
 

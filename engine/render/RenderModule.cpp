@@ -110,9 +110,9 @@ void RenderModule::Render(Engine& engine) {
     frameOpen_ = true;
     MeshGrid& grid = MeshGrid::Get();
     grid.Refresh();
-    grid.ForEachNear(r, [&](const MeshRenderer& m, const Mat4& world) {
+    grid.ForEachNear(r, [&](const MeshRenderer& m, const Mat4& world, bool standsStill) {
         if (m.isActiveAndEnabled() && InEngine(engine, m))
-            r.DrawMesh(m.mesh, world, m.color, m.castShadows);
+            r.DrawMesh(m.mesh, world, m.color, m.castShadows, standsStill);
     });
     // Lines and particle bursts are few and move as they like: each is
     // offered, and the renderer skips those out of view.

@@ -53,13 +53,15 @@ struct UiBatch {
 };
 
 // What the camera sees: opaque shadow casters, opaque non-casters and
-// see-through meshes; then the casters inside the shadow map's box, seen or not.
+// see-through meshes; then the casters inside the shadow map's box, seen or
+// not: those standing still, and those that moved.
 enum InstanceList {
     kCasters = 0,
     kNonCasters = 1,
     kTransparent = 2,
-    kShadowCasters = 3,
-    kListCount = 4
+    kStillCasters = 3,
+    kMovingCasters = 4,
+    kListCount = 5
 };
 
 // The meshes the renderer keeps: each kind at full detail, then the round
@@ -201,6 +203,7 @@ struct Renderer::Impl {
     void BuildMeshes();
     void BuildUiObjects();
     void BuildShadowMap();
+    void BuildDepthTarget(GLuint& texture, GLuint& fbo);
     GLuint MakeTexture(int w, int h, const unsigned char* rgba);
     // A slot for a texture, its GL object made unless the objects are released.
     TextureId AddTexture(int w, int h, const Sprite* sprite, const unsigned char* rgba);
@@ -217,9 +220,13 @@ struct Renderer::Impl {
     void UpdateVolumes();
     void UploadInstances();
     void DrawInstances(int drawKind, size_t first, size_t count);
-    // True when the casters or the light's view differ from the map's.
-    bool ShadowMapStale(const Mat4& lightViewProj) const;
+    // Whether a list of casters differs from the one the map was drawn from.
+    bool CastersDiffer(int list, int kept) const;
+    // Draws what changed of the shadow map: the casters standing still into
+    // their own depth when they, or the light's view, changed; then that
+    // depth copied into the map and the moving casters over it.
     void ShadowPass(const Mat4& lightViewProj);
+    void DrawCasters(int list, const Mat4& lightViewProj);
     void MeshPass(const Mat4& lightViewProj);
     void LinePass();
     void SkyPass();
@@ -269,6 +276,9 @@ struct Renderer::Impl {
     GLuint uiIndexBuffer = 0;
     size_t uiIndexQuads = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
+    // The depth of the casters standing still, copied into the shadow map
+    // before the moving ones are drawn over it.
+    GLuint stillFbo = 0, stillTexture = 0;
     GLuint whiteTexture = 0, atlasTexture = 0;
     GLsync previousFrame = nullptr;
 
@@ -295,10 +305,13 @@ struct Renderer::Impl {
     float viewPixelsPerUnit = 1;
     float shadowTexelsPerUnit = 1;
     Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
-    // What the shadow map holds: the casters' model matrices and the light's view.
-    std::vector<Instance> shadowCasters[kDrawKindCount];
+    // What the shadow map holds: the casters' model matrices (those standing
+    // still, whose depth is also kept apart, and those that moved) and the
+    // light's view.
+    std::vector<Instance> shadowCasters[2][kDrawKindCount];  // [still, moving]
     Mat4 shadowLightViewProj{0};
     bool shadowMapValid = false;
+    bool stillDepthValid = false;  // stillTexture holds the still casters' depth
 
     DirectionalLight light;
     SkyStyle sky;
@@ -328,7 +341,8 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
 
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.reserve(256);
-    for (auto& list : shadowCasters) list.reserve(256);
+    for (auto& kinds : shadowCasters)
+        for (auto& list : kinds) list.reserve(256);
     particleList.reserve(1024);
     instanceScratch.reserve(4096);
     lineVertices.reserve(6 * 256);
@@ -368,11 +382,13 @@ void Renderer::Impl::DeleteGlObjects() {
     GLuint vaos[3] = {lineVao, uiVao, emptyVao};
     gl.DeleteVertexArrays(3, vaos);
     lineVao = uiVao = emptyVao = 0;
-    gl.DeleteFramebuffers(1, &shadowFbo);
-    GLuint own[3] = {shadowTexture, whiteTexture, atlasTexture};
-    gl.DeleteTextures(3, own);
-    shadowFbo = shadowTexture = whiteTexture = atlasTexture = 0;
+    GLuint fbos[2] = {shadowFbo, stillFbo};
+    gl.DeleteFramebuffers(2, fbos);
+    GLuint own[4] = {shadowTexture, stillTexture, whiteTexture, atlasTexture};
+    gl.DeleteTextures(4, own);
+    shadowFbo = stillFbo = shadowTexture = stillTexture = whiteTexture = atlasTexture = 0;
     shadowMapValid = false;
+    stillDepthValid = false;
     for (TextureSlot& t : textures) {
         if (t.name) gl.DeleteTextures(1, &t.name);
         t.name = 0;
@@ -523,9 +539,11 @@ void Renderer::Impl::TouchFramebuffers() {
     // The driver makes a framebuffer's memory on its first use. Cleared and
     // flushed now, the screen and the shadow map are made while the scene
     // loads rather than inside the first frame.
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl.DepthMask(GL_TRUE);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    for (GLuint fbo : {shadowFbo, stillFbo}) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -533,8 +551,13 @@ void Renderer::Impl::TouchFramebuffers() {
 }
 
 void Renderer::Impl::BuildShadowMap() {
-    gl.GenTextures(1, &shadowTexture);
-    gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
+    BuildDepthTarget(shadowTexture, shadowFbo);
+    BuildDepthTarget(stillTexture, stillFbo);
+}
+
+void Renderer::Impl::BuildDepthTarget(GLuint& texture, GLuint& fbo) {
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0,
                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -543,9 +566,9 @@ void Renderer::Impl::BuildShadowMap() {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl.GenFramebuffers(1, &shadowFbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
     const GLenum none = GL_NONE;
     gl.DrawBuffers(1, &none);
     gl.ReadBuffer(GL_NONE);
@@ -703,11 +726,10 @@ void Renderer::Impl::DrawInstances(int drawKind, size_t first, size_t count) {
     ++stats.drawCalls;
 }
 
-bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
-    if (!shadowMapValid || lightViewProj != shadowLightViewProj) return true;
+bool Renderer::Impl::CastersDiffer(int list, int kept) const {
     for (int k = 0; k < kDrawKindCount; ++k) {
-        const std::vector<Instance>& now = lists[kShadowCasters][k];
-        const std::vector<Instance>& drawn = shadowCasters[k];
+        const std::vector<Instance>& now = lists[list][k];
+        const std::vector<Instance>& drawn = shadowCasters[kept][k];
         if (now.size() != drawn.size()) return true;
         for (size_t i = 0; i < now.size(); ++i)
             if (std::memcmp(now[i].model, drawn[i].model, sizeof now[i].model) != 0) return true;
@@ -715,19 +737,11 @@ bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
     return false;
 }
 
-void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
-    // Kept for the next frames: the storage only grows, so copying allocates
-    // only when a frame has more casters than any before it.
-    for (int k = 0; k < kDrawKindCount; ++k) shadowCasters[k] = lists[kShadowCasters][k];
-    shadowLightViewProj = lightViewProj;
-    shadowMapValid = true;
-    stats.shadowMapDrawn = true;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+void Renderer::Impl::DrawCasters(int list, const Mat4& lightViewProj) {
     gl.Viewport(0, 0, shadowMapSize, shadowMapSize);
-    gl.DepthMask(GL_TRUE);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
     // Both faces: open shapes (the plane) cast too, and closed ones are biased below.
     gl.Disable(GL_CULL_FACE);
     gl.Enable(GL_POLYGON_OFFSET_FILL);
@@ -735,8 +749,50 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     for (int k = 0; k < kDrawKindCount; ++k)
-        DrawInstances(k, listOffsets[kShadowCasters][k], lists[kShadowCasters][k].size());
+        DrawInstances(k, listOffsets[list][k], lists[list][k].size());
     gl.Disable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
+    const bool viewChanged = !shadowMapValid || lightViewProj != shadowLightViewProj;
+    const bool stillChanged = viewChanged || CastersDiffer(kStillCasters, 0);
+    if (!stillChanged && !CastersDiffer(kMovingCasters, 1)) return;  // the map holds
+    // Kept for the next frames: the storage only grows, so copying allocates
+    // only when a frame has more casters than any before it.
+    for (int k = 0; k < kDrawKindCount; ++k) {
+        shadowCasters[0][k] = lists[kStillCasters][k];
+        shadowCasters[1][k] = lists[kMovingCasters][k];
+    }
+    shadowLightViewProj = lightViewProj;
+    shadowMapValid = true;
+    stats.shadowMapDrawn = true;
+    if (viewChanged) {
+        // The map's box moved (the camera follows the truck): nothing kept
+        // holds, so every caster goes straight into the map, and the still
+        // ones' depth waits for a frame whose box holds.
+        stillDepthValid = false;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(kStillCasters, lightViewProj);
+        DrawCasters(kMovingCasters, lightViewProj);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (stillChanged || !stillDepthValid) {
+        stillDepthValid = true;
+        stats.stillShadowsDrawn = true;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(kStillCasters, lightViewProj);
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+    gl.BlitFramebuffer(0, 0, shadowMapSize, shadowMapSize, 0, 0, shadowMapSize, shadowMapSize,
+                       GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    DrawCasters(kMovingCasters, lightViewProj);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -966,7 +1022,8 @@ bool Renderer::InShadowBox(const Aabb& box) const {
     return impl_->light.shadows && impl_->shadowFrustum.Intersects(box);
 }
 
-void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows) {
+void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows,
+                        bool standsStill) {
     Impl& r = *impl_;
     const Aabb box = TransformAabb(MeshBounds(kind), model);
     const bool opaque = color.a >= 0.999f;
@@ -989,7 +1046,7 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     if (opaque && castShadows && r.light.shadows && r.shadowFrustum.Intersects(box)) {
         int k = round && radius * r.shadowTexelsPerUnit < kLowDetailPixels ? LowKind(kind)
                                                                            : static_cast<int>(kind);
-        r.AddInstance(r.lists[kShadowCasters][k], model, color);
+        r.AddInstance(r.lists[standsStill ? kStillCasters : kMovingCasters][k], model, color);
         ++r.stats.shadowCasters;
     }
 }
@@ -1083,11 +1140,12 @@ void Renderer::EndFrame() {
     r.UploadInstances();
     const Mat4 lightViewProj = r.frameLightViewProj;
     bool anyCasters = false;
-    for (const auto& list : r.lists[kShadowCasters]) anyCasters |= !list.empty();
+    for (int list : {kStillCasters, kMovingCasters})
+        for (const auto& kind : r.lists[list]) anyCasters |= !kind.empty();
     r.shadowsThisFrame = r.light.shadows && anyCasters;
     if (!r.shadowsThisFrame)
         r.shadowMapValid = false;
-    else if (r.ShadowMapStale(lightViewProj))
+    else
         r.ShadowPass(lightViewProj);
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);

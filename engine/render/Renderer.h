@@ -56,6 +56,8 @@ struct RenderStats {
     // The shadow map was drawn this frame; it is kept while no shadow caster,
     // the light or the shadowed slice of the view moved.
     bool shadowMapDrawn = false;
+    // Of that, the depth of the casters standing still was drawn again too.
+    bool stillShadowsDrawn = false;
     // Programs compiled in this frame (those not made with the renderer:
     // the sky and line programs, made on the second frame unless an earlier
     // one draws them, and the mesh program without shadows).
@@ -97,7 +99,12 @@ class Renderer {
     // What is outside the view is not drawn; a caster outside the view still
     // casts when it is inside the shadow map's box. Lines and particles out
     // of view are skipped the same way.
-    void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true);
+    // `standsStill`: the caller knows the mesh did not move since the last
+    // frame; such casters' shadow depth is kept apart and drawn again only
+    // when one of them (or the light's view) changes, the others are drawn
+    // over a copy of it each time the map changes.
+    void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true,
+                  bool standsStill = false);
     // A flat band `width` world units wide that turns to face the camera.
     void DrawLine(const Vec3& a, const Vec3& b, Color color, float width);
     void DrawParticles(const ParticleBurst& burst);
