@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -323,7 +324,9 @@ void BM_SceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
-enum Phase { kLoading = 0, kDriving = 1, kShop = 2 };
+// kDragging: the loading yard with an item held and carried round over the
+// bed every frame, as a finger drags it (the item's transform written).
+enum Phase { kLoading = 0, kDriving = 1, kShop = 2, kDragging = 3 };
 
 // Phase, tier (0 low, 1 high), at 540 x 960 without multisampling.
 void BM_PhaseFrame(benchmark::State& state) {
@@ -351,6 +354,13 @@ void BM_PhaseFrame(benchmark::State& state) {
     engine.LoadSceneNow(phase == kShop ? 1 : 0);
     for (int i = 0; i < 5; ++i) engine.RunFrame();
     if (phase == kDriving) StartTheDrive(engine);
+    Transform* held = nullptr;
+    if (phase == kDragging) {
+        TransportManager& manager = *TransportManager::handle;
+        manager.ButtonPressed(0, &*manager.allItemsUis[0]);
+        held = &*manager.gameObject().GetComponent<MoveWithMouse>()->Damga;
+    }
+    float dragAngle = 0;
     Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
     auto lapBack = [&] {
         if (truck) truck->SetPosition({0, truck->position().y, 0});
@@ -365,6 +375,11 @@ void BM_PhaseFrame(benchmark::State& state) {
         render.renderer()->Finish();
         shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
         if (++frame % 250 == 0) lapBack();
+        if (held) {
+            dragAngle += 0.05f;
+            held->SetPosition(
+                {std::sin(dragAngle) * 0.6f, 2.6f, -1.1f + std::cos(dragAngle) * 0.8f});
+        }
     }
     CountAllocations(state, before);
     state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
@@ -376,7 +391,7 @@ void BM_PhaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseFrame)
     ->ArgNames({"phase", "high"})
-    ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->ArgsProduct({{kLoading, kDriving, kShop, kDragging}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Scene 0's loading frame with `extra` more meshes (boxes, some casting
