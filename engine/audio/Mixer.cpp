@@ -172,6 +172,44 @@ bool Mixer::Render(Voice& v, float* acc, int count) {
     return true;
 }
 
+bool Mixer::Skip(Voice& v, int count) {
+    // Render's steps, in its order, less the sample and its edge.
+    const double length = static_cast<double>(v.clip->samples.size());
+    const bool loop = v.clip->loop;
+    int i = 0;
+    if (v.delay > 0) {
+        i = std::min(v.delay, count);
+        v.delay -= i;
+    }
+    for (; i < count; ++i) {
+        if (!loop && v.position >= length) return false;
+        if (v.stopLeft >= 0) {
+            if (v.stopLeft == 0) return false;
+            --v.stopLeft;
+        }
+        v.volume += (v.targetVolume - v.volume) * kRamp;
+        v.pitch += (v.targetPitch - v.pitch) * kRamp;
+        v.position += v.pitch;
+        if (loop && v.position >= length) v.position = std::fmod(v.position, length);
+        ++v.age;
+    }
+    return true;
+}
+
+void Mixer::RampMaster(float* acc, int n) {
+    if (acc) {
+        for (int i = 0; i < n; ++i) {
+            acc[i] = Limit(acc[i] * master_);
+            master_ += (targetMaster_ - master_) * kRamp;
+        }
+    } else if (master_ != targetMaster_) {
+        for (int i = 0; i < n; ++i) master_ += (targetMaster_ - master_) * kRamp;
+    }
+    // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
+    // target, so a muted mix is exact silence.
+    if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
+}
+
 void Mixer::Mix(float* out, int count) {
     TakeCommands();
     int active = 0;
@@ -183,13 +221,24 @@ void Mixer::Mix(float* out, int count) {
             if (!v.id) continue;
             if (!Render(v, acc, n)) v = Voice{};
         }
-        for (int i = 0; i < n; ++i) {
-            acc[i] = Limit(acc[i] * master_);
-            master_ += (targetMaster_ - master_) * kRamp;
+        RampMaster(acc, n);
+        done += n;
+    }
+    for (const Voice& v : voices_) active += v.id ? 1 : 0;
+    active_.store(active, std::memory_order_relaxed);
+}
+
+void Mixer::Advance(int count) {
+    TakeCommands();
+    int active = 0;
+    // In the blocks Mix would use: the master gain snaps at each block's end.
+    for (int done = 0; done < count;) {
+        int n = std::min(kBlock, count - done);
+        for (Voice& v : voices_) {
+            if (!v.id) continue;
+            if (!Skip(v, n)) v = Voice{};
         }
-        // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
-        // target, so a muted mix is exact silence.
-        if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
+        RampMaster(nullptr, n);
         done += n;
     }
     for (const Voice& v : voices_) active += v.id ? 1 : 0;

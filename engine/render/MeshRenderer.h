@@ -1,9 +1,10 @@
 #pragma once
-// Draws one of the built-in shapes at its object's transform, in a flat colour.
+// Draws one of the built-in shapes at its object's transform, in a flat
+// colour. The render module finds it through the MeshGrid, which reads the
+// kind and the pose when the mesh wakes or its transforms change.
 #include "engine/core/Component.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/render/Meshes.h"
-#include "engine/render/SceneDrawable.h"
 
 namespace haul {
 
@@ -15,7 +16,9 @@ struct FieldCodec<MeshKind> {
     static void Write(const MeshKind& v, std::string& out);
 };
 
-class MeshRenderer final : public Component, public SceneDrawable {
+class MeshGrid;
+
+class MeshRenderer final : public Component {
     HAUL_COMPONENT(MeshRenderer)
   public:
     ~MeshRenderer() override;
@@ -24,12 +27,14 @@ class MeshRenderer final : public Component, public SceneDrawable {
     Color color{1, 1, 1, 1};
     bool castShadows = true;
 
-    const Component& component() const override { return *this; }
-    void Submit(Renderer& renderer) const override;
     void Awake() override;
     void OnDestroy() override;
 
     static void Describe(TypeBuilder<MeshRenderer>& t);
+
+  private:
+    friend class MeshGrid;
+    int gridSlot_ = -1;  // its entry in the grid while registered
 };
 
 }  // namespace haul
