@@ -27,6 +27,7 @@ class RecordingPlatform : public Platform {
     bool HasGraphics() const override { return inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+    void Vibrate(const HapticPulse& pulse) override { inner_->Vibrate(pulse); }
 
     Platform& inner() { return *inner_; }
 

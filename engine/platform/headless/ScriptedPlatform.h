@@ -26,6 +26,7 @@ class ScriptedPlatform : public Platform {
     bool HasGraphics() const override { return inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+    void Vibrate(const HapticPulse& pulse) override { inner_->Vibrate(pulse); }
 
   private:
     std::unique_ptr<Platform> inner_;

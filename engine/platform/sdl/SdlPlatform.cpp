@@ -12,6 +12,7 @@
 #include "engine/gl/GlFunctions.h"
 #include "engine/platform/sdl/PauseState.h"
 #include "engine/platform/sdl/PrimaryTouch.h"
+#include "engine/platform/sdl/SdlRumble.h"
 
 namespace haul {
 
@@ -36,6 +37,7 @@ class SdlPlatform final : public Platform {
     bool HasGraphics() const override { return context_ != nullptr; }
     bool IsGles() const override { return context_ != nullptr && GlContext().gles; }
     std::vector<unsigned char> ReadPixels() const override;
+    void Vibrate(const HapticPulse& pulse) override { rumble_.Play(pulse); }
 
   private:
     bool TryCreate(const SdlPlatformOptions& options, const ContextRequest& request,
@@ -54,6 +56,7 @@ class SdlPlatform final : public Platform {
     Uint64 counterFrequency_ = 1;
     PrimaryTouch primary_;
     PauseState pause_;
+    SdlRumble rumble_;
 
     // Background/foreground arrive through the event watch, which may run on
     // another thread on phones; the frame drains them.
@@ -177,6 +180,7 @@ void SdlPlatform::Release() {
 
 SdlPlatform::~SdlPlatform() {
     SDL_DelEventWatch(&SdlPlatform::WatchAppEvents, this);
+    rumble_.Close();
     Release();
     SDL_Quit();
 }
