@@ -27,7 +27,7 @@ const char* UsageText() {
            "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
-           "            [--mute] [--audio-out FILE.wav]\n";
+           "            [--mute] [--audio-out FILE.wav] [--no-vibrate]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -61,6 +61,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.debug = true;
         } else if (a == "--mute") {
             cl.mute = true;
+        } else if (a == "--no-vibrate") {
+            cl.noVibrate = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {

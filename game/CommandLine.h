@@ -22,6 +22,8 @@ struct CommandLine {
     bool debug = false;    // the debug panel over scene 0
     bool mute = false;     // no sound this run; the kept setting stays as it is
     std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
+    // No vibration this run; the kept setting stays as it is.
+    bool noVibrate = false;
     int width = 540, height = 960;
     bool sizeGiven = false;
     std::string quality;      // "low" or "high"; empty: the device chooses
