@@ -12,8 +12,10 @@
 #include "feel/Vibration.h"
 
 namespace {
-// Dust rises from where the tyre meets the road, not from the hub.
-const haul::Vec3 kWheelToRoad{0, -0.35f, 0};
+// Dust rises from where the tyre meets the road, not from the hub, and a
+// little outside the body, where the camera behind the truck sees it.
+const haul::Vec3 kWheelToRoad{0, -0.3f, 0};
+constexpr float kOutsideBody = 0.45f;
 }  // namespace
 
 void DriveFeedback::Update() {
@@ -52,7 +54,12 @@ void DriveFeedback::KnockBack() {
 void DriveFeedback::PuffAt(size_t wheel, float strength) {
     DustPuffs* dust = DustPuffs::handle.Get();
     const haul::Transform* w = wheels[wheel].Get();
-    if (dust && w) dust->Puff(w->position() + kWheelToRoad, strength);
+    if (!dust || !w) return;
+    const haul::Transform* truck = w;
+    while (truck->parent()) truck = truck->parent();
+    haul::Vec3 out = w->position() - truck->position();
+    out.y = 0;
+    dust->Puff(w->position() + kWheelToRoad + haul::SafeNormalize(out) * kOutsideBody, strength);
 }
 
 void DriveFeedback::Describe(haul::TypeBuilder<DriveFeedback>& t) {
