@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderModule.h"
+#include "engine/render/Renderer.h"
 
 haul::Ref<DustPuffs> DustPuffs::handle;
 
@@ -22,8 +25,17 @@ void DustPuffs::Awake() {
     }
 }
 
+namespace {
+bool LowTier() {
+    haul::Engine* engine = haul::Engine::CurrentOrNull();
+    haul::RenderModule* render = engine ? engine->FindModule<haul::RenderModule>() : nullptr;
+    const haul::Renderer* renderer = render ? render->renderer() : nullptr;
+    return renderer && renderer->quality() == haul::RenderQuality::Low;
+}
+}  // namespace
+
 void DustPuffs::Puff(haul::Vec3 at, float strength) {
-    if (systems_.empty()) return;
+    if (systems_.empty() || (!inLowTier && LowTier())) return;
     const size_t i = next_;
     next_ = (next_ + 1) % systems_.size();
     haul::ParticleSystem* system = systems_[i].Get();
@@ -47,5 +59,6 @@ void DustPuffs::Describe(haul::TypeBuilder<DustPuffs>& t) {
     t.Field("puff", &DustPuffs::puff)
         .Field("poolSize", &DustPuffs::poolSize)
         .Range(1, 64)
+        .Field("inLowTier", &DustPuffs::inLowTier)
         .State("puffs", &DustPuffs::puffs_);
 }

@@ -10,19 +10,24 @@
 // Little clouds of dust: at the wheels when the truck turns hard or is
 // knocked back, under cargo that lands hard. The puffs are bursts of a few
 // particle systems made once from `puff` under this object, taken in turn,
-// each thrown from the spot without its object moving.
+// each thrown from the spot without its object moving. In the low shading
+// tier (software rasterisers, small GPUs) there is no dust unless
+// `inLowTier`: there a full pool of puffs costs about a twentieth of the
+// drive's frame (docs/PERFORMANCE.md).
 class DustPuffs : public haul::Component {
     HAUL_COMPONENT(DustPuffs)
   public:
     static haul::Ref<DustPuffs> handle;
 
     haul::TemplatePtr puff;  // an object with a ParticleSystem that does not play on waking
-    int poolSize = 8;
+    int poolSize = 6;
+    bool inLowTier = false;
 
     void Awake() override;
     void OnApplicationPause(bool paused) override;
 
-    // A puff at `at`, bigger for a stronger knock (0..1).
+    // A puff at `at`, bigger for a stronger knock (0..1); none in the low
+    // tier unless `inLowTier`.
     void Puff(haul::Vec3 at, float strength = 1);
     int puffs() const { return puffs_; }
     const std::vector<haul::Ref<haul::ParticleSystem>>& systems() const { return systems_; }
