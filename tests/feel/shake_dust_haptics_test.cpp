@@ -28,6 +28,8 @@ struct Frame {
     Vec3 truck;
     std::vector<Vec3> cargo;
     std::string hash;
+    int puffs = 0;
+    int liveValues = 0;
 };
 
 // Loads the truck, starts the drive at full speed and knocks it back; with
@@ -59,6 +61,10 @@ std::vector<Frame> KnockBackRun(bool effects) {
         for (const auto& item : s.manager().allSpawnedObjectList)
             fr.cargo.push_back(item->position());
         fr.hash = StateHash(*s.engine);
+        if (effects) {
+            fr.puffs = f.dust().puffs();
+            fr.liveValues = f.values().liveCount();
+        }
         frames.push_back(fr);
     }
     EXPECT_EQ(f.driveFeel().GetComponent<DriveFeedback>()->knockBacks(), effects ? 1 : 0);
@@ -90,6 +96,21 @@ TEST(CameraShake, AKnockBackShakesOnlyThePictureAndLeavesTheCameraWhereItWouldBe
     const float moved = glm::distance(with.front().shown.position, with.front().cameraPosition);
     EXPECT_GT(moved, 0.01f);
     EXPECT_LT(moved, 0.5f);
+}
+
+TEST(CameraShake, TheSameInputShakesPuffsAndShowsValuesAlikeFrameForFrame) {
+    // What a replay of a recording relies on: the effects follow the frames
+    // and the input only.
+    const std::vector<Frame> first = KnockBackRun(true);
+    const std::vector<Frame> second = KnockBackRun(true);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].shown.position, second[i].shown.position) << "frame " << i;
+        ASSERT_EQ(first[i].shown.rotation, second[i].shown.rotation) << "frame " << i;
+        ASSERT_EQ(first[i].puffs, second[i].puffs) << "frame " << i;
+        ASSERT_EQ(first[i].liveValues, second[i].liveValues) << "frame " << i;
+    }
+    EXPECT_GT(first.back().puffs, 0);
 }
 
 TEST(CameraShake, AHardLandingShakesASoftOneDoesNot) {
