@@ -245,6 +245,7 @@ std::optional<int> App::Init() {
 
         EngineOptions options;
         options.fixedDeltaTime = cl.dt;
+        options.vibrate = !cl.noVibrate;
         // Headless, the bot plays in game time: a frame of a phone's 50 Hz
         // step each, not the few microseconds a frame without drawing takes.
         if (cl.autoplay && cl.headless && !cl.dt) {

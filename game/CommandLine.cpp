@@ -28,7 +28,7 @@ const char* UsageText() {
            "            [--size W H] [--quality low|high] [--msaa N]\n"
            "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug] [--watch]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
-           "            [--mute] [--audio-out FILE.wav] [--map FILE.png]\n"
+           "            [--mute] [--audio-out FILE.wav] [--map FILE.png] [--no-vibrate]\n"
            "       haul --check [--assets DIR]\n"
            "       haul --describe [markdown|json]\n";
 }
@@ -74,6 +74,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 cl.describe = args[++i];
             else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
                 return fail("--describe prints markdown or json");
+        } else if (a == "--no-vibrate") {
+            cl.noVibrate = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {

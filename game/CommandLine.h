@@ -25,6 +25,8 @@ struct CommandLine {
     bool mute = false;     // no sound this run; the kept setting stays as it is
     std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
     std::string mapPath;   // a top-down picture of scene 0's level, then the run ends
+    // No vibration this run; the kept setting stays as it is.
+    bool noVibrate = false;
     int width = 540, height = 960;
     bool sizeGiven = false;
     std::string quality;      // "low" or "high"; empty: the device chooses

@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
+#include "feel/Registration.h"
 #include "game/Game.h"
 #include "levels/Registration.h"
 #include "loading/Registration.h"
@@ -28,6 +29,7 @@ void RegisterAllComponents() {
     RegisterShopComponents(r);
     RegisterAnalyticsComponents(r);
     RegisterDebugComponents(r);
+    RegisterFeelComponents(r);
 }
 
 }  // namespace haul

@@ -113,6 +113,7 @@ void Engine::RunFrame() {
     lastClock_ = now;
     time_ += deltaTime_;
     for (bool paused : events_.pauseChanges) {
+        appPaused_ = paused;
         CallOnApplicationPause(paused);
         for (auto& m : modules_) m->ApplicationPause(*this, paused);
     }

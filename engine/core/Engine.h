@@ -52,6 +52,8 @@ struct EngineOptions {
     std::optional<float> fixedDeltaTime;  // --dt; otherwise the platform clock
     uint32_t seed = 0;
     bool seeded = false;
+    // Off (--no-vibrate): no buzz reaches the platform, whatever asks.
+    bool vibrate = true;
 };
 
 // Builds scene `index` into `scene`; throws DataError on a bad file.
@@ -99,6 +101,13 @@ class Engine {
     // This frame's platform events (app pause, keys typed).
     const PlatformEvents& events() const { return events_; }
     RandomGenerator& random() { return random_; }
+    // Whether the app is in the background (the latest pause change).
+    bool appPaused() const { return appPaused_; }
+    // Hands a buzz to the platform unless vibration is off for this run or
+    // the app is in the background.
+    void Vibrate(const HapticPulse& pulse) {
+        if (options_.vibrate && !appPaused_) platform_->Vibrate(pulse);
+    }
 
     int frameCount() const { return frame_; }
     float deltaTime() const { return deltaTime_; }
@@ -170,6 +179,7 @@ class Engine {
     double lastClock_ = 0;
     double physicsAccumulator_ = 0;
     bool quit_ = false;
+    bool appPaused_ = false;
 
     std::vector<ScheduledRoutine> routines_;
     std::vector<PendingDestroy> destroys_;

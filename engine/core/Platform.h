@@ -20,6 +20,13 @@ struct TouchState {
     Vec2 position{0, 0};             // latest position of the primary touch
 };
 
+// A short buzz of the device's vibration motor: how long, and how hard (0..1)
+// where the device can vary it.
+struct HapticPulse {
+    float seconds = 0.03f;
+    float strength = 0.5f;
+};
+
 struct PlatformEvents {
     bool quit = false;
     // App pause (true) and resume (false) notifications, in arrival order.
@@ -59,6 +66,9 @@ class Platform {
     virtual std::vector<unsigned char> ReadPixels() const { return {}; }
     // Puts text on the system clipboard; false where there is none.
     virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
+    // Buzzes the device's vibration motor, where it has one; a platform
+    // without one ignores it. Never blocks the frame.
+    virtual void Vibrate(const HapticPulse& /*pulse*/) {}
 };
 
 }  // namespace haul

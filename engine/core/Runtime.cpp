@@ -25,6 +25,10 @@ Vec2 Input::TouchPosition() {
     return Engine::Current().touch().position;
 }
 
+void Haptics::Vibrate(const HapticPulse& pulse) {
+    if (Engine* engine = Engine::CurrentOrNull()) engine->Vibrate(pulse);
+}
+
 int Screen::width() {
     return Engine::Current().platform().ScreenWidth();
 }

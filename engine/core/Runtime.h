@@ -20,6 +20,11 @@ struct Input {
     static Vec2 TouchPosition();
 };
 
+// The device's vibration motor, where it has one (see Platform::Vibrate).
+struct Haptics {
+    static void Vibrate(const HapticPulse& pulse);
+};
+
 struct Screen {
     static int width();
     static int height();

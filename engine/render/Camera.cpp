@@ -50,6 +50,14 @@ CameraView Camera::view() const {
     return v;
 }
 
+CameraView Camera::shownView() const {
+    CameraView v = view();
+    if (shakeOffset_ == Vec3(0) && shakeAngles_ == Vec3(0)) return v;
+    v.position += v.rotation * shakeOffset_;
+    v.rotation = v.rotation * QuatFromEuler(shakeAngles_);
+    return v;
+}
+
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
     int w = 0, h = 0;
     ScreenSize(w, h);

@@ -25,6 +25,17 @@ class Camera final : public Component {
     static Camera* main();
 
     CameraView view() const;
+    // What the screen shows: the view moved by the shake below, in the
+    // camera's own axes. Only the picture shakes: the transform, the screen
+    // conversions (touch rays, the bot's eyes) and everything in the world
+    // keep the view without it.
+    CameraView shownView() const;
+    void SetShake(Vec3 localOffset, Vec3 eulerDegrees) {
+        shakeOffset_ = localOffset;
+        shakeAngles_ = eulerDegrees;
+    }
+    Vec3 shakeOffset() const { return shakeOffset_; }
+    Vec3 shakeAngles() const { return shakeAngles_; }
     // Pixels from the top-left corner; z is the distance in front of the camera.
     Vec3 WorldToScreenPoint(const Vec3& world) const;
     // The ray through a screen pixel, from the near plane.
@@ -34,6 +45,10 @@ class Camera final : public Component {
     void OnDestroy() override;
 
     static void Describe(TypeBuilder<Camera>& t);
+
+  private:
+    Vec3 shakeOffset_{0};
+    Vec3 shakeAngles_{0};
 };
 
 }  // namespace haul

@@ -193,14 +193,20 @@ FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath
             font.glyphs_.push_back(g);
             face.glyphIds.push_back(id);
         }
+        // The lookup searches the codepoints past ASCII by halving: they go
+        // in ascending order, whatever the order they were baked in.
+        std::vector<std::pair<uint32_t, int>> beyondAscii;
         for (size_t i = 0; i < font.glyphs_.size(); ++i) {
             uint32_t cp = font.glyphs_[i].codepoint;
-            if (cp < 128) {
+            if (cp < 128)
                 font.ascii_[cp] = static_cast<int>(i);
-            } else {
-                font.sortedCodepoints_.push_back(cp);
-                font.sortedIndices_.push_back(static_cast<int>(i));
-            }
+            else
+                beyondAscii.emplace_back(cp, static_cast<int>(i));
+        }
+        std::sort(beyondAscii.begin(), beyondAscii.end());
+        for (const auto& [cp, index] : beyondAscii) {
+            font.sortedCodepoints_.push_back(cp);
+            font.sortedIndices_.push_back(index);
         }
         font.fallback_ = font.IndexOf(0xFFFD) >= 0 ? font.IndexOf(0xFFFD) : font.IndexOf('?');
         if (font.fallback_ < 0) throw std::runtime_error(*paths[f] + ": the font has no '?'");
@@ -402,6 +408,7 @@ std::optional<FontAtlas> FontAtlas::Load(const std::string& path, const std::str
         auto glyphs = static_cast<int>(f->glyphs_.size());
         auto valid = [glyphs](int i) { return i >= 0 && i < glyphs; };
         if (!valid(f->fallback_) || f->sortedCodepoints_.size() != f->sortedIndices_.size() ||
+            !std::is_sorted(f->sortedCodepoints_.begin(), f->sortedCodepoints_.end()) ||
             f->kernKeys_.size() != f->kernValues_.size() ||
             !std::all_of(f->sortedIndices_.begin(), f->sortedIndices_.end(), valid) ||
             !std::all_of(std::begin(f->ascii_), std::end(f->ascii_),

@@ -35,6 +35,10 @@ void ParticleSystem::OnDestroy() {
 }
 
 void ParticleSystem::Play() {
+    PlayAt(transform().position(), transform().up());
+}
+
+void ParticleSystem::PlayAt(Vec3 origin, Vec3 direction) {
     settings_.count = std::max(count, 0);
     settings_.lifetime = lifetime;
     settings_.speed = speed;
@@ -42,11 +46,11 @@ void ParticleSystem::Play() {
     settings_.size = size;
     settings_.gravity = gravity;
     settings_.confetti = confetti;
-    settings_.direction = transform().up();
+    settings_.direction = direction;
     settings_.colors.assign(colors.begin(), colors.end());
     // Repeatable within a run, different per system and per play, and
     // never drawn from the game's own random numbers.
-    burst_.Emit(settings_, transform().position(), SlotIndex() * 7919u + plays_++);
+    burst_.Emit(settings_, origin, SlotIndex() * 7919u + plays_++);
 }
 
 void ParticleSystem::Stop() {

@@ -26,6 +26,10 @@ class ParticleSystem final : public Component, public SceneDrawable {
     bool playOnAwake = true;
 
     void Play();
+    // A burst from a point other than the object's own, thrown along
+    // `direction`: one system serves puffs anywhere without its object
+    // moving.
+    void PlayAt(Vec3 origin, Vec3 direction);
     void Stop();
     bool isPlaying() const { return burst_.alive(); }
     const ParticleBurst& burst() const { return burst_; }

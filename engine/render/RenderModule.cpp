@@ -106,7 +106,7 @@ void RenderModule::Render(Engine& engine) {
     Light* light = Light::active();
     r.SetLight(light && InEngine(engine, *light) ? light->Settings() : DirectionalLight{});
     r.BeginFrame(engine.platform().ScreenWidth(), engine.platform().ScreenHeight(),
-                 camera ? camera->view() : CameraView{});
+                 camera ? camera->shownView() : CameraView{});
     frameOpen_ = true;
     MeshGrid& grid = MeshGrid::Get();
     grid.Refresh();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,35 +41,41 @@ TEST(Check, FivePlantedFaultsInThreeFilesAreAllListedOnceWithTheirLines) {
     TempDir dir("haul-check");
     const fs::path assets = dir.path() / "assets";
     fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    // Each problem is listed as "file:line: rest", the line where the planted
+    // text stands in the file.
     struct Fault {
         const char* file;
         const char* from;
         const char* to;
-        const char* line;  // what the listing says of it
+        const char* rest;  // what the listing says of it after the line
     };
     const Fault faults[] = {
         {"scenes/loading_and_driving.json", R"("mesh": "Box", "color": "#5a9e3f")",
          R"("mesh": "plane", "color": "#5a9e3f")",
-         "scenes/loading_and_driving.json:12: Ground: MeshRenderer.mesh: expected a mesh name"},
+         "Ground: MeshRenderer.mesh: expected a mesh name"},
         {"scenes/loading_and_driving.json", R"("mesh": "Box", "color": "#e9d8a6")",
-         R"("mesh": "Box", "colr": "#e9d8a6")",
-         "scenes/loading_and_driving.json:15: Shore: MeshRenderer.colr: unknown field"},
+         R"("mesh": "Box", "colr": "#e9d8a6")", "Shore: MeshRenderer.colr: unknown field"},
         {"templates/scenery/tree.json", R"("color": "#3aa655")", R"("color": "#zzzzzz")",
-         "templates/scenery/tree.json:7: Tree/Crown: MeshRenderer.color: expected a colour"},
+         "Tree/Crown: MeshRenderer.color: expected a colour"},
         {"templates/scenery/tree.json",
          R"({"type": "MeshRenderer", "mesh": "Sphere", "color": "#46b964"})",
          R"({"type": "MeshRendrer", "mesh": "Sphere", "color": "#46b964"})",
-         "templates/scenery/tree.json:9: Tree/CrownTop: components[0]: unknown component type "
-         "'MeshRendrer'"},
+         "Tree/CrownTop: components[0]: unknown component type 'MeshRendrer'"},
         {"scenes/shop.json", R"("moneyText": "@MoneyText")", R"("moneyText": "@MoneyTxt")",
-         "scenes/shop.json:590: Shop: UpgradeSceneController.moneyText: dangling reference "
-         "'@MoneyTxt'"},
+         "Shop: UpgradeSceneController.moneyText: dangling reference '@MoneyTxt'"},
+    };
+    auto listed = [&](const Fault& f) {
+        const std::string text = testrun::ReadFile((assets / f.file).string());
+        const size_t at = text.find(f.to);
+        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+        return std::string(f.file) + ":" + std::to_string(line) + ": " + f.rest;
     };
     for (const Fault& f : faults) Plant(assets / f.file, f.from, f.to);
     testrun::Outcome run = testrun::RunHaul({"--check", "--assets", assets.string()}, dir);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 2);
-    for (const Fault& f : faults) EXPECT_NE(run.out.find(f.line), std::string::npos) << f.line;
+    for (const Fault& f : faults)
+        EXPECT_NE(run.out.find(listed(f)), std::string::npos) << listed(f) << "\n" << run.out;
     // Nothing else: the levels and scenes that place the broken tree do not repeat it.
     std::istringstream lines(run.out);
     int count = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/Log.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "tests/support/OffscreenTestPlatform.h"
 #include "tests/support/SdlTestEvents.h"
@@ -110,6 +111,17 @@ TEST_F(SdlPlatformTest, PausesAreReportedOncePerChange) {
     EXPECT_EQ(events.pauseChanges, (std::vector<bool>{true, false}));
     Frame();
     EXPECT_TRUE(events.pauseChanges.empty());
+}
+
+TEST_F(SdlPlatformTest, AMotorIsLookedForOnTheFirstBuzzOnlyAndItsAbsenceSaidOnce) {
+    Log::Capture log;
+    platform->Vibrate({0.05f, 0.8f});
+    platform->Vibrate({0.05f, 0.8f});
+    Frame();
+    // This machine has no vibration motor; a phone or a controller would be named.
+    const int said = log.Count("vibration: ");
+    EXPECT_EQ(said, 1) << "looked for once, not on every buzz";
+    EXPECT_EQ(log.ErrorCount(), 0);
 }
 
 TEST_F(SdlPlatformTest, QuitEventAsksToQuit) {

@@ -70,6 +70,17 @@ TEST(Font, UnknownCharactersDrawTheStandIn) {
     EXPECT_FALSE(f.Glyph(' ').visible);
 }
 
+TEST(Font, EverySymbolBeyondAsciiIsFoundWhateverOrderItWasBakedIn) {
+    // The minus sign was baked after the arrows: a lookup that took the
+    // bake order for sorted order drew the stand-in for it.
+    for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+        const Font* f = &FontAtlas::Default().font(style);
+        for (uint32_t cp : {0xA2u, 0xD7u, 0x2013u, 0x20ACu, 0x2190u, 0x2193u, 0x2212u, 0x2714u}) {
+            EXPECT_EQ(f->Glyph(cp).codepoint, cp) << std::hex << cp;
+        }
+    }
+}
+
 struct Bounds {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     int glyphs = 0;

@@ -67,6 +67,14 @@ class HeadlessPlatform : public Platform {
     double Now() const override;
     std::optional<float> FrameDelta() const override { return delta_; }
     bool HasGraphics() const override { return false; }
+    // No motor: the requests are counted, and the last one kept, so a test
+    // (or a headless run) sees what would have buzzed.
+    void Vibrate(const HapticPulse& pulse) override {
+        ++vibrations_;
+        lastVibration_ = pulse;
+    }
+    int vibrations() const { return vibrations_; }
+    const HapticPulse& lastVibration() const { return lastVibration_; }
 
   private:
     void Queue(int frame, ScriptEvent::Kind kind, Vec2 position = {}, std::string target = {},
@@ -86,6 +94,8 @@ class HeadlessPlatform : public Platform {
     std::vector<std::pair<int, float>> deltas_;
     size_t nextDelta_ = 0;
     std::optional<float> delta_;
+    int vibrations_ = 0;
+    HapticPulse lastVibration_;
 };
 
 }  // namespace haul

@@ -30,6 +30,7 @@ class RecordingPlatform : public Platform {
     bool SetClipboardText(const std::string& text) override {
         return inner_->SetClipboardText(text);
     }
+    void Vibrate(const HapticPulse& pulse) override { inner_->Vibrate(pulse); }
 
     Platform& inner() { return *inner_; }
 

@@ -29,6 +29,7 @@ class ScriptedPlatform : public Platform {
     bool SetClipboardText(const std::string& text) override {
         return inner_->SetClipboardText(text);
     }
+    void Vibrate(const HapticPulse& pulse) override { inner_->Vibrate(pulse); }
 
   private:
     std::unique_ptr<Platform> inner_;

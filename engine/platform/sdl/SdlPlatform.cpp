@@ -12,6 +12,7 @@
 #include "engine/gl/GlFunctions.h"
 #include "engine/platform/sdl/PauseState.h"
 #include "engine/platform/sdl/PrimaryTouch.h"
+#include "engine/platform/sdl/SdlRumble.h"
 
 namespace haul {
 
@@ -39,6 +40,7 @@ class SdlPlatform final : public Platform {
     bool SetClipboardText(const std::string& text) override {
         return SDL_SetClipboardText(text.c_str()) == 0;
     }
+    void Vibrate(const HapticPulse& pulse) override { rumble_.Play(pulse); }
 
   private:
     bool TryCreate(const SdlPlatformOptions& options, const ContextRequest& request,
@@ -57,6 +59,7 @@ class SdlPlatform final : public Platform {
     Uint64 counterFrequency_ = 1;
     PrimaryTouch primary_;
     PauseState pause_;
+    SdlRumble rumble_;
 
     // Background/foreground arrive through the event watch, which may run on
     // another thread on phones; the frame drains them.
@@ -180,6 +183,7 @@ void SdlPlatform::Release() {
 
 SdlPlatform::~SdlPlatform() {
     SDL_DelEventWatch(&SdlPlatform::WatchAppEvents, this);
+    rumble_.Close();
     Release();
     SDL_Quit();
 }

@@ -42,6 +42,9 @@ class PagePlatform final : public Platform {
     bool SetClipboardText(const std::string& text) override {
         return inner_->SetClipboardText(text);
     }
+    // The page's vibration API where the browser has one (phones' browsers
+    // mostly; never while the page is hidden).
+    void Vibrate(const HapticPulse& pulse) override;
 
   private:
     enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4, kGraphicsLost = 8 };
