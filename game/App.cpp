@@ -281,7 +281,9 @@ std::optional<int> App::Init() {
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
+#ifndef HAUL_WITHOUT_DEBUG_GUI
         engine.AddModule(std::make_unique<GuiModule>());
+#endif
         AudioOptions audio;
         audio.openDevice = !cl.headless;
         audio.forceMute = cl.mute;

@@ -25,7 +25,9 @@ void RegisterAllComponents() {
     RegisterDrivingComponents(r);
     RegisterShopComponents(r);
     RegisterAnalyticsComponents(r);
+#ifndef HAUL_WITHOUT_DEBUG_GUI
     RegisterDebugComponents(r);
+#endif
 }
 
 }  // namespace haul
