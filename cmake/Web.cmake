@@ -114,15 +114,22 @@ function(haul_web_page target)
     ${preload})
   # A changed asset repackages the program's data.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
-  set(site ${CMAKE_BINARY_DIR}/site)
-  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site}
+  set(program ${CMAKE_BINARY_DIR}/program)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${program}
     LINK_DEPENDS "${platform}/Storage.js;${assets};${HAUL_WEB_FONT_ATLAS}")
-  set(copied)
-  foreach(file index.html page.css page.js)
-    add_custom_command(OUTPUT ${site}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${page}/${file} ${site}/${file}
-      DEPENDS ${page}/${file})
-    list(APPEND copied ${site}/${file})
-  endforeach()
-  add_custom_target(${target}_page ALL DEPENDS ${copied})
+  # The site: the program, the page and the icons under content-digest names,
+  # with the page, manifest and service worker that name them
+  # (scripts/make-web-site). The icons are the game's own drawing, made by
+  # the native program before this build (scripts/build web).
+  set(icons ${CMAKE_BINARY_DIR}/icons)
+  set(page_files index.html page.css page.js sw.js manifest.webmanifest)
+  list(TRANSFORM page_files PREPEND ${page}/)
+  set(stamp ${CMAKE_BINARY_DIR}/site-files.json)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/make-web-site
+      ${program} ${page} ${icons} ${CMAKE_BINARY_DIR}/site
+    DEPENDS ${target} ${page_files} ${icons}/icon-512.png
+      ${PROJECT_SOURCE_DIR}/scripts/make-web-site
+    COMMENT "Putting the site together")
+  add_custom_target(${target}_site ALL DEPENDS ${stamp})
 endfunction()

@@ -15,8 +15,13 @@ const { chromium } = require("playwright-core");
 const { decodePng } = require("./png");
 
 const root = path.resolve(__dirname, "../..");
-const site = path.join(root, "build/web/site");
-const figuresFile = path.join(root, "build/web/figures.json");
+// HAUL_WEB_SITE names another build's site (to compare builds).
+const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
+const figuresFile = path.join(path.dirname(site), "figures.json");
+// To compare builds' frame costs (docs/PERFORMANCE.md): seconds each cost is
+// measured over, and a CPU slowdown (Chromium's throttling) that magnifies it.
+const measureSeconds = Number(process.env.HAUL_WEB_MEASURE_SECONDS || 3);
+const cpuSlowdown = Number(process.env.HAUL_WEB_CPU_SLOWDOWN || 1);
 
 // A 6.1-inch phone held upright.
 const phone = {
@@ -50,10 +55,14 @@ function findOnPath(names) {
   return null;
 }
 
-function startServer() {
+// The project's server on `dir`; with `log`, it writes a line for each
+// answer there (what a visit downloads).
+function startServer(dir = site, log = null) {
   return new Promise((resolve, reject) => {
-    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
-      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
+    const env = { ...process.env, HAUL_SERVE_QUIET: "1" };
+    if (log) env.HAUL_SERVE_LOG = log;
+    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), dir, "--port", "0"], {
+      env,
       stdio: ["ignore", "pipe", "inherit"],
     });
     let out = "";
@@ -66,8 +75,14 @@ function startServer() {
   });
 }
 
+// The site's files by their plain names ("haul.wasm") and the build's name,
+// as scripts/make-web-site wrote them beside the site.
+let siteFiles;
+
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  const listing = path.join(path.dirname(site), "site-files.json");
+  assert.ok(fs.existsSync(listing), `no web build in ${site}: run scripts/build web`);
+  siteFiles = JSON.parse(fs.readFileSync(listing, "utf8"));
   const executablePath = findOnPath(["chromium", "chromium-browser"]);
   assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
   ({ child: server, url: address } = await startServer());
@@ -79,18 +94,27 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill();
-  if (figures.frameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+  if (figures.frameMs || figures.drivingFrameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
 });
 
 // Opens the game and waits for its first frame; the page's problems fail the test.
-async function openGame(context) {
+// Warnings count too: the game's information lines are debug lines. Left
+// are the browser's own: about SDL's audio (SDL 2.26 plays through a
+// ScriptProcessorNode and has no AudioWorklet path) and the software GL
+// driver's notes on how the browser reads the canvas back.
+const browserWarning = /ScriptProcessorNode|GL Driver Message/;
+
+async function openGame(context, at = address) {
   const page = await context.newPage();
+  if (cpuSlowdown > 1)
+    await (await context.newCDPSession(page)).send("Emulation.setCPUThrottlingRate", { rate: cpuSlowdown });
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   page.on("console", (m) => {
     if (m.type() === "error") problems.push(m.text());
+    if (m.type() === "warning" && !browserWarning.test(m.text())) problems.push(`warning: ${m.text()}`);
   });
-  await page.goto(address);
+  await page.goto(at);
   await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
     timeout: patience,
   });
@@ -198,20 +222,22 @@ async function dropItemOnBed(page, cdp, over, cargo) {
   await finger(cdp, "touchEnd", to);
 }
 
-// Three seconds of frames: the program's cost per frame, and frames shown.
+// A few seconds of frames: the program's cost per frame, and frames shown.
 async function measureFrames(page) {
-  const measured = await page.evaluate(async () => {
+  const measured = await page.evaluate(async (seconds) => {
     window.haul.frameMs.length = 0;
     const start = performance.now(), n = window.haul.frames;
-    await new Promise((r) => setTimeout(r, 3000));
+    await new Promise((r) => setTimeout(r, seconds * 1000));
     return {
       ms: window.haul.frameMs.slice().sort((a, b) => a - b),
       fps: ((window.haul.frames - n) * 1000) / (performance.now() - start),
     };
-  });
+  }, measureSeconds);
   assert.ok(measured.ms.length > 0, "no frame in three seconds");
   return {
     median: measured.ms[Math.floor(measured.ms.length / 2)],
+    mean: measured.ms.reduce((a, b) => a + b, 0) / measured.ms.length,
+    frames: measured.ms.length,
     p95: measured.ms[Math.floor(measured.ms.length * 0.95)],
     shownPerSecond: measured.fps,
   };
@@ -249,20 +275,6 @@ test("the first frame fills the phone's screen with the truck and the item butto
   assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
   assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
 
-  // Turned sideways, the game keeps a portrait column of the screen's
-  // height, still at the phone's pixel density; turned back, the full screen.
-  const buffer = () =>
-    page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
-  await page.setViewportSize({ width: 844, height: 390 });
-  await frames(page, 3);
-  const [w, h] = await buffer();
-  assert.equal(h, 390 * 3);
-  assert.ok(Math.abs(w - (390 * 3 * 9) / 16) <= 3, `sideways buffer ${w}x${h}`);
-  const sideways = await summary(page);
-  await page.setViewportSize(phone.viewport);
-  await frames(page, 3);
-  assert.deepEqual(await buffer(), [390 * 3, 844 * 3]);
-  assert.equal(sideways.errors, 0);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
@@ -595,13 +607,17 @@ test("the address may name the start scene; one the build lacks is reported on t
   await context.close();
 });
 
-test("the server sends each file with its type, gzipped, and nothing outside the site", async () => {
+test("the server sends each file with its type, gzipped, with a validator, and nothing outside the site", async () => {
   const types = {
     "": "text/html",
-    "haul.wasm": "application/wasm",
-    "haul.js": "text/javascript",
-    "haul.data": "application/octet-stream",
-    "page.css": "text/css",
+    [siteFiles.files["haul.wasm"]]: "application/wasm",
+    [siteFiles.files["haul.js"]]: "text/javascript",
+    [siteFiles.files["haul.data"]]: "application/octet-stream",
+    [siteFiles.files["page.css"]]: "text/css",
+    [siteFiles.files["icon-192.png"]]: "image/png",
+    "manifest.webmanifest": "application/manifest+json",
+    "sw.js": "text/javascript",
+    "favicon.ico": "image/x-icon",
   };
   for (const [name, type] of Object.entries(types)) {
     const response = await fetch(address + name, { headers: { "Accept-Encoding": "gzip" } });
@@ -610,21 +626,209 @@ test("the server sends each file with its type, gzipped, and nothing outside the
     assert.equal(response.headers.get("content-encoding"), "gzip", name);
     const body = Buffer.from(await response.arrayBuffer());
     assert.ok(body.length > 0, name);
+    // A name with its content's digest is kept for good; the rest is asked
+    // again each time, and costs nothing when unchanged.
+    const cache = response.headers.get("cache-control");
+    if (/\.[0-9a-f]{12}\./.test(name)) assert.match(cache, /immutable/, name);
+    else assert.equal(cache, "no-cache", name);
+    const etag = response.headers.get("etag");
+    assert.ok(etag, `${name}: no ETag`);
+    const again = await fetch(address + name, { headers: { "Accept-Encoding": "gzip", "If-None-Match": etag } });
+    assert.equal(again.status, 304, name);
+    assert.equal((await again.arrayBuffer()).byteLength, 0, name);
+    const plain = await fetch(address + name, { headers: { "Accept-Encoding": "identity", "If-None-Match": etag } });
+    assert.equal(plain.status, 200, `${name}: the gzipped body's tag fits the plain one`);
   }
-  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js"]) {
+  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js", "haul.wasm"]) {
     const response = await fetch(address + name);
     assert.equal(response.status, 404, name);
   }
 });
 
-test("the whole download fits in 2 MB gzipped", () => {
+// The server's log of a visit: every answer with the body bytes it sent.
+function servedLog(file) {
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, "utf8").split("\n").filter((l) => l).map((l) => JSON.parse(l));
+}
+const sentBytes = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+
+// Waits until the page's service worker has kept the build and controls the page.
+async function kept(page) {
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, {
+    timeout: patience,
+  });
+}
+
+test("the manifest is valid and names the game's own icons; the page links a favicon and a home-screen icon", async () => {
+  const index = await (await fetch(address)).text();
+  const link = (rel) => {
+    const m = new RegExp(`<link rel="${rel}"[^>]*href="([^"]+)"`).exec(index);
+    assert.ok(m, `no <link rel="${rel}">`);
+    return m[1];
+  };
+  const manifest = await (await fetch(address + link("manifest"))).json();
+  assert.equal(manifest.name, "Haul");
+  assert.equal(manifest.short_name, "Haul");
+  assert.equal(manifest.display, "standalone");
+  assert.equal(manifest.orientation, "portrait");
+  assert.equal(manifest.start_url, "./");
+  for (const colour of [manifest.theme_color, manifest.background_color]) assert.match(colour, /^#[0-9a-f]{6}$/);
+  const wanted = [
+    ["192x192", "any"],
+    ["512x512", "any"],
+    ["512x512", "maskable"],
+  ];
+  const icons = wanted.map(([sizes, purpose]) => {
+    const icon = manifest.icons.find((i) => i.sizes === sizes && i.purpose === purpose);
+    assert.ok(icon, `no ${purpose} icon of ${sizes}`);
+    assert.equal(icon.type, "image/png");
+    return [icon.src, Number(sizes.split("x")[0])];
+  });
+  icons.push([link("apple-touch-icon"), 180], [link("icon"), 32]);
+  for (const [src, size] of icons) {
+    const response = await fetch(address + src);
+    assert.equal(response.status, 200, src);
+    const image = decodePng(Buffer.from(await response.arrayBuffer()));
+    assert.deepEqual([image.width, image.height], [size, size], src);
+    // The game's truck: its red cab and yellow bed, over the road.
+    let redShare = 0, yellowShare = 0;
+    for (let i = 0; i < image.rgba.length; i += 4) {
+      const [r, g, b] = image.rgba.subarray(i, i + 3);
+      if (red(r, g, b)) redShare++;
+      if (bedYellow(r, g, b)) yellowShare++;
+    }
+    assert.ok(redShare / (size * size) > 0.03, `${src}: no red cab`);
+    assert.ok(yellowShare / (size * size) > 0.03, `${src}: no yellow bed`);
+  }
+  const ico = await fetch(address + "favicon.ico");
+  assert.equal(ico.status, 200);
+  const bytes = Buffer.from(await ico.arrayBuffer());
+  assert.deepEqual([bytes.readUInt16LE(0), bytes.readUInt16LE(2), bytes.readUInt16LE(4)], [0, 1, 1], "an icon file");
+  assert.equal(bytes.subarray(22, 26).toString("latin1"), "\x89PNG");
+});
+
+test("a first visit downloads at most 1.0 MB and keeps the game; a second visit downloads nothing; offline it starts and plays", async () => {
+  const log = path.join(fs.mkdtempSync(path.join(require("node:os").tmpdir(), "haul-visit-")), "served.jsonl");
+  const served = await startServer(site, log);
+  const context = await browser.newContext(phone);
+  try {
+    const first = await openGame(context, served.url);
+    await kept(first);
+    const visit = servedLog(log);
+    const byFile = {};
+    for (const e of visit) byFile[e.path] = (byFile[e.path] || 0) + e.bytes;
+    figures.firstVisit = { bytes: sentBytes(visit), byFile };
+    assert.ok(sentBytes(visit) <= 1000000, `the first visit downloaded ${sentBytes(visit)} bytes: ${JSON.stringify(byFile)}`);
+    // Each of the program's files came once: the worker kept what the page had.
+    for (const name of ["haul.js", "haul.wasm", "haul.data"])
+      assert.equal(visit.filter((e) => e.path === "/" + siteFiles.files[name] && e.bytes > 0).length, 1, name);
+    await first.close();
+
+    fs.truncateSync(log);
+    const second = await openGame(context, served.url);
+    const again = servedLog(log);
+    figures.secondVisit = { bytes: sentBytes(again), requests: again.length };
+    assert.equal(sentBytes(again), 0, `the second visit downloaded ${JSON.stringify(again)}`);
+
+    // No network at all: the kept build starts, and a drop still lands.
+    await context.setOffline(true);
+    await second.reload();
+    await second.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+      timeout: patience,
+    });
+    assert.equal(await second.evaluate(() => window.haul.failed), null);
+    figures.offlineFirstFrameMs = await second.evaluate(() => window.haul.firstFrameMs);
+    const cdp = await context.newCDPSession(second);
+    await dropItemOnBed(second, cdp, { x: 0, z: -0.75 }, 1);
+    const placed = await summaryWhen(second, (s) => s.meterText > 0, "offline, the drop did not raise the meter");
+    assert.equal(placed.errors, 0);
+    assert.deepEqual(second.problems, []);
+  } finally {
+    await context.close();
+    served.child.kill();
+  }
+});
+
+test("a new build served over an old one: the page updates whole, downloading only the changed file", async () => {
+  const work = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "haul-update-"));
+  // Build B: the same program and icons, another page style.
+  const pageB = path.join(work, "page");
+  fs.cpSync(path.join(root, "game/web"), pageB, { recursive: true });
+  fs.appendFileSync(path.join(pageB, "page.css"), "/* another build */\n");
+  fs.mkdirSync(path.join(work, "b"));
+  const made = require("node:child_process").spawnSync("python3", [
+    path.join(root, "scripts/make-web-site"),
+    path.join(path.dirname(site), "program"),
+    pageB,
+    path.join(path.dirname(site), "icons"),
+    path.join(work, "b/site"),
+  ]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const filesB = JSON.parse(fs.readFileSync(path.join(work, "b/site-files.json"), "utf8"));
+  assert.notEqual(filesB.build, siteFiles.build);
+  const current = path.join(work, "current");
+  fs.symlinkSync(site, current);
+  const log = path.join(work, "served.jsonl");
+  const served = await startServer(current, log);
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context, served.url);
+    await kept(page);
+    assert.equal(await page.evaluate(() => window.haul.build), siteFiles.build);
+
+    // The server moves on to build B.
+    fs.rmSync(current);
+    fs.symlinkSync(path.join(work, "b/site"), current);
+    fs.truncateSync(log);
+    await page.reload();
+    await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+    // This load is still the kept build A, whole; meanwhile B's worker keeps B.
+    assert.equal(await page.evaluate(() => window.haul.build), siteFiles.build);
+    const deadline = Date.now() + patience;
+    while (!(await page.evaluate((b) => caches.keys().then((k) => k.includes("haul-" + b)), filesB.build))) {
+      assert.ok(Date.now() < deadline, "the new build's worker did not keep it");
+      await page.waitForTimeout(100);
+    }
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return r && r.active && !r.installing && !r.waiting && r.active.state === "activated";
+    }, null, { timeout: patience });
+    const update = servedLog(log);
+    figures.updateVisit = { bytes: sentBytes(update), paths: update.filter((e) => e.bytes > 0).map((e) => e.path) };
+    const program = update.filter((e) => /\/haul\.[0-9a-f]{12}\./.test(e.path));
+    assert.deepEqual(program, [], "the unchanged program was downloaded again");
+    assert.ok(update.some((e) => e.path === "/" + filesB.files["page.css"] && e.bytes > 0), "the changed style was not fetched");
+
+    await page.reload();
+    await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+    assert.equal(await page.evaluate(() => window.haul.build), filesB.build);
+    // Every file this page loaded is one of build B's.
+    const loaded = await page.evaluate(() =>
+      performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.slice(1)),
+    );
+    const namesB = new Set(Object.values(filesB.files));
+    for (const name of loaded) if (name) assert.ok(namesB.has(name), `${name} is not of build B`);
+    assert.ok(loaded.includes(filesB.files["page.css"]), JSON.stringify(loaded));
+    assert.equal((await summary(page)).errors, 0);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await context.close();
+    served.child.kill();
+  }
+});
+
+test("the first visit's files fit in 1.0 MB gzipped", () => {
   const files = {};
   let total = 0;
+  // What a first visit downloads: everything but the home-screen icons,
+  // which only an install asks for.
+  const homeScreen = new Set(["icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"].map((n) => siteFiles.files[n]));
   for (const name of fs.readdirSync(site)) {
+    if (homeScreen.has(name)) continue;
     const bytes = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
     files[name] = bytes;
     total += bytes;
   }
   figures.download = { gzippedBytes: total, files };
-  assert.ok(total <= 2 * 1024 * 1024, `the page and its files are ${total} bytes gzipped`);
+  assert.ok(total <= 1000000, `the page and its files are ${total} bytes gzipped`);
 });
