@@ -274,9 +274,129 @@ test("the first frame fills the phone's screen with the truck and the item butto
   // The meter's white text near the top, and grass at the sides.
   assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
   assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
-
+  // A long press asks for no menu over the game.
+  const menu = await page.evaluate(() => {
+    const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+    document.getElementById("canvas").dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert.equal(menu, true, "the canvas let the context menu open");
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+const canvasBuffer = (page) =>
+  page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+const turnScreen = (page) =>
+  page.evaluate(() => {
+    const turn = document.getElementById("turn");
+    const box = turn.getBoundingClientRect();
+    return { shown: getComputedStyle(turn).display !== "none", text: turn.innerText, box: [box.width, box.height] };
+  });
+
+test("held sideways, a phone shows the turn-your-phone screen and the game holds still; upright, the same run goes on", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  assert.equal((await turnScreen(page)).shown, false);
+  await dropItemOnBed(page, cdp, { x: 0, z: -0.75 }, 1);
+  const before = await summaryWhen(page, (s) => s.meter > 0 && s.meterText === s.meter, "the meter did not settle");
+
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => window.haul.turnedAway, null, { timeout: patience });
+  const turn = await turnScreen(page);
+  assert.equal(turn.shown, true);
+  assert.match(turn.text, /Turn your phone/);
+  assert.deepEqual(turn.box, [844, 390], "the turn screen covers the page");
+  assert.equal((await summary(page)).paused, true);
+  const framesHeld = await page.evaluate(() => window.haul.frames);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.haul.frames), framesHeld, "the game ran behind the turn screen");
+
+  await page.setViewportSize(phone.viewport);
+  await frames(page, 3);
+  assert.equal((await turnScreen(page)).shown, false);
+  assert.deepEqual(await canvasBuffer(page), [390 * 3, 844 * 3]);
+  const back = await summary(page);
+  assert.equal(back.paused, false);
+  // The same run: nothing was reloaded or started over.
+  for (const key of ["scene", "meter", "meterText", "cargo", "money", "lost", "errors"])
+    assert.equal(back[key], before[key], key);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a desktop window and a tablet held sideways show the portrait game in the middle at full height", async () => {
+  const screens = [
+    { what: "desktop", viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false },
+    { what: "tablet", viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  ];
+  for (const { what, ...profile } of screens) {
+    const context = await browser.newContext(profile);
+    const page = await openGame(context);
+    await frames(page, 2);
+    assert.equal((await turnScreen(page)).shown, false, what);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    });
+    const { width, height } = profile.viewport;
+    const w = (height * 9) / 16;
+    assert.ok(
+      Math.abs(box[0] - (width - w) / 2) <= 1 && box[1] === 0 && Math.abs(box[2] - w) <= 1 && box[3] === height,
+      `${what}: canvas at ${JSON.stringify(box)}`,
+    );
+    assert.equal((await summary(page)).paused, false, what);
+    assert.deepEqual(page.problems, [], what);
+    await context.close();
+  }
+});
+
+// The game's log file in the page's persistent folder.
+const gameLog = (page) => page.evaluate(() => window.Module.FS.readFile("/data/haul.log", { encoding: "utf8" }));
+const installHint = (page) =>
+  page.evaluate(() => {
+    const hint = document.getElementById("install-hint");
+    const button = document.getElementById("install-hint-close").getBoundingClientRect();
+    return { shown: !hint.hidden, text: hint.innerText, button: [button.width, button.height] };
+  });
+
+test("the page asks for persistent storage and logs the answer; the install hint shows once on a tab, never when installed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  await page.waitForFunction(() => window.haul.persisted !== null, null, { timeout: patience });
+  const persisted = await page.evaluate(() => window.haul.persisted);
+  const answer = persisted ? "granted" : "not granted";
+  assert.match(await gameLog(page), new RegExp(`page: persistent storage ${answer} \\(browser tab\\)`));
+
+  // The game tells the page of each finish (game/web/Main.cpp, through
+  // Module.onHaulFinish); the first one on a tab brings the hint.
+  assert.equal((await installHint(page)).shown, false);
+  await page.evaluate(() => window.Module.onHaulFinish());
+  const hint = await installHint(page);
+  assert.equal(hint.shown, true);
+  assert.match(hint.text, /home screen/i);
+  assert.ok(hint.button[0] >= 44 && hint.button[1] >= 44, `the hint's button is ${hint.button}`);
+  await page.tap("#install-hint-close");
+  assert.equal((await installHint(page)).shown, false, "the hint stays after a tap on OK");
+  await page.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(page)).shown, false, "the hint came again");
+  await page.reload();
+  await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+  await page.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(page)).shown, false, "the hint came again after a reload");
+  await context.close();
+
+  // Started from the home screen (Safari's navigator.standalone): no hint.
+  const installed = await browser.newContext(phone);
+  await installed.addInitScript(() => Object.defineProperty(navigator, "standalone", { get: () => true }));
+  const app = await openGame(installed);
+  await app.waitForFunction(() => window.haul.persisted !== null, null, { timeout: patience });
+  assert.match(await gameLog(app), /page: persistent storage (granted|not granted) \(installed app\)/);
+  await app.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(app)).shown, false, "an installed app was told to install");
+  assert.deepEqual(app.problems, []);
+  await installed.close();
 });
 
 test("a finger taps an item button, drags the item over the truck and lets go: the meter rises", async () => {
