@@ -427,11 +427,9 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   await context.close();
 });
 
-test("loaded to the target, the truck drives off when the start button is pressed", async () => {
-  const context = await browser.newContext(phone);
-  const page = await openGame(context);
-  const cdp = await context.newCDPSession(page);
-  // Spots across the bed; five items of at least 100 always reach 500.
+// Drops items across the bed until the meter reaches the target and the
+// start button shows; five items of at least 100 always reach 500.
+async function loadToTarget(page, cdp) {
   const spots = [
     { x: -0.45, z: -1.75 },
     { x: 0.45, z: -1.75 },
@@ -449,13 +447,73 @@ test("loaded to the target, the truck drives off when the start button is presse
   // The button shows once the meter's count reaches the target.
   loaded = await summaryWhen(page, (s) => s.meterShown, `no start button at ${loaded.meter}`);
   assert.equal(loaded.lost, 0);
+  return loaded;
+}
 
+async function pressStartDrive(page, cdp) {
   const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
   assert.ok(start.ui, "no start button on the screen");
   const button = await cssPoint(page, start.ui);
   await finger(cdp, "touchStart", button);
   await frames(page, 2);
   await finger(cdp, "touchEnd", button);
+}
+
+// Every button on the screen at least 44 CSS px each way (a fingertip) and
+// every text's em at least 12 CSS px; returns what was measured.
+async function holdsTheSizeRules(page, where) {
+  const { controls, scale } = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    return { controls: window.haul.ui(), scale: canvas.width / canvas.getBoundingClientRect().width };
+  });
+  assert.ok(controls.some((c) => c.kind === "button"), `${where}: no button on the screen`);
+  assert.ok(controls.some((c) => c.kind === "text"), `${where}: no text on the screen`);
+  for (const c of controls) {
+    const [w, h] = [c.rect[2] / scale, c.rect[3] / scale];
+    if (c.kind === "button")
+      assert.ok(w >= 44 && h >= 44, `${where}: the button ${c.name} is ${w.toFixed(1)} x ${h.toFixed(1)} CSS px`);
+    else assert.ok(c.px / scale >= 12, `${where}: the text "${c.text}" is ${(c.px / scale).toFixed(1)} CSS px`);
+  }
+  return controls;
+}
+
+test("on 320x568, 360x640 and 390x844 phones every button takes a fingertip and every text is 12 px or more", async () => {
+  const phones = [
+    { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 },
+    { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  ];
+  for (const profile of phones) {
+    const where = `${profile.viewport.width}x${profile.viewport.height}`;
+    const context = await browser.newContext({ ...phone, ...profile });
+    const page = await openGame(context);
+    const cdp = await context.newCDPSession(page);
+    await frames(page, 3);
+    const loading = await holdsTheSizeRules(page, `${where}, loading`);
+    assert.equal(loading.filter((c) => c.name === "ItemButton").length, 6, `${where}: six item buttons`);
+    assert.ok(loading.some((c) => c.name === "SoundButton"), `${where}: no sound button`);
+    await loadToTarget(page, cdp);
+    const ready = await holdsTheSizeRules(page, `${where}, loaded`);
+    assert.ok(ready.some((c) => c.name === "StartDriveButton"), `${where}: no start button measured`);
+    await pressStartDrive(page, cdp);
+    await summaryWhen(page, (s) => s.driveState === 1, `${where}: the drive did not start`);
+    const drive = await holdsTheSizeRules(page, `${where}, driving`);
+    assert.ok(drive.some((c) => c.name === "GearLever"), `${where}: no gear lever measured`);
+    await reopen(page, "?scene=1");
+    const shop = await holdsTheSizeRules(page, `${where}, shop`);
+    for (const name of ["UpgradeButton", "NextGameButton", "SoundButton"])
+      assert.ok(shop.some((c) => c.name === name), `${where}: no ${name} in the shop`);
+    assert.deepEqual(page.problems, [], where);
+    await context.close();
+  }
+});
+
+test("loaded to the target, the truck drives off when the start button is pressed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  await loadToTarget(page, cdp);
+  await pressStartDrive(page, cdp);
   const driving = await summaryWhen(page, (s) => s.driveState === 1 && s.speed > 0, "the truck did not drive");
   const from = driving.truck;
   figures.drivingFrameMs = await measureFrames(page);
