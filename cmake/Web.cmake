@@ -9,6 +9,13 @@ if(NOT EXISTS ${web_prefix}/lib/libSDL2.a)
   message(FATAL_ERROR "no web libraries in ${web_prefix}: run scripts/build web")
 endif()
 
+# -O2 for the program and its link (it comes after the build type's -O3):
+# built for size, -Os and -Oz made the driving frame two to four times as
+# costly, and -O3 is larger than -O2 for no frame time measured
+# (docs/PERFORMANCE.md).
+add_compile_options(-O2)
+add_link_options(-O2)
+
 # Exceptions carry data errors and component failures, as natively.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

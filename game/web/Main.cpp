@@ -114,6 +114,14 @@ std::string RectJson(const Rect& r) {
            ", " + std::to_string(r.h) + "]";
 }
 
+// Where a world point is drawn on the screen.
+std::optional<Vec2> Drawn(Vec3 point) {
+    Camera* camera = Camera::main();
+    if (!camera) return std::nullopt;
+    Vec3 s = camera->WorldToScreenPoint(point);
+    return Vec2{s.x, s.y};
+}
+
 // Where a finger touches the drag surface straight above a world point.
 std::optional<Vec2> FingerAbove(float x, float z) {
     Camera* camera = Camera::main();
@@ -131,9 +139,10 @@ std::optional<Vec2> FingerAbove(float x, float z) {
 extern "C" {
 
 // Screen points, in drawing-buffer pixels, for the browser test's fingers:
-// the centre of the named UI object, and in the loading scene the item's
-// spawn point and the drag surface over the world point (x, z).
-EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z) {
+// the centre of the named UI object, in the loading scene the item's spawn
+// point and the drag surface over the world point (x, z), and where the
+// world point (x, y, z) is drawn.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z, float y) {
     using namespace haul;
     if (!game || !game->app->engine()) return "{}";
     Engine& engine = *game->app->engine();
@@ -145,7 +154,8 @@ EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, fl
                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
                               static_cast<float>(engine.platform().ScreenHeight())}) +
                    ", \"ui\": " + Point(FindUiCenter(engine, uiName ? uiName : "")) +
-                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) + "}";
+                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) +
+                   ", \"drawn\": " + Point(Drawn({x, y, z})) + "}";
     return game->answer.c_str();
 }
 

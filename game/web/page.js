@@ -30,16 +30,16 @@
       if (!window.Module || !Module._haul_web_summary) return null;
       return JSON.parse(Module.UTF8ToString(Module._haul_web_summary()));
     },
-    // Screen points for a finger: the named UI object ("ItemButton#0"), and
-    // in the loading scene the item's spawn point and the drag surface over
-    // the world point (x, z).
-    locate: function (uiName, x, z) {
+    // Screen points for a finger: the named UI object ("ItemButton#0"), in
+    // the loading scene the item's spawn point and the drag surface over the
+    // world point (x, z), and where the world point (x, y, z) is drawn.
+    locate: function (uiName, x, z, y) {
       if (!window.Module || !Module._haul_web_locate) return null;
       var bytes = Module.lengthBytesUTF8(uiName) + 1;
       var at = Module._malloc(bytes);
       Module.stringToUTF8(uiName, at, bytes);
       try {
-        return JSON.parse(Module.UTF8ToString(Module._haul_web_locate(at, x || 0, z || 0)));
+        return JSON.parse(Module.UTF8ToString(Module._haul_web_locate(at, x || 0, z || 0, y || 0)));
       } finally {
         Module._free(at);
       }

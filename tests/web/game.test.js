@@ -186,12 +186,15 @@ async function canvasPixels(page) {
 
 // A finger taps the first item button, then drags the spawned item from
 // its spawn point to over the world point `over` on the bed and lets go;
-// `cargo` is the size of the cargo list once the item is spawned.
-async function dropItemOnBed(page, cdp, over, cargo) {
+// `cargo` is the size of the cargo list once the item is spawned. With
+// `aim` "drawn" the finger ends where the point (x, y, z) is drawn instead,
+// as a player's eye would aim it.
+async function dropItemOnBed(page, cdp, over, cargo, aim = "over") {
   // The item row slides back into view after a drop; on a slow software
   // renderer that takes many wall-clock seconds, so the button is located
   // once it has stopped moving.
-  const locate = () => page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  const locate = () =>
+    page.evaluate(([x, z, y]) => window.haul.locate("ItemButton#0", x, z, y), [over.x, over.z, over.y || 0]);
   let spots = await locate();
   const deadline = Date.now() + patience;
   while (Date.now() < deadline) {
@@ -201,7 +204,7 @@ async function dropItemOnBed(page, cdp, over, cargo) {
     spots = again;
     if (still && spots.ui) break;
   }
-  assert.ok(spots.ui && spots.spawn && spots.over, `screen points missing: ${JSON.stringify(spots)}`);
+  assert.ok(spots.ui && spots.spawn && spots[aim], `screen points missing: ${JSON.stringify(spots)}`);
   const button = await cssPoint(page, spots.ui);
   await finger(cdp, "touchStart", button);
   await frames(page, 2);
@@ -210,7 +213,7 @@ async function dropItemOnBed(page, cdp, over, cargo) {
 
   // The item follows the finger's displacement over the drag surface.
   const from = await cssPoint(page, spots.spawn);
-  const to = await cssPoint(page, spots.over);
+  const to = await cssPoint(page, spots[aim]);
   await finger(cdp, "touchStart", from);
   await frames(page, 2);
   for (let step = 1; step <= 8; step++) {
@@ -503,6 +506,41 @@ test("on 320x568, 360x640 and 390x844 phones every button takes a fingertip and 
     const shop = await holdsTheSizeRules(page, `${where}, shop`);
     for (const name of ["UpgradeButton", "NextGameButton", "SoundButton"])
       assert.ok(shop.some((c) => c.name === name), `${where}: no ${name} in the shop`);
+    assert.deepEqual(page.problems, [], where);
+    await context.close();
+  }
+});
+
+test("a finger that ends where the bed is drawn lands the item aboard, on three phones", async () => {
+  // The bed floor's top as drawn: its middle, and two points towards its
+  // far side. (The item is held 0.9 m over the floor: it lands about a
+  // metre nearer the camera than the point it is drawn over, so a finger
+  // at the bed's near rim still misses.)
+  const bed = [
+    { x: 0, y: 1.1, z: -0.75 },
+    { x: -0.5, y: 1.1, z: -0.3 },
+    { x: -0.3, y: 1.1, z: 0.3 },
+  ];
+  const phones = [
+    { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 },
+    { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  ];
+  for (const profile of phones) {
+    const where = `${profile.viewport.width}x${profile.viewport.height}`;
+    const context = await browser.newContext({ ...phone, ...profile });
+    const page = await openGame(context);
+    const cdp = await context.newCDPSession(page);
+    let placed = await summary(page);
+    for (const [i, spot] of bed.entries()) {
+      const before = placed.meter;
+      await dropItemOnBed(page, cdp, spot, i + 1, "drawn");
+      placed = await summaryWhen(page, (s) => s.meter > before, `${where}: the item aimed at ${JSON.stringify(spot)} did not land`);
+    }
+    await page.waitForTimeout(1000);
+    const settled = await summary(page);
+    assert.equal(settled.lost, 0, `${where}: an item fell off`);
+    assert.equal(settled.cargo, bed.length, where);
     assert.deepEqual(page.problems, [], where);
     await context.close();
   }
