@@ -201,7 +201,9 @@
     applyTurn();
     if ("serviceWorker" in navigator && window.isSecureContext) {
       Promise.all(copies).then(function () {
-        return navigator.serviceWorker.register("sw.js");
+        // The worker's script goes through the HTTP cache: its ETag makes
+        // an unchanged one a "304 Not Modified" (the server sends it no-cache).
+        return navigator.serviceWorker.register("sw.js", { updateViaCache: "all" });
       }).then(function (registration) {
         haul.worker = registration;
         // Each start looks for a newer build; it takes over at the next start.

@@ -94,7 +94,9 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill();
-  if (figures.frameMs || figures.drivingFrameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+  // Whatever this run measured (a run of some tests writes their figures).
+  const measured = Object.values(figures).some((v) => v !== null && !(Array.isArray(v) && v.length === 0));
+  if (measured) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
 });
 
 // Opens the game and waits for its first frame; the page's problems fail the test.
