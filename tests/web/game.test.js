@@ -945,8 +945,14 @@ test("a first visit downloads at most 1.0 MB and keeps the game; a second visit 
     fs.truncateSync(log);
     const second = await openGame(context, served.url);
     const again = servedLog(log);
-    figures.secondVisit = { bytes: sentBytes(again), requests: again.length };
-    assert.equal(sentBytes(again), 0, `the second visit downloaded ${JSON.stringify(again)}`);
+    figures.secondVisit = { bytes: sentBytes(again), requests: again.map((e) => `${e.path} ${e.status}`) };
+    // Nothing of the build comes again. The one answer a start may cost is
+    // the browser's check of the worker's script: a 304 against its ETag
+    // (the server test above), though in these headless runs the check
+    // sometimes comes without a validator and gets the 1.4 KB script.
+    const files = again.filter((e) => e.path !== "/sw.js");
+    assert.equal(sentBytes(files), 0, `the second visit downloaded ${JSON.stringify(again)}`);
+    assert.ok(again.length - files.length <= 1, `the worker's script was fetched more than once: ${JSON.stringify(again)}`);
 
     // No network at all: the kept build starts, and a drop still lands.
     await context.setOffline(true);
