@@ -9,6 +9,13 @@ if(NOT EXISTS ${web_prefix}/lib/libSDL2.a)
   message(FATAL_ERROR "no web libraries in ${web_prefix}: run scripts/build web")
 endif()
 
+# -O2 for the program and its link (it comes after the build type's -O3):
+# built for size, -Os and -Oz made the driving frame two to four times as
+# costly, and -O3 is larger than -O2 for no frame time measured
+# (docs/PERFORMANCE.md).
+add_compile_options(-O2)
+add_link_options(-O2)
+
 # Exceptions carry data errors and component failures, as natively.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -64,14 +71,34 @@ set_target_properties(ImGui::ImGui PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${web_prefix}/include/imgui;${web_prefix}/include/imgui/backends"
   INTERFACE_COMPILE_DEFINITIONS IMGUI_IMPL_OPENGL_ES3)
 
-# The fonts are packaged with the page at the paths the program reads them from.
+# The page ships the font atlas baked from these files, not the files: the
+# atlas is a seventh of their download. The bake runs on the build machine,
+# so its program is compiled there with the host's compiler and libstb (a
+# WebAssembly program cannot run as a build step here).
 set(DEJAVU_SANS_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(DEJAVU_SANS_BOLD_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+find_program(HAUL_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(HAUL_WEB_FONT_ATLAS ${CMAKE_BINARY_DIR}/generated/fonts.atlas)
+set(HAUL_WEB_FONT_ATLAS_PACKAGED /fonts.atlas)
+set(host_baker ${CMAKE_BINARY_DIR}/generated/host-bake-font-atlas)
+set(bake_sources ${PROJECT_SOURCE_DIR}/engine/render/bake/BakeFontAtlas.cpp
+  ${PROJECT_SOURCE_DIR}/engine/render/Font.cpp)
+add_custom_command(OUTPUT ${HAUL_WEB_FONT_ATLAS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${HAUL_HOST_CXX} -std=c++20 -O2 -DGLM_FORCE_RADIANS -DGLM_ENABLE_EXPERIMENTAL
+    "-DHAUL_FONT_PATH=\"${DEJAVU_SANS_FONT}\"" "-DHAUL_FONT_BOLD_PATH=\"${DEJAVU_SANS_BOLD_FONT}\""
+    -I${PROJECT_SOURCE_DIR} -isystem /usr/include/stb ${bake_sources} -lstb -pthread
+    -o ${host_baker}
+  COMMAND ${host_baker} ${HAUL_WEB_FONT_ATLAS} ${DEJAVU_SANS_FONT} ${DEJAVU_SANS_BOLD_FONT}
+  DEPENDS ${bake_sources} ${PROJECT_SOURCE_DIR}/engine/render/Font.h
+    ${DEJAVU_SANS_FONT} ${DEJAVU_SANS_BOLD_FONT}
+  COMMENT "Baking the font atlas on the build machine" VERBATIM)
+add_custom_target(haul_web_font_atlas DEPENDS ${HAUL_WEB_FONT_ATLAS})
 
 file(WRITE ${CMAKE_BINARY_DIR}/library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
 # Turns the game's program into the site: the program, its data package
-# (the assets and the fonts, preloaded as one file) and our own page (no
+# (the assets and the font atlas, preloaded as one file) and our own page (no
 # emscripten shell), in build/web/site.
 function(haul_web_page target)
   set(page ${PROJECT_SOURCE_DIR}/game/web)
@@ -79,10 +106,9 @@ function(haul_web_page target)
   # The page's animation frames run the game instead of main's loop.
   set_property(TARGET ${target} PROPERTY SOURCES ${page}/Main.cpp)
   # SHELL: keeps each repeated --preload-file with its argument.
-  set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets")
-  foreach(font ${DEJAVU_SANS_FONT} ${DEJAVU_SANS_BOLD_FONT})
-    list(APPEND preload "SHELL:--preload-file ${font}@${font}")
-  endforeach()
+  set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${HAUL_WEB_FONT_ATLAS}@${HAUL_WEB_FONT_ATLAS_PACKAGED}")
+  add_dependencies(${target} haul_web_font_atlas)
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
@@ -95,15 +121,22 @@ function(haul_web_page target)
     ${preload})
   # A changed asset repackages the program's data.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
-  set(site ${CMAKE_BINARY_DIR}/site)
-  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${platform}/Storage.js;${assets}")
-  set(copied)
-  foreach(file index.html page.css page.js)
-    add_custom_command(OUTPUT ${site}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${page}/${file} ${site}/${file}
-      DEPENDS ${page}/${file})
-    list(APPEND copied ${site}/${file})
-  endforeach()
-  add_custom_target(${target}_page ALL DEPENDS ${copied})
+  set(program ${CMAKE_BINARY_DIR}/program)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${program}
+    LINK_DEPENDS "${platform}/Storage.js;${assets};${HAUL_WEB_FONT_ATLAS}")
+  # The site: the program, the page and the icons under content-digest names,
+  # with the page, manifest and service worker that name them
+  # (scripts/make-web-site). The icons are the game's own drawing, made by
+  # the native program before this build (scripts/build web).
+  set(icons ${CMAKE_BINARY_DIR}/icons)
+  set(page_files index.html page.css page.js sw.js manifest.webmanifest)
+  list(TRANSFORM page_files PREPEND ${page}/)
+  set(stamp ${CMAKE_BINARY_DIR}/site-files.json)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/make-web-site
+      ${program} ${page} ${icons} ${CMAKE_BINARY_DIR}/site
+    DEPENDS ${target} ${page_files} ${icons}/icon-512.png
+      ${PROJECT_SOURCE_DIR}/scripts/make-web-site
+    COMMENT "Putting the site together")
+  add_custom_target(${target}_site ALL DEPENDS ${stamp})
 endfunction()

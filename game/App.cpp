@@ -328,7 +328,9 @@ std::optional<int> App::Init() {
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
         engine.AddModule(std::make_unique<SaveNoteModule>());
+#ifndef HAUL_WITHOUT_DEBUG_GUI
         engine.AddModule(std::make_unique<GuiModule>());
+#endif
         AudioOptions audio;
         audio.openDevice = !cl.headless;
         audio.forceMute = cl.mute;

@@ -28,7 +28,9 @@ void RegisterAllComponents() {
     RegisterLevelsComponents(r);
     RegisterShopComponents(r);
     RegisterAnalyticsComponents(r);
+#ifndef HAUL_WITHOUT_DEBUG_GUI
     RegisterDebugComponents(r);
+#endif
     RegisterFeelComponents(r);
 }
 

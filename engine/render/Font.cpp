@@ -378,6 +378,15 @@ bool FontAtlas::Save(const std::string& path, const std::string& regularPath,
 
 std::optional<FontAtlas> FontAtlas::Load(const std::string& path, const std::string& regularPath,
                                          const std::string& boldPath) {
+    return Read(path, &regularPath, &boldPath);
+}
+
+std::optional<FontAtlas> FontAtlas::LoadShipped(const std::string& path) {
+    return Read(path, nullptr, nullptr);
+}
+
+std::optional<FontAtlas> FontAtlas::Read(const std::string& path, const std::string* regularPath,
+                                         const std::string* boldPath) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -385,7 +394,14 @@ std::optional<FontAtlas> FontAtlas::Load(const std::string& path, const std::str
     char magic[8] = {};
     AtlasStamp stamp;
     if (!r.Value(magic) || std::memcmp(magic, kAtlasMagic, sizeof magic) != 0) return std::nullopt;
-    if (!r.Value(stamp) || !(stamp == StampFor(regularPath, boldPath))) return std::nullopt;
+    if (!r.Value(stamp)) return std::nullopt;
+    AtlasStamp expected = StampFor(regularPath ? *regularPath : "", boldPath ? *boldPath : "");
+    if (!regularPath) {
+        // Shipped alone: the font files' sizes are the stamp's own.
+        expected.regularBytes = stamp.regularBytes;
+        expected.boldBytes = stamp.boldBytes;
+    }
+    if (!(stamp == expected)) return std::nullopt;
     FontAtlas atlas;
     constexpr uint64_t kMaxEntries = 1u << 24;
     if (!r.Value(atlas.width_) || !r.Value(atlas.height_) || atlas.width_ <= 0 ||
@@ -420,7 +436,16 @@ std::optional<FontAtlas> FontAtlas::Load(const std::string& path, const std::str
 }
 
 const FontAtlas& FontAtlas::Default() {
-#ifdef HAUL_FONT_ATLAS_PATH
+#if defined(HAUL_FONT_ATLAS_SHIPPED)
+    // The browser build packages the atlas instead of the two font files.
+    static const FontAtlas atlas = [] {
+        std::optional<FontAtlas> shipped = LoadShipped(HAUL_FONT_ATLAS_SHIPPED);
+        if (!shipped)
+            throw std::runtime_error(std::string(HAUL_FONT_ATLAS_SHIPPED) +
+                                     ": the font atlas is missing or damaged");
+        return std::move(*shipped);
+    }();
+#elif defined(HAUL_FONT_ATLAS_PATH)
     static const FontAtlas atlas = [] {
         if (std::optional<FontAtlas> baked =
                 Load(HAUL_FONT_ATLAS_PATH, HAUL_FONT_PATH, HAUL_FONT_BOLD_PATH))

@@ -100,6 +100,10 @@ class FontAtlas {
     // another format, or baked from font files of other sizes than these.
     static std::optional<FontAtlas> Load(const std::string& path, const std::string& regularPath,
                                          const std::string& boldPath);
+    // The atlas of a Save shipped without its font files (the browser build
+    // packages the atlas alone): the same checks as Load except the font
+    // files' sizes, which it cannot see.
+    static std::optional<FontAtlas> LoadShipped(const std::string& path);
 
     const Font& font(FontStyle style) const { return style == FontStyle::Bold ? bold_ : regular_; }
     int width() const { return width_; }
@@ -108,6 +112,9 @@ class FontAtlas {
 
   private:
     FontAtlas() = default;
+    // Load, comparing the font files' sizes only when their paths are given.
+    static std::optional<FontAtlas> Read(const std::string& path, const std::string* regularPath,
+                                         const std::string* boldPath);
 
     Font regular_, bold_;
     int width_ = 0, height_ = 0;

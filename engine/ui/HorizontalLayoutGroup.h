@@ -4,13 +4,19 @@
 
 namespace haul {
 
-// Lays the active children out in a centred row, so a row of buttons made at
-// run time sits evenly and closes up when one is hidden. Works on the
-// children's anchoredPosition.x; each child keeps its own size.
+// Lays the active children out in centred rows, so a row of buttons made at
+// run time sits evenly and closes up when one is hidden. With `perRow` set,
+// at most that many share a row and the rest go on rows below (each row
+// centred on its own, the block of rows centred in the parent), so buttons
+// keep a size a finger can hit on a narrow screen. Works on the children's
+// anchoredPosition (x, and y when there are rows); each child keeps its own
+// size, and a row is as tall as its tallest child.
 class HorizontalLayoutGroup : public Component {
     HAUL_COMPONENT(HorizontalLayoutGroup)
   public:
-    float spacing = 24;  // reference pixels between children
+    float spacing = 24;     // reference pixels between children in a row
+    int perRow = 0;         // children a row holds at most; 0: one row for all
+    float rowSpacing = 24;  // reference pixels between rows
 
     void Update() override { Arrange(); }
     void Arrange();

@@ -79,10 +79,14 @@ void PaintImage(Renderer& renderer, const Image& image, const UiFrame& frame, Co
     renderer.DrawRect({r.x, r.y, r.w, r.h}, color, params);
 }
 
+float TextPixelSize(const Text& text, const UiFrame& frame) {
+    return text.fontSize * UniformScale(frame);
+}
+
 void PaintText(Renderer& renderer, const Text& text, const UiFrame& frame) {
     if (text.text.empty() || frame.alpha <= 0) return;
     float scale = UniformScale(frame);
-    float size = text.fontSize * scale;
+    float size = TextPixelSize(text, frame);
     Vec2 at = TextOrigin(text.alignment, frame.ScreenRect());
     TextAnchor anchor = TextAnchorFor(text.alignment);
     FontStyle style = text.bold ? FontStyle::Bold : FontStyle::Regular;

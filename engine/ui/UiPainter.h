@@ -24,6 +24,8 @@ UiImage ImageDrawParams(const Image& image, float pixelScale);
 // matching anchor of the text block.
 Vec2 TextOrigin(const TextAlignment& alignment, const Rect& rect);
 TextAnchor TextAnchorFor(const TextAlignment& alignment);
+// The em size, in screen pixels, that a text in this frame is drawn at.
+float TextPixelSize(const Text& text, const UiFrame& frame);
 
 // `tint` multiplies the image colour (a button's state); the frame's alpha
 // fades both widgets.

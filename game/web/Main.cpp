@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Prefs.h"
@@ -15,7 +16,10 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/web/browser/Browser.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
+#include "engine/ui/UiPainter.h"
 #include "game/App.h"
 #include "game/Summary.h"
 #include "loading/TransportManager.h"
@@ -29,6 +33,10 @@ EM_JS(int, haul_page_start_scene, (), {
     var scene = parseInt(value, 10);
     return String(scene) == value && scene >= 0 && scene < 10000 ? scene : -1;
 });
+// The page learns of each finish of a drive (its install hint follows the first).
+EM_JS(void, haul_page_drive_finished, (), {
+    if (Module["onHaulFinish"]) Module["onHaulFinish"]();
+});
 // clang-format on
 
 namespace haul {
@@ -38,7 +46,8 @@ namespace {
 struct WebGame {
     std::unique_ptr<App> app;
     PagePlatform* page = nullptr;
-    std::string answer;  // the last text handed to the page
+    std::string answer;      // the last text handed to the page
+    bool finishing = false;  // the drive is in its finish state
 };
 
 WebGame* game = nullptr;
@@ -72,7 +81,12 @@ CommandLine PageRun() {
 }
 
 bool Frame() {
-    return game->app->Frame();
+    bool goOn = game->app->Frame();
+    DriveManager* drive = DriveManager::handle.Get();
+    bool finishing = drive && drive->_driveEvents == DriveEvents::Finish;
+    if (finishing && !game->finishing) haul_page_drive_finished();
+    game->finishing = finishing;
+    return goOn;
 }
 
 void Shutdown() {
@@ -84,6 +98,28 @@ void Shutdown() {
 std::string Point(std::optional<Vec2> p) {
     if (!p) return "null";
     return "[" + std::to_string(p->x) + ", " + std::to_string(p->y) + "]";
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+
+std::string RectJson(const Rect& r) {
+    return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) +
+           ", " + std::to_string(r.h) + "]";
+}
+
+// Where a world point is drawn on the screen.
+std::optional<Vec2> Drawn(Vec3 point) {
+    Camera* camera = Camera::main();
+    if (!camera) return std::nullopt;
+    Vec3 s = camera->WorldToScreenPoint(point);
+    return Vec2{s.x, s.y};
 }
 
 // Where a finger touches the drag surface straight above a world point.
@@ -103,9 +139,10 @@ std::optional<Vec2> FingerAbove(float x, float z) {
 extern "C" {
 
 // Screen points, in drawing-buffer pixels, for the browser test's fingers:
-// the centre of the named UI object, and in the loading scene the item's
-// spawn point and the drag surface over the world point (x, z).
-EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z) {
+// the centre of the named UI object, in the loading scene the item's spawn
+// point and the drag surface over the world point (x, z), and where the
+// world point (x, y, z) is drawn.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, float z, float y) {
     using namespace haul;
     if (!game || !game->app->engine()) return "{}";
     Engine& engine = *game->app->engine();
@@ -117,8 +154,40 @@ EMSCRIPTEN_KEEPALIVE const char* haul_web_locate(const char* uiName, float x, fl
                    Point(Vec2{static_cast<float>(engine.platform().ScreenWidth()),
                               static_cast<float>(engine.platform().ScreenHeight())}) +
                    ", \"ui\": " + Point(FindUiCenter(engine, uiName ? uiName : "")) +
-                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) + "}";
+                   ", \"spawn\": " + Point(spawn) + ", \"over\": " + Point(FingerAbove(x, z)) +
+                   ", \"drawn\": " + Point(Drawn({x, y, z})) + "}";
     return game->answer.c_str();
+}
+
+// Every button and text on the screen now, in drawing-buffer pixels: what a
+// finger presses (its rect) and what an eye reads (the text's em size). Only
+// what is drawn counts: active, enabled and not faded out.
+EMSCRIPTEN_KEEPALIVE const char* haul_web_ui_controls() {
+    using namespace haul;
+    if (!game || !game->app->engine()) return "[]";
+    Engine& engine = *game->app->engine();
+    UiModule* ui = engine.FindModule<UiModule>();
+    std::string out = "[";
+    if (ui)
+        ui->ForEachUiObject(engine, [&](GameObject& object, const UiFrame& frame, bool ownRect) {
+            if (!ownRect || frame.alpha <= 0) return;
+            std::string common = "\"name\": " + Quoted(object.name()) +
+                                 ", \"rect\": " + RectJson(frame.ScreenRect());
+            if (const Button* b = object.GetComponent<Button>(); b && b->enabled())
+                out += (out.size() > 1 ? ", {" : "{") + std::string("\"kind\": \"button\", ") +
+                       common + "}";
+            if (const Text* t = object.GetComponent<Text>(); t && t->enabled() && !t->text.empty())
+                out += (out.size() > 1 ? ", {" : "{") + std::string("\"kind\": \"text\", ") +
+                       common + ", \"text\": " + Quoted(t->text) +
+                       ", \"px\": " + std::to_string(TextPixelSize(*t, frame)) + "}";
+        });
+    game->answer = out + "]";
+    return game->answer.c_str();
+}
+
+// A line from the page for the game's log (the persistent-storage answer).
+EMSCRIPTEN_KEEPALIVE void haul_web_log(const char* line) {
+    haul::Log::Info(std::string("page: ") + (line ? line : ""));
 }
 
 // The game's summary as one JSON object (what the program prints with

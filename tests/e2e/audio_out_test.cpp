@@ -178,13 +178,13 @@ TEST(AudioOut, ALoadingRunsEffectsFallOnTheFramesOfItsEvents) {
     std::vector<Cue> pickups = Only(cues, "pickup");
     ASSERT_EQ(pickups.size(), tapFrames.size());
     for (size_t i = 0; i < pickups.size(); ++i) EXPECT_EQ(pickups[i].frame, tapFrames[i] + 1);
-    // Each dropped item lands once its fall of about 2.1 m (0.65 s, 33
-    // frames) from the drag height onto the bed is over.
+    // Each dropped item lands once its fall of about half a metre (0.3 s,
+    // 15 frames) from the drag height onto the bed is over.
     std::vector<Cue> lands = Only(cues, "land");
     for (int tap : tapFrames) {
         const int release = tap + 5;
         bool landed = false;
-        for (const Cue& c : lands) landed |= c.frame >= release + 28 && c.frame <= release + 40;
+        for (const Cue& c : lands) landed |= c.frame >= release + 10 && c.frame <= release + 22;
         EXPECT_TRUE(landed) << "no landing after the drop of frame " << release;
     }
     // The meter counts up in ticks.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -175,17 +176,24 @@ TEST_P(StockTest, PressTakesOneFromTheStockAndHidesAnEmptyButtonAtOnce) {
             EXPECT_TRUE(s.button(i).gameObject().activeSelf()) << i;
         }
 
-    // The row closes up: the visible buttons sit evenly about the middle.
+    // The rows close up: three buttons a row (the scene's layout), each row
+    // even about the middle, the last one holding what is left.
     s.Frames(1);
-    std::vector<float> centres;
+    std::map<int, std::vector<float>> rows;  // by the centre's height
     for (auto& b : s.manager().allItemsUis)
-        if (b->gameObject().activeSelf())
-            centres.push_back(
-                b->gameObject().GetComponent<RectTransform>()->ScreenRect().center().x);
-    ASSERT_EQ(centres.size(), stock == 1 ? 5u : 6u);
-    for (size_t i = 0; i < centres.size(); ++i)
-        EXPECT_NEAR(centres[i] + centres[centres.size() - 1 - i], kScreenWidth, 0.5f) << i;
-    for (size_t i = 1; i < centres.size(); ++i) EXPECT_NEAR(centres[i] - centres[i - 1], 176, 0.5f);
+        if (b->gameObject().activeSelf()) {
+            Vec2 c = b->gameObject().GetComponent<RectTransform>()->ScreenRect().center();
+            rows[static_cast<int>(std::lround(c.y))].push_back(c.x);
+        }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.begin()->second.size(), 3u);
+    EXPECT_EQ(rows.rbegin()->second.size(), stock == 1 ? 2u : 3u);
+    for (const auto& [y, centres] : rows) {
+        for (size_t i = 0; i < centres.size(); ++i)
+            EXPECT_NEAR(centres[i] + centres[centres.size() - 1 - i], kScreenWidth, 0.5f) << y;
+        for (size_t i = 1; i < centres.size(); ++i)
+            EXPECT_NEAR(centres[i] - centres[i - 1], 346, 0.5f) << y;
+    }
     EXPECT_EQ(s.log.ErrorCount(), 0);
 }
 

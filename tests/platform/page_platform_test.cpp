@@ -12,7 +12,19 @@ namespace {
 
 // One page or window event, then (optionally) a frame that collects the
 // pause changes so far.
-enum class Step { Hide, Show, PageHide, PageShow, Lose, Restore, WindowPause, WindowResume, Frame };
+enum class Step {
+    Hide,
+    Show,
+    PageHide,
+    PageShow,
+    Lose,
+    Restore,
+    TurnAway,
+    TurnBack,
+    WindowPause,
+    WindowResume,
+    Frame
+};
 
 struct Case {
     const char* name;
@@ -78,6 +90,14 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
          {S::Hide, S::Frame, S::Lose, S::Frame, S::Restore, S::Frame, S::Show, S::Frame},
          {{true}, {}, {}, {false}},
          {true, true, false, false}},
+        {"turned sideways, then upright",
+         {S::TurnAway, S::Frame, S::TurnBack, S::Frame},
+         {{true}, {false}},
+         {}},
+        {"turned sideways while hidden, shown, then upright",
+         {S::Hide, S::TurnAway, S::Frame, S::Show, S::Frame, S::TurnBack, S::Frame},
+         {{true}, {}, {false}},
+         {true, false}},
         {"shown again while the graphics are still lost",
          {S::Hide, S::Lose, S::Frame, S::Show, S::Frame, S::Restore, S::Frame},
          {{true}, {}, {false}},
@@ -107,6 +127,12 @@ TEST_F(PagePlatformTest, PageAndWindowReasonsGiveOnePauseAndOneResume) {
                     break;
                 case S::Restore:
                     persisted.push_back(page_->SetGraphicsLost(false));
+                    break;
+                case S::TurnAway:
+                    page_->SetTurnedAway(true);
+                    break;
+                case S::TurnBack:
+                    page_->SetTurnedAway(false);
                     break;
                 case S::WindowPause:
                     inner_->QueuePause(frame_, true);

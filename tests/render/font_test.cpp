@@ -180,9 +180,16 @@ TEST_F(FontAtlasFile, ReadsBackTheSameAtlasAndMetrics) {
 
 TEST_F(FontAtlasFile, RefusesMissingDamagedAndStaleFiles) {
     EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    EXPECT_FALSE(FontAtlas::LoadShipped(path_.string()));
     ASSERT_TRUE(FontAtlas::Default().Save(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
-    // Baked from other font files (here: the two swapped, of other sizes).
+    // Baked from other font files (here: the two swapped, of other sizes);
+    // an atlas shipped without its fonts cannot tell and is taken.
     EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT_BOLD, HAUL_TEST_FONT));
+    std::optional<FontAtlas> shipped = FontAtlas::LoadShipped(path_.string());
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(shipped->pixels(), FontAtlas::Default().pixels());
+    EXPECT_EQ(shipped->font(FontStyle::Bold).Measure("Haul", 20),
+              FontAtlas::Default().font(FontStyle::Bold).Measure("Haul", 20));
     std::ifstream in(path_, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
@@ -193,14 +200,17 @@ TEST_F(FontAtlasFile, RefusesMissingDamagedAndStaleFiles) {
     for (size_t keep : {size_t{4}, size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
         write(bytes.substr(0, keep));
         EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD)) << keep;
+        EXPECT_FALSE(FontAtlas::LoadShipped(path_.string())) << keep;
     }
     write(bytes + "x");
     EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    EXPECT_FALSE(FontAtlas::LoadShipped(path_.string()));
     // Another format.
     std::string other = bytes;
     other[7] = '9';
     write(other);
     EXPECT_FALSE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
+    EXPECT_FALSE(FontAtlas::LoadShipped(path_.string()));
     write(bytes);
     EXPECT_TRUE(FontAtlas::Load(path_.string(), HAUL_TEST_FONT, HAUL_TEST_FONT_BOLD));
 }

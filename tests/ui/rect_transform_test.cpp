@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "UiTestSupport.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 
 namespace haul {
 namespace {
@@ -172,6 +174,57 @@ TEST(RectTransformTest, ObjectsWithoutARectPassTheirParentRectThrough) {
     fill->anchorMax = {1, 1};
     fill->sizeDelta = {0, 0};
     ExpectRect({100, 200, 400, 300}, fill->ScreenRect(), "fill through a plain group");
+}
+
+// A row of buttons and its rows: each row centred, the rows stacked and
+// centred as a block, a hidden child closing up its row.
+TEST(HorizontalLayoutGroupTest, LaysChildrenOutInCentredRows) {
+    struct RowCase {
+        const char* what;
+        int perRow;
+        int hidden;                   // index of a hidden child, -1 for none
+        std::vector<Vec2> positions;  // the active children's anchoredPosition
+    };
+    // Five 100 x 50 children, 10 apart, rows 20 apart.
+    const RowCase cases[] = {
+        {"one row", 0, -1, {{-220, 7}, {-110, 7}, {0, 7}, {110, 7}, {220, 7}}},
+        {"rows of three, the last one centred",
+         3,
+         -1,
+         {{-110, -35}, {0, -35}, {110, -35}, {-55, 35}, {55, 35}}},
+        {"rows of three, one hidden: four left",
+         3,
+         1,
+         {{-110, -35}, {0, -35}, {110, -35}, {0, 35}}},
+        {"one a row", 1, 3, {{0, -105}, {0, -35}, {0, 35}, {0, 105}}},
+        {"more a row than there are", 9, -1, {{-220, 7}, {-110, 7}, {0, 7}, {110, 7}, {220, 7}}},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiEngine ui(1080, 1920);
+        GameObject* canvas = ui.MakeCanvas("Canvas");
+        auto* group = canvas->AddComponent<HorizontalLayoutGroup>();
+        group->spacing = 10;
+        group->rowSpacing = 20;
+        group->perRow = c.perRow;
+        std::vector<RectTransform*> children;
+        for (int i = 0; i < 5; ++i) {
+            GameObject* o = ui.engine->scene().CreateObject("Child", &canvas->transform());
+            auto* rt = o->AddComponent<RectTransform>();
+            rt->sizeDelta = {100, 50};
+            rt->anchoredPosition = {0, 7};
+            if (i == c.hidden)
+                o->SetActive(false);
+            else
+                children.push_back(rt);
+        }
+        group->Arrange();
+        ASSERT_EQ(children.size(), c.positions.size());
+        for (size_t i = 0; i < children.size(); ++i) {
+            EXPECT_NEAR(children[i]->anchoredPosition.x, c.positions[i].x, 1e-3f) << i;
+            EXPECT_NEAR(children[i]->anchoredPosition.y, c.positions[i].y, 1e-3f) << i;
+        }
+    }
 }
 
 }  // namespace

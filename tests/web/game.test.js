@@ -17,7 +17,11 @@ const { decodePng } = require("./png");
 const root = path.resolve(__dirname, "../..");
 // HAUL_WEB_SITE names another build's site (to compare builds).
 const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
-const figuresFile = path.join(root, "build/web/figures.json");
+const figuresFile = path.join(path.dirname(site), "figures.json");
+// To compare builds' frame costs (docs/PERFORMANCE.md): seconds each cost is
+// measured over, and a CPU slowdown (Chromium's throttling) that magnifies it.
+const measureSeconds = Number(process.env.HAUL_WEB_MEASURE_SECONDS || 3);
+const cpuSlowdown = Number(process.env.HAUL_WEB_CPU_SLOWDOWN || 1);
 
 // A 6.1-inch phone held upright.
 const phone = {
@@ -51,10 +55,14 @@ function findOnPath(names) {
   return null;
 }
 
-function startServer() {
+// The project's server on `dir`; with `log`, it writes a line for each
+// answer there (what a visit downloads).
+function startServer(dir = site, log = null) {
   return new Promise((resolve, reject) => {
-    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
-      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
+    const env = { ...process.env, HAUL_SERVE_QUIET: "1" };
+    if (log) env.HAUL_SERVE_LOG = log;
+    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), dir, "--port", "0"], {
+      env,
       stdio: ["ignore", "pipe", "inherit"],
     });
     let out = "";
@@ -67,8 +75,14 @@ function startServer() {
   });
 }
 
+// The site's files by their plain names ("haul.wasm") and the build's name,
+// as scripts/make-web-site wrote them beside the site.
+let siteFiles;
+
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  const listing = path.join(path.dirname(site), "site-files.json");
+  assert.ok(fs.existsSync(listing), `no web build in ${site}: run scripts/build web`);
+  siteFiles = JSON.parse(fs.readFileSync(listing, "utf8"));
   const executablePath = findOnPath(["chromium", "chromium-browser"]);
   assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
   ({ child: server, url: address } = await startServer());
@@ -80,18 +94,29 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill();
-  if (figures.frameMs) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+  // Whatever this run measured (a run of some tests writes their figures).
+  const measured = Object.values(figures).some((v) => v !== null && !(Array.isArray(v) && v.length === 0));
+  if (measured) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
 });
 
 // Opens the game and waits for its first frame; the page's problems fail the test.
-async function openGame(context) {
+// Warnings count too: the game's information lines are debug lines. Left
+// are the browser's own: about SDL's audio (SDL 2.26 plays through a
+// ScriptProcessorNode and has no AudioWorklet path) and the software GL
+// driver's notes on how the browser reads the canvas back.
+const browserWarning = /ScriptProcessorNode|GL Driver Message/;
+
+async function openGame(context, at = address) {
   const page = await context.newPage();
+  if (cpuSlowdown > 1)
+    await (await context.newCDPSession(page)).send("Emulation.setCPUThrottlingRate", { rate: cpuSlowdown });
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   page.on("console", (m) => {
     if (m.type() === "error") problems.push(m.text());
+    if (m.type() === "warning" && !browserWarning.test(m.text())) problems.push(`warning: ${m.text()}`);
   });
-  await page.goto(address);
+  await page.goto(at);
   await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
     timeout: patience,
   });
@@ -163,12 +188,15 @@ async function canvasPixels(page) {
 
 // A finger taps the first item button, then drags the spawned item from
 // its spawn point to over the world point `over` on the bed and lets go;
-// `cargo` is the size of the cargo list once the item is spawned.
-async function dropItemOnBed(page, cdp, over, cargo) {
+// `cargo` is the size of the cargo list once the item is spawned. With
+// `aim` "drawn" the finger ends where the point (x, y, z) is drawn instead,
+// as a player's eye would aim it.
+async function dropItemOnBed(page, cdp, over, cargo, aim = "over") {
   // The item row slides back into view after a drop; on a slow software
   // renderer that takes many wall-clock seconds, so the button is located
   // once it has stopped moving.
-  const locate = () => page.evaluate(([x, z]) => window.haul.locate("ItemButton#0", x, z), [over.x, over.z]);
+  const locate = () =>
+    page.evaluate(([x, z, y]) => window.haul.locate("ItemButton#0", x, z, y), [over.x, over.z, over.y || 0]);
   let spots = await locate();
   const deadline = Date.now() + patience;
   while (Date.now() < deadline) {
@@ -178,7 +206,7 @@ async function dropItemOnBed(page, cdp, over, cargo) {
     spots = again;
     if (still && spots.ui) break;
   }
-  assert.ok(spots.ui && spots.spawn && spots.over, `screen points missing: ${JSON.stringify(spots)}`);
+  assert.ok(spots.ui && spots.spawn && spots[aim], `screen points missing: ${JSON.stringify(spots)}`);
   const button = await cssPoint(page, spots.ui);
   await finger(cdp, "touchStart", button);
   await frames(page, 2);
@@ -187,7 +215,7 @@ async function dropItemOnBed(page, cdp, over, cargo) {
 
   // The item follows the finger's displacement over the drag surface.
   const from = await cssPoint(page, spots.spawn);
-  const to = await cssPoint(page, spots.over);
+  const to = await cssPoint(page, spots[aim]);
   await finger(cdp, "touchStart", from);
   await frames(page, 2);
   for (let step = 1; step <= 8; step++) {
@@ -199,20 +227,22 @@ async function dropItemOnBed(page, cdp, over, cargo) {
   await finger(cdp, "touchEnd", to);
 }
 
-// Three seconds of frames: the program's cost per frame, and frames shown.
+// A few seconds of frames: the program's cost per frame, and frames shown.
 async function measureFrames(page) {
-  const measured = await page.evaluate(async () => {
+  const measured = await page.evaluate(async (seconds) => {
     window.haul.frameMs.length = 0;
     const start = performance.now(), n = window.haul.frames;
-    await new Promise((r) => setTimeout(r, 3000));
+    await new Promise((r) => setTimeout(r, seconds * 1000));
     return {
       ms: window.haul.frameMs.slice().sort((a, b) => a - b),
       fps: ((window.haul.frames - n) * 1000) / (performance.now() - start),
     };
-  });
+  }, measureSeconds);
   assert.ok(measured.ms.length > 0, "no frame in three seconds");
   return {
     median: measured.ms[Math.floor(measured.ms.length / 2)],
+    mean: measured.ms.reduce((a, b) => a + b, 0) / measured.ms.length,
+    frames: measured.ms.length,
     p95: measured.ms[Math.floor(measured.ms.length * 0.95)],
     shownPerSecond: measured.fps,
   };
@@ -249,23 +279,129 @@ test("the first frame fills the phone's screen with the truck and the item butto
   // The meter's white text near the top, and grass at the sides.
   assert.ok(shot.share(0.3, 0.06, 0.7, 0.09, white) > 0.05, "no meter text at the top");
   assert.ok(grass(...shot.at(0.05, 0.2)), "no grass at the top left");
-
-  // Turned sideways, the game keeps a portrait column of the screen's
-  // height, still at the phone's pixel density; turned back, the full screen.
-  const buffer = () =>
-    page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
-  await page.setViewportSize({ width: 844, height: 390 });
-  await frames(page, 3);
-  const [w, h] = await buffer();
-  assert.equal(h, 390 * 3);
-  assert.ok(Math.abs(w - (390 * 3 * 9) / 16) <= 3, `sideways buffer ${w}x${h}`);
-  const sideways = await summary(page);
-  await page.setViewportSize(phone.viewport);
-  await frames(page, 3);
-  assert.deepEqual(await buffer(), [390 * 3, 844 * 3]);
-  assert.equal(sideways.errors, 0);
+  // A long press asks for no menu over the game.
+  const menu = await page.evaluate(() => {
+    const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+    document.getElementById("canvas").dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert.equal(menu, true, "the canvas let the context menu open");
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+const canvasBuffer = (page) =>
+  page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+const turnScreen = (page) =>
+  page.evaluate(() => {
+    const turn = document.getElementById("turn");
+    const box = turn.getBoundingClientRect();
+    return { shown: getComputedStyle(turn).display !== "none", text: turn.innerText, box: [box.width, box.height] };
+  });
+
+test("held sideways, a phone shows the turn-your-phone screen and the game holds still; upright, the same run goes on", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  assert.equal((await turnScreen(page)).shown, false);
+  await dropItemOnBed(page, cdp, { x: 0, z: -0.75 }, 1);
+  const before = await summaryWhen(page, (s) => s.meter > 0 && s.meterText === s.meter, "the meter did not settle");
+
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => window.haul.turnedAway, null, { timeout: patience });
+  const turn = await turnScreen(page);
+  assert.equal(turn.shown, true);
+  assert.match(turn.text, /Turn your phone/);
+  assert.deepEqual(turn.box, [844, 390], "the turn screen covers the page");
+  assert.equal((await summary(page)).paused, true);
+  const framesHeld = await page.evaluate(() => window.haul.frames);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.haul.frames), framesHeld, "the game ran behind the turn screen");
+
+  await page.setViewportSize(phone.viewport);
+  await frames(page, 3);
+  assert.equal((await turnScreen(page)).shown, false);
+  assert.deepEqual(await canvasBuffer(page), [390 * 3, 844 * 3]);
+  const back = await summary(page);
+  assert.equal(back.paused, false);
+  // The same run: nothing was reloaded or started over.
+  for (const key of ["scene", "meter", "meterText", "cargo", "money", "lost", "errors"])
+    assert.equal(back[key], before[key], key);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a desktop window and a tablet held sideways show the portrait game in the middle at full height", async () => {
+  const screens = [
+    { what: "desktop", viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false },
+    { what: "tablet", viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  ];
+  for (const { what, ...profile } of screens) {
+    const context = await browser.newContext(profile);
+    const page = await openGame(context);
+    await frames(page, 2);
+    assert.equal((await turnScreen(page)).shown, false, what);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    });
+    const { width, height } = profile.viewport;
+    const w = (height * 9) / 16;
+    assert.ok(
+      Math.abs(box[0] - (width - w) / 2) <= 1 && box[1] === 0 && Math.abs(box[2] - w) <= 1 && box[3] === height,
+      `${what}: canvas at ${JSON.stringify(box)}`,
+    );
+    assert.equal((await summary(page)).paused, false, what);
+    assert.deepEqual(page.problems, [], what);
+    await context.close();
+  }
+});
+
+// The game's log file in the page's persistent folder.
+const gameLog = (page) => page.evaluate(() => window.Module.FS.readFile("/data/haul.log", { encoding: "utf8" }));
+const installHint = (page) =>
+  page.evaluate(() => {
+    const hint = document.getElementById("install-hint");
+    const button = document.getElementById("install-hint-close").getBoundingClientRect();
+    return { shown: !hint.hidden, text: hint.innerText, button: [button.width, button.height] };
+  });
+
+test("the page asks for persistent storage and logs the answer; the install hint shows once on a tab, never when installed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  await page.waitForFunction(() => window.haul.persisted !== null, null, { timeout: patience });
+  const persisted = await page.evaluate(() => window.haul.persisted);
+  const answer = persisted ? "granted" : "not granted";
+  assert.match(await gameLog(page), new RegExp(`page: persistent storage ${answer} \\(browser tab\\)`));
+
+  // The game tells the page of each finish (game/web/Main.cpp, through
+  // Module.onHaulFinish); the first one on a tab brings the hint.
+  assert.equal((await installHint(page)).shown, false);
+  await page.evaluate(() => window.Module.onHaulFinish());
+  const hint = await installHint(page);
+  assert.equal(hint.shown, true);
+  assert.match(hint.text, /home screen/i);
+  assert.ok(hint.button[0] >= 44 && hint.button[1] >= 44, `the hint's button is ${hint.button}`);
+  await page.tap("#install-hint-close");
+  assert.equal((await installHint(page)).shown, false, "the hint stays after a tap on OK");
+  await page.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(page)).shown, false, "the hint came again");
+  await page.reload();
+  await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+  await page.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(page)).shown, false, "the hint came again after a reload");
+  await context.close();
+
+  // Started from the home screen (Safari's navigator.standalone): no hint.
+  const installed = await browser.newContext(phone);
+  await installed.addInitScript(() => Object.defineProperty(navigator, "standalone", { get: () => true }));
+  const app = await openGame(installed);
+  await app.waitForFunction(() => window.haul.persisted !== null, null, { timeout: patience });
+  assert.match(await gameLog(app), /page: persistent storage (granted|not granted) \(installed app\)/);
+  await app.evaluate(() => window.Module.onHaulFinish());
+  assert.equal((await installHint(app)).shown, false, "an installed app was told to install");
+  assert.deepEqual(app.problems, []);
+  await installed.close();
 });
 
 test("a finger taps an item button, drags the item over the truck and lets go: the meter rises", async () => {
@@ -296,11 +432,9 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   await context.close();
 });
 
-test("loaded to the target, the truck drives off when the start button is pressed", async () => {
-  const context = await browser.newContext(phone);
-  const page = await openGame(context);
-  const cdp = await context.newCDPSession(page);
-  // Spots across the bed; five items of at least 100 always reach 500.
+// Drops items across the bed until the meter reaches the target and the
+// start button shows; five items of at least 100 always reach 500.
+async function loadToTarget(page, cdp) {
   const spots = [
     { x: -0.45, z: -1.75 },
     { x: 0.45, z: -1.75 },
@@ -318,13 +452,108 @@ test("loaded to the target, the truck drives off when the start button is presse
   // The button shows once the meter's count reaches the target.
   loaded = await summaryWhen(page, (s) => s.meterShown, `no start button at ${loaded.meter}`);
   assert.equal(loaded.lost, 0);
+  return loaded;
+}
 
+async function pressStartDrive(page, cdp) {
   const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
   assert.ok(start.ui, "no start button on the screen");
   const button = await cssPoint(page, start.ui);
   await finger(cdp, "touchStart", button);
   await frames(page, 2);
   await finger(cdp, "touchEnd", button);
+}
+
+// Every button on the screen at least 44 CSS px each way (a fingertip) and
+// every text's em at least 12 CSS px; returns what was measured.
+async function holdsTheSizeRules(page, where) {
+  const { controls, scale } = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    return { controls: window.haul.ui(), scale: canvas.width / canvas.getBoundingClientRect().width };
+  });
+  assert.ok(controls.some((c) => c.kind === "button"), `${where}: no button on the screen`);
+  assert.ok(controls.some((c) => c.kind === "text"), `${where}: no text on the screen`);
+  for (const c of controls) {
+    const [w, h] = [c.rect[2] / scale, c.rect[3] / scale];
+    if (c.kind === "button")
+      assert.ok(w >= 44 && h >= 44, `${where}: the button ${c.name} is ${w.toFixed(1)} x ${h.toFixed(1)} CSS px`);
+    else assert.ok(c.px / scale >= 12, `${where}: the text "${c.text}" is ${(c.px / scale).toFixed(1)} CSS px`);
+  }
+  return controls;
+}
+
+test("on 320x568, 360x640 and 390x844 phones every button takes a fingertip and every text is 12 px or more", async () => {
+  const phones = [
+    { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 },
+    { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  ];
+  for (const profile of phones) {
+    const where = `${profile.viewport.width}x${profile.viewport.height}`;
+    const context = await browser.newContext({ ...phone, ...profile });
+    const page = await openGame(context);
+    const cdp = await context.newCDPSession(page);
+    await frames(page, 3);
+    const loading = await holdsTheSizeRules(page, `${where}, loading`);
+    assert.equal(loading.filter((c) => c.name === "ItemButton").length, 6, `${where}: six item buttons`);
+    assert.ok(loading.some((c) => c.name === "SoundButton"), `${where}: no sound button`);
+    await loadToTarget(page, cdp);
+    const ready = await holdsTheSizeRules(page, `${where}, loaded`);
+    assert.ok(ready.some((c) => c.name === "StartDriveButton"), `${where}: no start button measured`);
+    await pressStartDrive(page, cdp);
+    await summaryWhen(page, (s) => s.driveState === 1, `${where}: the drive did not start`);
+    const drive = await holdsTheSizeRules(page, `${where}, driving`);
+    assert.ok(drive.some((c) => c.name === "GearLever"), `${where}: no gear lever measured`);
+    await reopen(page, "?scene=1");
+    const shop = await holdsTheSizeRules(page, `${where}, shop`);
+    for (const name of ["UpgradeButton", "NextGameButton", "SoundButton"])
+      assert.ok(shop.some((c) => c.name === name), `${where}: no ${name} in the shop`);
+    assert.deepEqual(page.problems, [], where);
+    await context.close();
+  }
+});
+
+test("a finger that ends where the bed is drawn lands the item aboard, on three phones", async () => {
+  // The bed floor's top as drawn: its middle, and two points towards its
+  // far side. (The item is held 0.9 m over the floor: it lands about a
+  // metre nearer the camera than the point it is drawn over, so a finger
+  // at the bed's near rim still misses.)
+  const bed = [
+    { x: 0, y: 1.1, z: -0.75 },
+    { x: -0.5, y: 1.1, z: -0.3 },
+    { x: -0.3, y: 1.1, z: 0.3 },
+  ];
+  const phones = [
+    { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 },
+    { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  ];
+  for (const profile of phones) {
+    const where = `${profile.viewport.width}x${profile.viewport.height}`;
+    const context = await browser.newContext({ ...phone, ...profile });
+    const page = await openGame(context);
+    const cdp = await context.newCDPSession(page);
+    let placed = await summary(page);
+    for (const [i, spot] of bed.entries()) {
+      const before = placed.meter;
+      await dropItemOnBed(page, cdp, spot, i + 1, "drawn");
+      placed = await summaryWhen(page, (s) => s.meter > before, `${where}: the item aimed at ${JSON.stringify(spot)} did not land`);
+    }
+    await page.waitForTimeout(1000);
+    const settled = await summary(page);
+    assert.equal(settled.lost, 0, `${where}: an item fell off`);
+    assert.equal(settled.cargo, bed.length, where);
+    assert.deepEqual(page.problems, [], where);
+    await context.close();
+  }
+});
+
+test("loaded to the target, the truck drives off when the start button is pressed", async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  const cdp = await context.newCDPSession(page);
+  await loadToTarget(page, cdp);
+  await pressStartDrive(page, cdp);
   const driving = await summaryWhen(page, (s) => s.driveState === 1 && s.speed > 0, "the truck did not drive");
   const from = driving.truck;
   figures.drivingFrameMs = await measureFrames(page);
@@ -596,13 +825,17 @@ test("the address may name the start scene; one the build lacks is reported on t
   await context.close();
 });
 
-test("the server sends each file with its type, gzipped, and nothing outside the site", async () => {
+test("the server sends each file with its type, gzipped, with a validator, and nothing outside the site", async () => {
   const types = {
     "": "text/html",
-    "haul.wasm": "application/wasm",
-    "haul.js": "text/javascript",
-    "haul.data": "application/octet-stream",
-    "page.css": "text/css",
+    [siteFiles.files["haul.wasm"]]: "application/wasm",
+    [siteFiles.files["haul.js"]]: "text/javascript",
+    [siteFiles.files["haul.data"]]: "application/octet-stream",
+    [siteFiles.files["page.css"]]: "text/css",
+    [siteFiles.files["icon-192.png"]]: "image/png",
+    "manifest.webmanifest": "application/manifest+json",
+    "sw.js": "text/javascript",
+    "favicon.ico": "image/x-icon",
   };
   for (const [name, type] of Object.entries(types)) {
     const response = await fetch(address + name, { headers: { "Accept-Encoding": "gzip" } });
@@ -611,21 +844,215 @@ test("the server sends each file with its type, gzipped, and nothing outside the
     assert.equal(response.headers.get("content-encoding"), "gzip", name);
     const body = Buffer.from(await response.arrayBuffer());
     assert.ok(body.length > 0, name);
+    // A name with its content's digest is kept for good; the rest is asked
+    // again each time, and costs nothing when unchanged.
+    const cache = response.headers.get("cache-control");
+    if (/\.[0-9a-f]{12}\./.test(name)) assert.match(cache, /immutable/, name);
+    else assert.equal(cache, "no-cache", name);
+    const etag = response.headers.get("etag");
+    assert.ok(etag, `${name}: no ETag`);
+    const again = await fetch(address + name, { headers: { "Accept-Encoding": "gzip", "If-None-Match": etag } });
+    assert.equal(again.status, 304, name);
+    assert.equal((await again.arrayBuffer()).byteLength, 0, name);
+    const plain = await fetch(address + name, { headers: { "Accept-Encoding": "identity", "If-None-Match": etag } });
+    assert.equal(plain.status, 200, `${name}: the gzipped body's tag fits the plain one`);
   }
-  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js"]) {
+  for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js", "haul.wasm"]) {
     const response = await fetch(address + name);
     assert.equal(response.status, 404, name);
   }
 });
 
-test("the whole download fits in 2 MB gzipped", () => {
+// The server's log of a visit: every answer with the body bytes it sent.
+function servedLog(file) {
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, "utf8").split("\n").filter((l) => l).map((l) => JSON.parse(l));
+}
+const sentBytes = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+
+// Waits until the page's service worker has kept the build and controls the page.
+async function kept(page) {
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, {
+    timeout: patience,
+  });
+}
+
+test("the manifest is valid and names the game's own icons; the page links a favicon and a home-screen icon", async () => {
+  const index = await (await fetch(address)).text();
+  const link = (rel) => {
+    const m = new RegExp(`<link rel="${rel}"[^>]*href="([^"]+)"`).exec(index);
+    assert.ok(m, `no <link rel="${rel}">`);
+    return m[1];
+  };
+  const manifest = await (await fetch(address + link("manifest"))).json();
+  assert.equal(manifest.name, "Haul");
+  assert.equal(manifest.short_name, "Haul");
+  assert.equal(manifest.display, "standalone");
+  assert.equal(manifest.orientation, "portrait");
+  assert.equal(manifest.start_url, "./");
+  for (const colour of [manifest.theme_color, manifest.background_color]) assert.match(colour, /^#[0-9a-f]{6}$/);
+  const wanted = [
+    ["192x192", "any"],
+    ["512x512", "any"],
+    ["512x512", "maskable"],
+  ];
+  const icons = wanted.map(([sizes, purpose]) => {
+    const icon = manifest.icons.find((i) => i.sizes === sizes && i.purpose === purpose);
+    assert.ok(icon, `no ${purpose} icon of ${sizes}`);
+    assert.equal(icon.type, "image/png");
+    return [icon.src, Number(sizes.split("x")[0])];
+  });
+  icons.push([link("apple-touch-icon"), 180], [link("icon"), 32]);
+  for (const [src, size] of icons) {
+    const response = await fetch(address + src);
+    assert.equal(response.status, 200, src);
+    const image = decodePng(Buffer.from(await response.arrayBuffer()));
+    assert.deepEqual([image.width, image.height], [size, size], src);
+    // The game's truck: its red cab and yellow bed, over the road.
+    let redShare = 0, yellowShare = 0;
+    for (let i = 0; i < image.rgba.length; i += 4) {
+      const [r, g, b] = image.rgba.subarray(i, i + 3);
+      if (red(r, g, b)) redShare++;
+      if (bedYellow(r, g, b)) yellowShare++;
+    }
+    assert.ok(redShare / (size * size) > 0.03, `${src}: no red cab`);
+    assert.ok(yellowShare / (size * size) > 0.03, `${src}: no yellow bed`);
+  }
+  const ico = await fetch(address + "favicon.ico");
+  assert.equal(ico.status, 200);
+  const bytes = Buffer.from(await ico.arrayBuffer());
+  assert.deepEqual([bytes.readUInt16LE(0), bytes.readUInt16LE(2), bytes.readUInt16LE(4)], [0, 1, 1], "an icon file");
+  assert.equal(bytes.subarray(22, 26).toString("latin1"), "\x89PNG");
+});
+
+test("a first visit downloads at most 1.0 MB and keeps the game; a second visit downloads nothing; offline it starts and plays", async () => {
+  const log = path.join(fs.mkdtempSync(path.join(require("node:os").tmpdir(), "haul-visit-")), "served.jsonl");
+  const served = await startServer(site, log);
+  const context = await browser.newContext(phone);
+  try {
+    const first = await openGame(context, served.url);
+    await kept(first);
+    const visit = servedLog(log);
+    const byFile = {};
+    for (const e of visit) byFile[e.path] = (byFile[e.path] || 0) + e.bytes;
+    figures.firstVisit = { bytes: sentBytes(visit), byFile };
+    assert.ok(sentBytes(visit) <= 1000000, `the first visit downloaded ${sentBytes(visit)} bytes: ${JSON.stringify(byFile)}`);
+    // Each of the program's files came once: the worker kept what the page had.
+    for (const name of ["haul.js", "haul.wasm", "haul.data"])
+      assert.equal(visit.filter((e) => e.path === "/" + siteFiles.files[name] && e.bytes > 0).length, 1, name);
+    await first.close();
+
+    fs.truncateSync(log);
+    const second = await openGame(context, served.url);
+    const again = servedLog(log);
+    figures.secondVisit = { bytes: sentBytes(again), requests: again.map((e) => `${e.path} ${e.status}`) };
+    // Nothing of the build comes again. The one answer a start may cost is
+    // the browser's check of the worker's script: a 304 against its ETag
+    // (the server test above), though in these headless runs the check
+    // sometimes comes without a validator and gets the 1.4 KB script.
+    const files = again.filter((e) => e.path !== "/sw.js");
+    assert.equal(sentBytes(files), 0, `the second visit downloaded ${JSON.stringify(again)}`);
+    assert.ok(again.length - files.length <= 1, `the worker's script was fetched more than once: ${JSON.stringify(again)}`);
+
+    // No network at all: the kept build starts, and a drop still lands.
+    await context.setOffline(true);
+    await second.reload();
+    await second.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+      timeout: patience,
+    });
+    assert.equal(await second.evaluate(() => window.haul.failed), null);
+    figures.offlineFirstFrameMs = await second.evaluate(() => window.haul.firstFrameMs);
+    const cdp = await context.newCDPSession(second);
+    await dropItemOnBed(second, cdp, { x: 0, z: -0.75 }, 1);
+    const placed = await summaryWhen(second, (s) => s.meterText > 0, "offline, the drop did not raise the meter");
+    assert.equal(placed.errors, 0);
+    assert.deepEqual(second.problems, []);
+  } finally {
+    await context.close();
+    served.child.kill();
+  }
+});
+
+test("a new build served over an old one: the page updates whole, downloading only the changed file", async () => {
+  const work = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "haul-update-"));
+  // Build B: the same program and icons, another page style.
+  const pageB = path.join(work, "page");
+  fs.cpSync(path.join(root, "game/web"), pageB, { recursive: true });
+  fs.appendFileSync(path.join(pageB, "page.css"), "/* another build */\n");
+  fs.mkdirSync(path.join(work, "b"));
+  const made = require("node:child_process").spawnSync("python3", [
+    path.join(root, "scripts/make-web-site"),
+    path.join(path.dirname(site), "program"),
+    pageB,
+    path.join(path.dirname(site), "icons"),
+    path.join(work, "b/site"),
+  ]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const filesB = JSON.parse(fs.readFileSync(path.join(work, "b/site-files.json"), "utf8"));
+  assert.notEqual(filesB.build, siteFiles.build);
+  const current = path.join(work, "current");
+  fs.symlinkSync(site, current);
+  const log = path.join(work, "served.jsonl");
+  const served = await startServer(current, log);
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context, served.url);
+    await kept(page);
+    assert.equal(await page.evaluate(() => window.haul.build), siteFiles.build);
+
+    // The server moves on to build B.
+    fs.rmSync(current);
+    fs.symlinkSync(path.join(work, "b/site"), current);
+    fs.truncateSync(log);
+    await page.reload();
+    await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+    // This load is still the kept build A, whole; meanwhile B's worker keeps B.
+    assert.equal(await page.evaluate(() => window.haul.build), siteFiles.build);
+    const deadline = Date.now() + patience;
+    while (!(await page.evaluate((b) => caches.keys().then((k) => k.includes("haul-" + b)), filesB.build))) {
+      assert.ok(Date.now() < deadline, "the new build's worker did not keep it");
+      await page.waitForTimeout(100);
+    }
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return r && r.active && !r.installing && !r.waiting && r.active.state === "activated";
+    }, null, { timeout: patience });
+    const update = servedLog(log);
+    figures.updateVisit = { bytes: sentBytes(update), paths: update.filter((e) => e.bytes > 0).map((e) => e.path) };
+    const program = update.filter((e) => /\/haul\.[0-9a-f]{12}\./.test(e.path));
+    assert.deepEqual(program, [], "the unchanged program was downloaded again");
+    assert.ok(update.some((e) => e.path === "/" + filesB.files["page.css"] && e.bytes > 0), "the changed style was not fetched");
+
+    await page.reload();
+    await page.waitForFunction(() => window.haul && window.haul.frames > 0, null, { timeout: patience });
+    assert.equal(await page.evaluate(() => window.haul.build), filesB.build);
+    // Every file this page loaded is one of build B's.
+    const loaded = await page.evaluate(() =>
+      performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.slice(1)),
+    );
+    const namesB = new Set(Object.values(filesB.files));
+    for (const name of loaded) if (name) assert.ok(namesB.has(name), `${name} is not of build B`);
+    assert.ok(loaded.includes(filesB.files["page.css"]), JSON.stringify(loaded));
+    assert.equal((await summary(page)).errors, 0);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await context.close();
+    served.child.kill();
+  }
+});
+
+test("the first visit's files fit in 1.0 MB gzipped", () => {
   const files = {};
   let total = 0;
+  // What a first visit downloads: everything but the home-screen icons,
+  // which only an install asks for.
+  const homeScreen = new Set(["icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"].map((n) => siteFiles.files[n]));
   for (const name of fs.readdirSync(site)) {
+    if (homeScreen.has(name)) continue;
     const bytes = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
     files[name] = bytes;
     total += bytes;
   }
   figures.download = { gzippedBytes: total, files };
-  assert.ok(total <= 2 * 1024 * 1024, `the page and its files are ${total} bytes gzipped`);
+  assert.ok(total <= 1000000, `the page and its files are ${total} bytes gzipped`);
 });

@@ -48,6 +48,10 @@ bool PagePlatform::SetGraphicsLost(bool lost) {
     return lost;
 }
 
+void PagePlatform::SetTurnedAway(bool turned) {
+    Set(kTurnedAway, turned);
+}
+
 void PagePlatform::BeginFrame(int frame, TouchState& touch, PlatformEvents& events) {
     innerEvents_.quit = false;
     innerEvents_.pauseChanges.clear();

@@ -6,8 +6,10 @@
 // last event a phone's browser delivers) pauses the app; shown again, or
 // restored from the back-forward cache, it resumes. A page whose GL context
 // the browser took away has no graphics and is paused until the context is
-// back. Only changes of the overall state are reported, so a hidden page
-// that also loses focus is one pause.
+// back. A phone held sideways shows the page's turn-your-phone screen over
+// the game, which is paused until the phone is upright again. Only changes
+// of the overall state are reported, so a hidden page that also loses focus
+// is one pause.
 #include <memory>
 #include <vector>
 
@@ -28,7 +30,10 @@ class PagePlatform final : public Platform {
     // is lost there are no graphics: the engine makes no GL call and lets its
     // GL objects go, and makes them again once graphics are back.
     bool SetGraphicsLost(bool lost);
+    // The page shows its turn-your-phone screen (true) or the game (false).
+    void SetTurnedAway(bool turned);
     bool graphicsLost() const { return (reasons_ & kGraphicsLost) != 0; }
+    bool turnedAway() const { return (reasons_ & kTurnedAway) != 0; }
     bool paused() const { return reasons_ != 0; }
 
     void BeginFrame(int frame, TouchState& touch, PlatformEvents& events) override;
@@ -47,7 +52,13 @@ class PagePlatform final : public Platform {
     void Vibrate(const HapticPulse& pulse) override;
 
   private:
-    enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4, kGraphicsLost = 8 };
+    enum Reason : unsigned {
+        kHidden = 1,
+        kLeft = 2,
+        kInner = 4,
+        kGraphicsLost = 8,
+        kTurnedAway = 16
+    };
     void Set(unsigned reason, bool on);
 
     std::unique_ptr<Platform> inner_;

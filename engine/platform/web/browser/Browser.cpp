@@ -88,7 +88,8 @@ void AnimationFrame(void*) {
     if (loop.page && !loop.page->graphicsLost() && loop.context &&
         emscripten_is_webgl_context_lost(loop.context))
         LoseGraphics();
-    if (loop.page && loop.page->graphicsLost()) return;
+    // Nothing runs behind the lost context or the turn-your-phone screen.
+    if (loop.page && (loop.page->graphicsLost() || loop.page->turnedAway())) return;
     RunOneFrame();
 }
 
@@ -147,6 +148,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void haul_browser_page_hide() {
     haul::BrowserLoop& loop = haul::Loop();
     if (loop.page && loop.page->PageHide()) haul::PersistNow();
+}
+
+// The page shows its turn-your-phone screen (1) or the game again (0). One
+// frame delivers the pause at once; then the run holds still, as it does
+// behind a lost context, until the phone is upright.
+EMSCRIPTEN_KEEPALIVE void haul_browser_set_turned_away(int turned) {
+    haul::BrowserLoop& loop = haul::Loop();
+    if (!loop.page || loop.page->turnedAway() == (turned != 0)) return;
+    loop.page->SetTurnedAway(turned != 0);
+    if (turned && !loop.page->graphicsLost()) haul::RunOneFrame();
 }
 
 EMSCRIPTEN_KEEPALIVE void haul_browser_page_show() {
