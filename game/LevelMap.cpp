@@ -57,7 +57,7 @@ void Ring(Scene& scene, const GameObject& obstacle, float radius) {
         line->positions.push_back(c + Vec3(std::cos(a), 0, std::sin(a)) * radius);
     }
     line->width = 0.45f;
-    line->color = Color(0.86f, 0.1f, 0.1f, 1);
+    line->color = Color{0.86f, 0.1f, 0.1f, 1};
 }
 
 }  // namespace

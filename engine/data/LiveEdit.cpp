@@ -1,6 +1,6 @@
 #include "engine/data/LiveEdit.h"
 
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -76,13 +76,22 @@ void CheckLimits(const FieldLimits& limits, const Json& value, EditContext& ctx)
         check(value);
 }
 
+// The fewest significant digits that read back as `f` (the web's C++ library
+// has no std::to_chars for floats).
+void ShortestText(float f, char (&buf)[32]) {
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) return;
+    }
+}
+
 // Field values are single-precision: written with the fewest digits that
 // read back as the same float, "0.3" rather than "0.30000001192092896".
 void Compact(const OJson& v, std::string& out) {
     if (v.is_number_float()) {
         char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v.get<double>()));
-        out.append(buf, r.ptr);
+        ShortestText(static_cast<float>(v.get<double>()), buf);
+        out += buf;
     } else if (v.is_array()) {
         out += '[';
         for (size_t i = 0; i < v.size(); ++i) {
@@ -116,8 +125,7 @@ std::string CompactJsonTextImpl(const std::string& json) {
 // A float as the double its shortest text reads as: 0.3f is written 0.3.
 double Tidy(float f) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    *r.ptr = '\0';
+    ShortestText(f, buf);
     return std::strtod(buf, nullptr);
 }
 

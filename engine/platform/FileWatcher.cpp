@@ -197,6 +197,8 @@ std::unique_ptr<FileWatcher> CreateFileWatcher(const std::string& dir, FileWatch
             // Too many watches or no inotify: the thread that looks works everywhere.
         }
     }
+#else
+    (void)kind;  // only Linux has a better kind than looking
 #endif
     return std::make_unique<PollingWatcher>(root, pollInterval);
 }
