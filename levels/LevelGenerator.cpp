@@ -61,7 +61,8 @@ std::string Units(i64 v) {
     return text;
 }
 
-// splitmix64: small, fast, and the same on every machine.
+// splitmix64: small, fast, and the same on every machine. At most one draw
+// in a call's arguments: compilers order the arguments as they like.
 class Random {
   public:
     explicit Random(uint64_t seed) : state_(seed) {}
@@ -136,7 +137,6 @@ struct Laid {
 
 constexpr i64 kStraightLength = 10 * kUnit;
 constexpr i64 kBendLength = 4 * kUnit;  // a bend's joints are 2 either side of its centre
-constexpr i64 kHalfRoad = 4 * kUnit;
 
 class Builder {
   public:
@@ -291,8 +291,8 @@ class Builder {
                 continue;
             }
             if (slalom != 0 && s.obstacles) {
-                Obstacle("road/rock", "Rock", s, slalom * 100 * rng_.Between(18, 24),
-                         100 * rng_.Between(5, 30));
+                const i64 x = slalom * 100 * rng_.Between(18, 24);
+                Obstacle("road/rock", "Rock", s, x, 100 * rng_.Between(5, 30));
                 slalom = 0;
                 continue;
             }
