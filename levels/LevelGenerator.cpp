@@ -283,7 +283,8 @@ class Builder {
     }
 
     void Obstacles() {
-        int slalom = 0;  // the side a rock goes on the next straight, 0 for none
+        int slalom = 0;         // the side a rock goes on the next straight, 0 for none
+        bool previous = false;  // the straight before holds obstacles
         for (size_t i = 0; i < laid_.size(); ++i) {
             const Laid& s = laid_[i];
             if (s.kind != Kind::Straight) {
@@ -294,10 +295,16 @@ class Builder {
                 const i64 x = slalom * 100 * rng_.Between(18, 24);
                 Obstacle("road/rock", "Rock", s, x, 100 * rng_.Between(5, 30));
                 slalom = 0;
+                previous = true;
                 continue;
             }
             slalom = 0;
-            if (!s.obstacles || !rng_.Percent(d_.obstaclePercent)) continue;
+            // A straight after one with obstacles stays clear, so the truck
+            // has room to come back across before the next.
+            const bool after = previous;
+            previous = false;
+            if (after || !s.obstacles || !rng_.Percent(d_.obstaclePercent)) continue;
+            previous = true;
             const int side = rng_.Side();
             const i64 z = 100 * rng_.Between(-25, 25);
             // Harder patterns join in as the levels go on.
@@ -319,8 +326,9 @@ class Builder {
                     // A narrow pass: a barrier on one side, cones on the
                     // other, the gap between them no less than the level's
                     // narrowest.
-                    const i64 pass = 100 * rng_.Between(d_.narrowestPass / 100,
-                                                        std::min(39, d_.narrowestPass / 100 + 8));
+                    // (Cones by the edge leave at most 3.9.)
+                    const int narrowest = std::min(d_.narrowestPass / 100, 37);
+                    const i64 pass = 100 * rng_.Between(narrowest, std::min(39, narrowest + 8));
                     const i64 cone = side * (700 - pass - 360);
                     Obstacle("road/barrier", "Barrier", s, side * 2350, z);
                     Obstacle("road/cone", "Cone", s, cone, z - 500);
@@ -328,8 +336,8 @@ class Builder {
                     break;
                 }
                 default:
-                    // A slalom: a barrier late on this straight, a rock on
-                    // the other side early on the next, room to swing across
+                    // A slalom: a barrier early on this straight, a rock on
+                    // the other side late on the next, room to swing across
                     // between them.
                     Obstacle("road/barrier", "Barrier", s, side * 2350,
                              100 * rng_.Between(-35, -25));

@@ -41,9 +41,11 @@ TEST_F(GeneratorTest, TheSameNumberMakesTheSameRoadAndEachNumberItsOwn) {
     EXPECT_NE(GenerateLevelText(13, 0), GenerateLevelText(13, 1));
 }
 
-TEST_F(GeneratorTest, EveryMadeLevelFrom13To500KeepsTheChecks) {
+TEST_F(GeneratorTest, EveryMadeLevelFrom2To500KeepsTheChecks) {
+    // From 13 on past the hand-made levels; below that for a number whose
+    // file is missing.
     int retried = 0;
-    for (int n = 13; n <= 500; ++n) {
+    for (int n = 2; n <= 500; ++n) {
         GeneratedLevel level;
         ASSERT_NO_THROW(level = GenerateLevel(assets, n)) << "level " << n;
         EXPECT_EQ(level.path, GeneratedLevelPath(n));
