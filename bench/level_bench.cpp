@@ -3,7 +3,7 @@
 // against its load on level 1 in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -64,9 +64,10 @@ void CheckOnly(benchmark::State& state) {
 BENCHMARK(CheckOnly)->Arg(1)->Arg(4)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // Scene 0 loaded on level 1 and on level N in turn, each load timed: the
-// counters give both and their ratio. The level is made and checked before
-// the first load, as the game does, so the loads are the reloads a player
-// sees after a finish or a fall.
+// counters give both (milliseconds of the thread's CPU, each from the shop
+// scene) and their ratio. The level is made and
+// checked before the first load, as the game does, so the loads are the reloads a player sees after
+// a finish or a fall.
 void SceneZeroLoadAgainstLevelOne(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
@@ -82,12 +83,20 @@ void SceneZeroLoadAgainstLevelOne(benchmark::State& state) {
             assets.BuildScene(index, scene);
         },
         assets.sceneCount());
+    // The thread's own CPU time: other work on a shared machine stays out.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
     auto load = [&](int which) {
+        // From the shop, as after a finish: the scene that goes is the same
+        // for both.
+        engine.LoadSceneNow(1);
         level = which;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = now();
         engine.LoadSceneNow(0);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        return now() - start;
     };
     load(1);
     load(number);
