@@ -52,6 +52,9 @@ void FacebookSDK::LogLevelEvent(const char* logPrefix, const char* eventName, in
 }
 
 void FacebookSDK::Describe(haul::TypeBuilder<FacebookSDK>& t) {
-    // The level events take a number, which a button binding cannot pass.
-    t.Method("StartFB", &FacebookSDK::StartFB);
+    // The level events take their level number from the binding's "argument".
+    t.Method("StartFB", &FacebookSDK::StartFB)
+        .Method("LogLevelStartedEvent", &FacebookSDK::LogLevelStartedEvent)
+        .Method("LogLevelCompletedEvent", &FacebookSDK::LogLevelCompletedEvent)
+        .Method("LogLevelFailedEvent", &FacebookSDK::LogLevelFailedEvent);
 }

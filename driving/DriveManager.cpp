@@ -151,7 +151,8 @@ void DriveManager::Describe(haul::TypeBuilder<DriveManager>& t) {
         .Field("destroyingPlane", &DriveManager::destroyingPlane)
         .Field("endPoint", &DriveManager::endPoint)
         .Field("particles", &DriveManager::particles)
-        .State("_driveEvents", &DriveManager::_driveEvents)
+        // The state the scene starts in (Idle as a rule); the drive sets it from then on.
+        .Field("_driveEvents", &DriveManager::_driveEvents)
         .Field("level", &DriveManager::level)
         .Method("StartDrive", &DriveManager::StartDrive);
 }

@@ -44,5 +44,6 @@ void MoveSwipe::Describe(haul::TypeBuilder<MoveSwipe>& t) {
         .Field("Sensivity", &MoveSwipe::Sensivity)
         .State("LastSumValue", &MoveSwipe::LastSumValue)
         .Field("X_clamp", &MoveSwipe::X_clamp)
-        .State("SwipeDisable", &MoveSwipe::SwipeDisable);
+        .State("SwipeDisable", &MoveSwipe::SwipeDisable)
+        .Method("CloseSwipe", &MoveSwipe::CloseSwipe);
 }

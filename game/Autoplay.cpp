@@ -582,30 +582,58 @@ void Autoplay::PlanRoute(Engine& engine) {
         if (!o.CompareTag("Obstacle")) return;
         Obstacle ob;
         ob.radius = FootprintRadius(o);
-        size_t keep = segment_;
-        segment_ = 0;
-        // Located against the whole route, not from the truck's place on it.
-        float bestDistance = 1e30f;
-        Vec3 p = Flat(o.transform().position());
-        for (size_t i = 0; i + 1 < route_.size(); ++i) {
-            Vec3 a = route_[i], ab = route_[i + 1] - a;
-            float l2 = ab.x * ab.x + ab.z * ab.z;
-            float t =
-                l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
-            Vec3 q = a + ab * t;
-            float d = FlatLength(p - q);
-            if (d < bestDistance) {
-                bestDistance = d;
-                float l = std::sqrt(l2);
-                Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
-                ob.along = routeAlong_[i] + t * l;
-                ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
-            }
-        }
-        segment_ = keep;
-        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 0.5f)
+        ob.object = Ref<GameObject>(&o);
+        ob.seenAt = o.transform().position();
+        Project(ob.seenAt, ob.along, ob.lateral, &ob.segment);
+        // Kept a little farther out than it matters now: one that moves may
+        // come into the road.
+        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 4.0f)
             obstacles_.push_back(ob);
     });
+}
+
+void Autoplay::Project(Vec3 p, float& along, float& lateral, size_t* segment) const {
+    // Located against the whole route, not from the truck's place on it;
+    // a watched one only against the stretch it was first seen beside.
+    p = Flat(p);
+    float bestDistance = 1e30f;
+    size_t from = 0, to = route_.size() - 1, best = kNoSegment;
+    if (segment && *segment != kNoSegment) {
+        from = *segment > 0 ? *segment - 1 : 0;
+        to = std::min(to, *segment + 2);
+    }
+    for (size_t i = from; i < to; ++i) {
+        Vec3 a = route_[i], ab = route_[i + 1] - a;
+        float l2 = ab.x * ab.x + ab.z * ab.z;
+        float t =
+            l2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).z * ab.z) / l2, 0.0f, 1.0f) : 0.0f;
+        Vec3 q = a + ab * t;
+        float d = FlatLength(p - q);
+        if (d < bestDistance) {
+            bestDistance = d;
+            float l = std::sqrt(l2);
+            Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
+            along = routeAlong_[i] + t * l;
+            lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+            best = i;
+        }
+    }
+    if (segment && *segment == kNoSegment) *segment = best;
+}
+
+void Autoplay::WatchObstacles() {
+    for (Obstacle& ob : obstacles_) {
+        GameObject* o = ob.object.Get();
+        if (!o) continue;
+        Vec3 now = o->transform().position();
+        if (now == ob.seenAt) continue;
+        ob.seenAt = now;
+        // A moving one is passed clear of everywhere it has been seen: the
+        // place nearest the road's middle counts.
+        float lateral = 0;
+        Project(now, ob.along, lateral, &ob.segment);
+        if (std::abs(lateral) < std::abs(ob.lateral)) ob.lateral = lateral;
+    }
 }
 
 void Autoplay::Locate(Vec3 p, float& along, float& lateral) {
@@ -643,6 +671,7 @@ float Autoplay::OffsetAt(float along) const {
     float offset = 0;
     for (const Obstacle& ob : obstacles_) {
         float need = ob.radius + kHalfTruck + kClearance;
+        if (std::abs(ob.lateral) >= need + 0.5f) continue;  // beside the road
         // Pass on the side with more room: away from the obstacle.
         float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
         side = std::clamp(side, -kRoadHalf, kRoadHalf);
@@ -769,6 +798,7 @@ void Autoplay::StepDrive(Engine& engine) {
     }
 
     // Aim at a point ahead on the route, moved aside to pass the obstacles.
+    WatchObstacles();
     Vec3 direction;
     float aim = along + kLookAhead;
     Vec3 target = RoutePoint(aim, &direction);

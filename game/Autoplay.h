@@ -122,8 +122,17 @@ class Autoplay {
         float along = 0;    // distance along the route to its nearest point
         float lateral = 0;  // to the right of the route, world units
         float radius = 0;
+        Ref<GameObject> object;  // watched: a moving one is located again
+        Vec3 seenAt{0};
+        size_t segment = kNoSegment;  // of the route, where it was first seen
     };
+    static constexpr size_t kNoSegment = ~size_t(0);
     void PlanRoute(Engine& engine);
+    // Where p lies against the whole route: distance along it and to its right.
+    void Project(Vec3 p, float& along, float& lateral, size_t* segment) const;
+    // Obstacles that moved since the last frame are located again, each kept
+    // at the place nearest the route's middle it has reached.
+    void WatchObstacles();
     // The route's nearest point to p from the last one on: distance along it
     // and the signed distance to its right.
     void Locate(Vec3 p, float& along, float& lateral);

@@ -8,6 +8,7 @@
 
 #include "engine/data/Prefs.h"
 #include "engine/physics/Rigidbody.h"
+#include "levels/LevelProgress.h"
 #include "loading/FillBarController.h"
 #include "loading/TransportManager.h"
 
@@ -62,6 +63,7 @@ std::string StateHash(Engine& engine) {
     d.Value(engine.frameCount());
     d.Value(Prefs::GetInt("Money", 0));
     d.Value(Prefs::GetInt("Upg", 0));
+    d.Value(LevelProgress::Current());
     HashObjects(d, engine.persistentScene());
     HashObjects(d, engine.scene());
     if (FillBarController* meter = FillBarController::handle.Get()) d.Value(meter->currentAmount);

@@ -5,6 +5,8 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UiModule.h"
+#include "levels/LevelCatalog.h"
+#include "levels/LevelProgress.h"
 #include "loading/ItemsUI.h"
 #include "loading/MoveWithMouse.h"
 #include "loading/TransportManager.h"
@@ -29,11 +31,15 @@ std::unique_ptr<Platform> MakeHeadless(HeadlessPlatform*& keep) {
 
 }  // namespace
 
-HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene)
+HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene, int level)
     : assets_(root), engine_(BenchOptions(dt), MakeHeadless(input_)) {
     PhysicsModule::Install(engine_);
     engine_.AddModule(std::make_unique<UiModule>());
     assets_.Attach(engine_);
+    if (level > 0) {
+        LevelProgress::StartAt(level);
+        PlaceCurrentLevel(assets_);
+    }
     engine_.LoadSceneNow(scene);
     for (int i = 0; i < 5; ++i) engine_.RunFrame();
 }

@@ -20,7 +20,8 @@ EngineOptions BenchOptions(float dt);
 // before it is made.
 class HeadlessGame {
   public:
-    HeadlessGame(const std::string& root, float dt, int scene = 0);
+    // `level`: the level scene 0 plays (0: the one its file names).
+    HeadlessGame(const std::string& root, float dt, int scene = 0, int level = 0);
     Engine& engine() { return engine_; }
     // The platform, to queue touches on.
     HeadlessPlatform& input() { return *input_; }

@@ -208,7 +208,8 @@ std::string HasNoMessage(const GameObject& object, const char* type) {
     return message;
 }
 
-// Bindings: {"target": "@Object", "component": "Type", "method": "Name"}.
+// Bindings: {"target": "@Object", "component": "Type", "method": "Name"}, and
+// "argument": 3 for a method that takes a number.
 void FieldCodec<Binding>::Read(const DataValue& v, Decoded& out, LoadContext& ctx) {
     if (!v.IsObject() || !v.Get("target").IsString() || !v.Get("component").IsString() ||
         !v.Get("method").IsString())
@@ -222,12 +223,31 @@ void FieldCodec<Binding>::Read(const DataValue& v, Decoded& out, LoadContext& ct
     const MethodInfo* method = type->FindMethod(methodName);
     if (!method) ctx.Fail("'" + typeName + "' has no bindable method '" + methodName + "'");
     out.method = method;
+    const DataValue argument = v.Get("argument");
+    if (method->argument == MethodArgument::None) {
+        if (!argument.IsNull())
+            ctx.Fail("'" + typeName + "." + methodName + "' takes no \"argument\"");
+    } else {
+        const bool integer = method->argument == MethodArgument::Int;
+        if (argument.IsNull())
+            ctx.Fail("'" + typeName + "." + methodName +
+                     "' takes an \"argument\": " + (integer ? "an integer" : "a number"));
+        if (integer ? !argument.IsInteger() : !argument.IsNumber())
+            ctx.Fail("\"argument\" of '" + typeName + "." + methodName + "' must be " +
+                     (integer ? "an integer" : "a number") + ", found " + argument.Describe());
+        const double a = argument.AsNumber();
+        const double limit = integer ? 2147483647.0 : 1e30;
+        if (a < (integer ? -2147483648.0 : -limit) || a > limit)
+            ctx.Fail("\"argument\" of '" + typeName + "." + methodName + "' is out of range");
+        out.argument = a;
+    }
     // The target's component of that type, checked once the file is read.
     out.slot = ctx.Reference(v.Get("target").AsString(), typeName);
 }
 
 void FieldCodec<Binding>::Apply(const Decoded& decoded, Binding& out, const CopyScope& scope) {
     out.method = decoded.method;
+    out.argument = decoded.argument;
     out.target = decoded.slot < 0 ? nullptr : Ref<Component>(scope.NamedComponent(decoded.slot));
 }
 
@@ -236,12 +256,16 @@ void FieldCodec<Binding>::Write(const Binding& v, std::string& out) {
     Json j = {{"target", c ? "@" + c->gameObject().Path() : ""},
               {"component", c ? c->TypeName() : ""},
               {"method", v.method ? v.method->name : ""}};
+    if (v.method && v.method->argument == MethodArgument::Int)
+        j["argument"] = static_cast<int64_t>(v.argument);
+    else if (v.method && v.method->argument == MethodArgument::Float)
+        j["argument"] = v.argument;
     out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void Binding::Invoke() const {
     if (!method) throw NullReferenceError("binding without a method");
-    method->call(*target);  // a destroyed target throws NullReferenceError
+    method->call(*target, argument);  // a destroyed target throws NullReferenceError
 }
 
 }  // namespace haul

@@ -165,12 +165,14 @@ struct FieldCodec<Ref<T>> {
     }
 };
 
-// Bindings: {"target": "@Object", "component": "Type", "method": "Name"}.
+// Bindings: {"target": "@Object", "component": "Type", "method": "Name"}, and
+// "argument": a number for a method that takes one.
 template <>
 struct FieldCodec<Binding> {
     struct Decoded {
         int slot = -1;
         const MethodInfo* method = nullptr;
+        double argument = 0;
     };
     static void Read(const DataValue& v, Decoded& out, LoadContext& ctx);
     static void Apply(const Decoded& decoded, Binding& out, const CopyScope& scope);

@@ -36,10 +36,12 @@ struct LayerMask {
 struct Sprite;
 using SpritePtr = std::shared_ptr<const Sprite>;
 
-// A click or event binding: a public method on a component.
+// A click or event binding: a public method on a component, with the one
+// number it takes when it takes one.
 struct Binding {
     Ref<Component> target;
     const MethodInfo* method = nullptr;
+    double argument = 0;
     void Invoke() const;
 };
 using BindingList = std::vector<Binding>;

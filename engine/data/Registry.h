@@ -20,9 +20,13 @@
 
 namespace haul {
 
+// A bindable method: no argument, or one number given in the binding.
+enum class MethodArgument { None, Int, Float };
+
 struct MethodInfo {
     std::string name;
-    std::function<void(Component&)> call;
+    MethodArgument argument = MethodArgument::None;
+    std::function<void(Component&, double)> call;  // the number is ignored without an argument
 };
 
 // A decoded field value, ready to be set on any copy of its component.
@@ -113,7 +117,21 @@ class TypeBuilder {
     }
 
     TypeBuilder& Method(const char* name, void (T::*method)()) {
-        type_.methods.push_back({name, [method](Component& c) { (static_cast<T&>(c).*method)(); }});
+        type_.methods.push_back({name, MethodArgument::None, [method](Component& c, double) {
+                                     (static_cast<T&>(c).*method)();
+                                 }});
+        return *this;
+    }
+    TypeBuilder& Method(const char* name, void (T::*method)(int)) {
+        type_.methods.push_back({name, MethodArgument::Int, [method](Component& c, double v) {
+                                     (static_cast<T&>(c).*method)(static_cast<int>(v));
+                                 }});
+        return *this;
+    }
+    TypeBuilder& Method(const char* name, void (T::*method)(float)) {
+        type_.methods.push_back({name, MethodArgument::Float, [method](Component& c, double v) {
+                                     (static_cast<T&>(c).*method)(static_cast<float>(v));
+                                 }});
         return *this;
     }
 

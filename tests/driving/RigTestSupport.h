@@ -42,7 +42,9 @@ class ResizableScreen : public HeadlessPlatform {
 
 class Rig {
   public:
-    Rig() : assets_(Assets()) {
+    // `assetsDir`: another copy of the rig's assets (a test's edited one).
+    // `dt`: the fixed frame time.
+    explicit Rig(const std::string& assetsDir = "", float dt = kDt) : assets_(Assets(assetsDir)) {
         Log::SetStderr(false);
         prefsPath_ = (std::filesystem::temp_directory_path() /
                       ("haul-drive-" + std::to_string(::getpid()) + ".json"))
@@ -52,7 +54,7 @@ class Rig {
         auto p = std::make_unique<ResizableScreen>();
         platform = p.get();
         engine = std::make_unique<Engine>(
-            EngineOptions{.fixedDeltaTime = kDt, .seed = 1, .seeded = true}, std::move(p));
+            EngineOptions{.fixedDeltaTime = dt, .seed = 1, .seeded = true}, std::move(p));
         PhysicsModule::Install(*engine);
         engine->AddModule(std::make_unique<UiModule>());
         assets_.Attach(*engine);
@@ -122,9 +124,9 @@ class Rig {
     ResizableScreen* platform = nullptr;
 
   private:
-    static std::string Assets() {
+    static std::string Assets(const std::string& dir) {
         RegisterAllComponents();
-        return std::string(HAUL_TEST_FIXTURES) + "/assets";
+        return dir.empty() ? std::string(HAUL_TEST_FIXTURES) + "/assets" : dir;
     }
     AssetDatabase assets_;
     std::string prefsPath_;

@@ -150,9 +150,11 @@ TEST_F(Controls, ReleasingCarriesTheReturnIntoTheNextDrag) {
     rig.Frames(10);
     const float rested = rig.swipe().SumValue;
     EXPECT_NEAR(rig.swipe().lastSumValue(), rested, 0.21f);
+    ASSERT_GT(rested, 1.0f) << "still on its way back to the centre";
     Down(200);
-    MoveTo(200 + 108);  // +10 from where it rested
-    EXPECT_NEAR(rig.swipe().SumValue, std::min(rig.swipe().lastSumValue() + 10, 10.0f), 1e-3f);
+    MoveTo(200 + 54);  // +5 from where it rested, short of the clamp
+    ASSERT_LT(rested + 5, rig.swipe().X_clamp);
+    EXPECT_NEAR(rig.swipe().SumValue, rested + 5, 0.21f);
 }
 
 TEST_F(Controls, CloseSwipeSetsTheValueAndSwitchesSwipingOffForGood) {

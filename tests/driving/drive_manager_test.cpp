@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "RigTestSupport.h"
+#include "engine/core/DataError.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Runtime.h"
+#include "support/HaulRun.h"
 
 namespace haul::drivetest {
 namespace {
@@ -200,6 +202,39 @@ TEST(FallCheck, AFallDuringTheFinishWaitReloadsSceneZeroWithTheMoneyAlreadyRaise
     rig.Frames(150);
     EXPECT_EQ(rig.engine->scene().buildIndex(), 0) << "scene 1 never loads";
     EXPECT_EQ(Prefs::GetInt("Money"), 540);
+}
+
+// The rig's assets with the drive manager's entry in the scene given `extra` fields.
+std::string RigWithDriveFields(const testrun::TempDir& dir, const std::string& extra) {
+    namespace fs = std::filesystem;
+    const std::string copy = dir / "assets";
+    fs::copy(std::string(HAUL_TEST_FIXTURES) + "/assets", copy, fs::copy_options::recursive);
+    const std::string scene = copy + "/scenes/drive_rig.json";
+    std::string text = testrun::ReadFile(scene);
+    const std::string type = "\"type\": \"DriveManager\",";
+    text.replace(text.find(type), type.size(), type + " " + extra + ",");
+    dir.Write("assets/scenes/drive_rig.json", text);
+    return copy;
+}
+
+TEST(DriveStates, TheStartingStateIsSceneData) {
+    testrun::TempDir dir;
+    Rig rig(RigWithDriveFields(dir, "\"_driveEvents\": 1, \"forceMultiply\": 3.5"));
+    EXPECT_EQ(rig.drive()._driveEvents, DriveEvents::Driving);
+    const float z = rig.truck().position().z;
+    rig.Frames(10);
+    EXPECT_GT(rig.truck().position().z, z + 0.5f) << "driving from the first frame";
+}
+
+TEST(DriveStates, AStartingStateOutsideTheStatesIsRefusedNamingTheField) {
+    testrun::TempDir dir;
+    try {
+        Rig rig(RigWithDriveFields(dir, "\"_driveEvents\": 4"));
+        ADD_FAILURE() << "loaded";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("DriveManager._driveEvents"), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(DriveStates, AValueOutsideTheStatesFailsAsArgumentOutOfRangeEveryFrame) {

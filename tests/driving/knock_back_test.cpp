@@ -54,6 +54,47 @@ TEST(KnockBack, PushesTheTruckBackAboutTwiceTheFactorAndTheLastFrameOnlyResetsTh
     EXPECT_NEAR(rig.yaw(), 0, 1e-4f) << "no turning during a knock-back";
 }
 
+TEST(KnockBack, TheLastCountingFrameMovesTheTruckSlightlyAlongItsMotion) {
+    // 0.03 s frames: the 67th step takes the timer to -0.01 before its move.
+    Rig rig("", 0.03f);
+    rig.DriveWithoutControls(true);
+    rig.Steer(3.5f, 0);
+    rig.drive().StartHitBack();
+    float before = rig.truck().position().z;
+    float lastStep = 0;
+    while (rig.drive().hitBackSecondsLeft() > 0) {
+        before = rig.truck().position().z;
+        rig.Frames(1);
+        lastStep = rig.truck().position().z - before;
+    }
+    ASSERT_LT(rig.drive().hitBackSecondsLeft(), 0);
+    EXPECT_GT(lastStep, 0) << "forward, with the motion";
+    EXPECT_NEAR(lastStep, 3.5f * 0.01f * 0.03f, 2e-4f);
+}
+
+TEST(KnockBack, AContactInTheWaitAfterTheFinishKnocksBackAndTheShopStillComesOnTime) {
+    Rig rig;
+    rig.DriveWithoutControls(true);
+    rig.Steer(3.5f, 0);
+    rig.drive()._driveEvents = DriveEvents::Finish;
+    rig.Frames(1);
+    ASSERT_EQ(rig.drive()._driveEvents, DriveEvents::Idle) << "the finish has run";
+    const float z = rig.truck().position().z;
+    rig.drive().StartHitBack();
+    EXPECT_EQ(rig.drive()._driveEvents, DriveEvents::HitBack);
+    rig.Frames(20);
+    EXPECT_LT(rig.truck().position().z, z - 1) << "pushed back from where it rested";
+    EXPECT_EQ(rig.drive()._driveEvents, DriveEvents::HitBack);
+    // The wait is not put off by it: the shop comes two seconds after the finish.
+    int frames = 21;
+    while (rig.engine->scene().buildIndex() == 0 && frames < 150) {
+        rig.Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(rig.engine->scene().buildIndex(), 1);
+    EXPECT_NEAR(frames, 101, 2);
+}
+
 TEST(KnockBack, ASecondContactWhileCountingDownChangesNothing) {
     Rig rig;
     rig.DriveWithoutControls(true);

@@ -50,6 +50,24 @@ TEST(SceneZero, ATapOnTheLeverDuringTheDriveShiftsIntoReverse) {
     EXPECT_EQ(s.log.ErrorCount(), 0);
 }
 
+TEST(SceneZero, AFingerHeldOnTheLeverHoldsTheSteeringUntilItLifts) {
+    DrivingScene s;
+    s.LoadAndStart();
+    s.swipe().SumValue = 4;
+    s.Frames(1);  // the next drag counts from here
+    const float held = s.swipe().SumValue;
+    const Vec2 lever = *FindUiCenter(*s.engine, "GearLever");
+    s.Down(lever);
+    s.Frames(15);
+    EXPECT_NEAR(s.swipe().SumValue, held, 0.21f) << "a held press counts wherever it is";
+    const float whileHeld = s.swipe().SumValue;
+    EXPECT_FALSE(s.lever().changing()) << "the lever moves on the release";
+    s.Up();
+    s.Frames(3);
+    EXPECT_TRUE(s.lever().changing());
+    EXPECT_LT(s.swipe().SumValue, whileHeld - 0.3f) << "back on its way to the centre";
+}
+
 TEST(SceneZero, TheTruckCarriesTheContactsAndThePointsBehindIt) {
     DrivingScene s;
     Transform& truck = s.drive().rb->transform();

@@ -159,6 +159,27 @@ TEST_F(Replay, ACutReplayIsJudgedByItsCheckpoints) {
     EXPECT_EQ(s["errors"], 0) << run.err;
 }
 
+// A run of another level than the kept one replays that level, whatever the
+// replaying store holds.
+TEST(LevelReplay, ARecordingPlaysTheLevelItStartedOn) {
+    TempDir dir;
+    const std::string recording = dir / "level.jsonl";
+    Outcome rec = RunHaul(
+        With(Base(dir, "rec"), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--seed", "5", "--dt",
+                                "0.02", "--level", "4", "--frames", "400", "--record", recording}),
+        dir, Tagged("rec"));
+    ASSERT_TRUE(rec.exited && rec.status == 0) << rec.err;
+    EXPECT_NE(ReadFile(recording).find("\"start\":{\"level\":4}"), std::string::npos);
+    Outcome play =
+        RunHaul(With(Base(dir, "play"), {"--assets", HAUL_TEST_ASSETS, "--replay", recording}), dir,
+                Tagged("play"));
+    ASSERT_TRUE(play.exited && play.status == 0) << play.err;
+    nlohmann::json s = play.Summary();
+    EXPECT_EQ(s["level"], 4);
+    EXPECT_EQ(s["replay"]["same"], true) << play.out;
+    EXPECT_EQ(s["hash"], rec.Summary()["hash"]);
+}
+
 // One input source at a time; a replay takes its seed, deltas, size and
 // scene from the recording.
 TEST(InputFlags, ConflictingInputFlagsAreRefused) {
