@@ -15,6 +15,7 @@
 #include "engine/core/Transform.h"
 #include "engine/data/Assets.h"
 #include "levels/LevelPiece.h"
+#include "levels/Oscillator.h"
 
 using haul::GameObject;
 using haul::Vec2;
@@ -37,7 +38,10 @@ struct Piece {
     std::string path;
     PieceKind kind = PieceKind::Scenery;
     bool obstacle = false;
-    const MovingPiece* motion = nullptr;
+    // A moving obstacle: the Oscillator of its moving part, where the part
+    // stands in the file and the ground it moves by at the swing's peak.
+    const Oscillator* motion = nullptr;
+    Vec2 moverAt{0, 0}, moverMove{0, 0};
     // How the piece lies: its origin, unit axes and scale on the ground.
     Vec2 origin{0, 0}, right{1, 0}, forward{0, 1}, scale{1, 1};
     Vec2 footprint{0, 0}, offset{0, 0};
@@ -77,11 +81,22 @@ Rect Place(const Piece& p, Vec2 offset, float turnDegrees) {
     return r;
 }
 
+bool Moves(const Piece& p) {
+    return p.motion && p.motion->period > 0;
+}
+
 // Where a piece's footprint is `seconds` into the level's run.
 Rect At(const Piece& p, float seconds) {
-    if (!p.motion || p.motion->CyclePeriod() <= 0) return p.rest;
-    const PiecePose pose = p.motion->PoseAt(seconds);
-    return Place(p, pose.offset, pose.turnDegrees);
+    if (!Moves(p)) return p.rest;
+    // From the peak, where the footprint shows it, back by (1 - s) of the swing.
+    const float back = p.motion->SwingAt(seconds) - 1;
+    const float turn = p.motion->turn.y * back;
+    const Vec2 peak = p.moverAt + p.moverMove;
+    Rect r = p.rest;
+    r.c = p.moverAt + p.moverMove * (back + 1) + Turn(p.rest.c - peak, turn);
+    r.u = Turn(p.rest.u, turn);
+    r.v = Turn(p.rest.v, turn);
+    return r;
 }
 
 // The interval a footprint covers along `axis` (a unit vector).
@@ -175,11 +190,10 @@ bool HoldsNamed(const GameObject& o, const std::string& name) {
     return false;
 }
 
-const MovingPiece* FindMotion(const GameObject& o) {
-    for (const auto& c : o.components())
-        if (auto* m = dynamic_cast<const MovingPiece*>(c.get())) return m;
+const Oscillator* FindMotion(const GameObject& o) {
+    if (const auto* m = o.GetComponent<Oscillator>()) return m;
     for (const haul::Transform* child : o.transform().children())
-        if (const MovingPiece* m = FindMotion(child->gameObject())) return m;
+        if (const Oscillator* m = FindMotion(child->gameObject())) return m;
     return nullptr;
 }
 
@@ -200,6 +214,19 @@ Piece Read(const GameObject& o, const LevelPiece& lp) {
     p.offset = lp.offset;
     p.heading = std::atan2(p.forward.x, p.forward.y) * 180.0f / kPi;
     p.rest = Place(p, p.offset, 0);
+    if (p.motion && p.obstacle) {
+        // The part's move is in its parent's axes and scale.
+        const haul::Transform& mover = p.motion->transform();
+        p.moverAt = Flat(mover.position());
+        if (const haul::Transform* parent = mover.parent()) {
+            const haul::Vec3 s3 = parent->lossyScale();
+            p.moverMove = Flat(parent->rotation() * (p.motion->move * s3));
+        } else {
+            p.moverMove = Flat(p.motion->move);
+        }
+    } else {
+        p.motion = nullptr;
+    }
     return p;
 }
 
@@ -309,7 +336,8 @@ class Checker {
                 if (s >= -kTouchTolerance) continue;
                 const Piece& a = pieces_[ground_[i]];
                 const Piece& b = pieces_[ground_[j]];
-                if (a.road() && b.road() && HeadingApart(a.heading, b.heading) >= kForkMinTurn) {
+                const float apart = HeadingApart(a.heading, b.heading);
+                if (a.road() && b.road() && apart >= kForkMinTurn && apart <= kForkMaxTurn) {
                     const int joins = JoinsFrom(i, kForkReach)[j];
                     if (joins >= 0 && joins <= kForkReach) continue;  // a fork
                 }
@@ -368,12 +396,12 @@ class Checker {
     }
 
     // The widest gap across road piece `road` at the cross-section of
-    // obstacle `judged`, `seconds` into the run; its full width when the
-    // obstacle is off the piece then.
+    // obstacle `judged`, `seconds` into the run.
     float WidestGap(const Piece& road, size_t judged, float seconds) const {
         const Rect& r = road.rest;
+        // The cross-section where the obstacle passes, whether or not it is
+        // on the piece at that moment: others may be.
         const Rect at = At(pieces_[judged], seconds);
-        if (!Overlap(at, r)) return 2 * r.hu;
         float lo, hi;
         Project(at, r.v, lo, hi);
         lo -= kSideBySide;
@@ -402,7 +430,7 @@ class Checker {
         constexpr float kNeeded = kTruckWidth + kPassMargin;
         std::vector<size_t> moving;
         for (size_t o : obstacles_)
-            if (pieces_[o].motion && pieces_[o].motion->CyclePeriod() > 0) moving.push_back(o);
+            if (Moves(pieces_[o])) moving.push_back(o);
         for (size_t o : obstacles_) {
             for (size_t g : ground_) {
                 const Piece& road = pieces_[g];
@@ -411,7 +439,7 @@ class Checker {
                 // cycle of every moving obstacle that comes onto it.
                 std::vector<float> moments{0};
                 for (size_t m : moving) {
-                    const float period = pieces_[m].motion->CyclePeriod();
+                    const float period = pieces_[m].motion->period;
                     std::vector<float> cycle;
                     bool onto = false;
                     for (int k = 0; k < kMotionSamples; ++k) {
@@ -427,7 +455,7 @@ class Checker {
                     best = std::max(best, WidestGap(road, o, t));
                 }
                 if (!onRoad || best > kNeeded) continue;
-                const bool moves = pieces_[o].motion && pieces_[o].motion->CyclePeriod() > 0;
+                const bool moves = Moves(pieces_[o]);
                 Problem(pieces_[o].path,
                         "position: the widest gap it leaves across " + road.path + " is " +
                             Fixed(best) + (moves ? " at every moment of its cycle" : "") +

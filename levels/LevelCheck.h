@@ -21,12 +21,16 @@ inline constexpr float kTruckWidth = 2.1f;
 inline constexpr float kPassMargin = 0.6f;
 // Footprints this close (apart, or into each other) only touch: road pieces
 // that touch are joined, and may go this far into one another at a joint.
-inline constexpr float kTouchTolerance = 0.75f;
+// (A bend's footprint stops short of its joints, by up to 0.8 for the tight
+// one, where its slab goes on to meet the next piece.)
+inline constexpr float kTouchTolerance = 1.0f;
 // Where the road forks (a broken-off spur going on where the road turns
 // away), the branches overlap near the fork: two road pieces may overlap when
-// they head at least this many degrees apart and are at most kForkReach joins
-// apart along the road.
+// they head apart as branches do (at least kForkMinTurn degrees, at most
+// kForkMaxTurn: a piece across the road is no branch) and are at most
+// kForkReach joins apart along the road.
 inline constexpr float kForkMinTurn = 7.5f;
+inline constexpr float kForkMaxTurn = 45.0f;
 inline constexpr int kForkReach = 3;
 // Obstacles on one piece closer than this along it stand side by side: the
 // truck passes them in one gap.
@@ -34,27 +38,13 @@ inline constexpr float kSideBySide = 1.0f;
 // How many moments of a moving obstacle's cycle are judged.
 inline constexpr int kMotionSamples = 24;
 
-// Where a moving obstacle's footprint is at a moment of its cycle: its
-// centre in the piece's own units (x across, z along; in place of the
-// LevelPiece's offset) and its turn about the vertical, in degrees, against
-// how the piece lies in the file.
-struct PiecePose {
-    haul::Vec2 offset{0, 0};
-    float turnDegrees = 0;
-};
-
-// A hazard on a timed, repeating motion (a swinging barrier, a sliding gate)
-// has a component that also derives from this, on its piece or under it. The
-// checks judge such an obstacle at kMotionSamples moments of its cycle, every
-// other moving obstacle taken at the same moment: the road is passable when
-// at least one of them leaves the gap.
-class MovingPiece {
-  public:
-    virtual ~MovingPiece() = default;
-    // One cycle, in seconds; not above 0 is judged where it stands.
-    virtual float CyclePeriod() const = 0;
-    virtual PiecePose PoseAt(float seconds) const = 0;
-};
+// A moving obstacle is a piece with an Oscillator on its moving part (the
+// sliding gate's Gate). Its footprint shows it at the peak of the swing (the
+// Oscillator's `move` and `turn` fully applied), where it reaches furthest;
+// the checks move the footprint with the part through its cycle, turning
+// about the part's origin (turns about the vertical only), every moving
+// obstacle of the level at the same moment. Such an obstacle is passable
+// when at least one of kMotionSamples moments leaves the gap.
 
 // Every problem of the level whose root is `level` (a copy of its template),
 // one message each: "<file>: <object path>: <field>: what is wrong". Empty

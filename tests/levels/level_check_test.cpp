@@ -3,14 +3,12 @@
 // their cycle, and the program exits 2 on a bad level as on any bad file.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/DataError.h"
 #include "engine/data/Assets.h"
-#include "engine/data/Registry.h"
 #include "game/Game.h"
 #include "levels/LevelCatalog.h"
 #include "levels/LevelCheck.h"
@@ -22,33 +20,9 @@ namespace fs = std::filesystem;
 using haul::testrun::ReadFile;
 using haul::testrun::TempDir;
 
-// A gate that slides across its piece and back once a cycle: `travel` units
-// to the right at the half cycle, `phase` seconds into its cycle at the start.
-class TestGate : public haul::Component, public MovingPiece {
-    HAUL_COMPONENT(TestGate)
-  public:
-    float period = 4, travel = 0, phase = 0;
-    float CyclePeriod() const override { return period; }
-    PiecePose PoseAt(float seconds) const override {
-        const float at = std::fmod(seconds + phase, period) / period;
-        return {{travel * (at < 0.5f ? 2 * at : 2 - 2 * at), 0}, 0};
-    }
-    static void Describe(haul::TypeBuilder<TestGate>& t) {
-        t.Field("period", &TestGate::period)
-            .Range(0.1f, 100)
-            .Field("travel", &TestGate::travel)
-            .Range(-100, 100)
-            .Field("phase", &TestGate::phase)
-            .Range(0, 100);
-    }
-};
-
 class LevelCheckTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        haul::RegisterAllComponents();
-        haul::ComponentRegistry::Instance().Add<TestGate>();
-    }
+    void SetUp() override { haul::RegisterAllComponents(); }
     // Checks `text` as level file `path`; the message, or "" when it passes.
     std::string Check(const std::string& text, const std::string& path = "levels/test.json") {
         assets.ProvideTemplateText(path, text);
@@ -145,7 +119,10 @@ TEST_F(LevelCheckTest, APassMustBeWiderThanTheTruckWithRoomToSpare) {
     }
 }
 
-// Gates right across Straight1, sliding to the right and back.
+// Gates on Straight1 that close right across it at the peak of their swing
+// (where the footprint shows them) and slide `travel` back from there and
+// `travel` on: an Oscillator on the gate's board, resting `travel` short of
+// the middle.
 std::string Gates(const std::vector<std::pair<float, float>>& travelAndPhase) {
     const std::string s = R"({"template": "templates/road/straight.json", )";
     std::string text = R"({"object": {"name": "Level", "children": [)" + s +
@@ -154,12 +131,15 @@ std::string Gates(const std::vector<std::pair<float, float>>& travelAndPhase) {
                        R"("name": "Straight2", "position": [0, 0, 19]},
   {"template": "templates/road/finish.json", "name": "Finish", "position": [0, 0, 33]})";
     int n = 0;
-    for (const auto& [travel, phase] : travelAndPhase)
-        text += R"(, {"name": "Gate)" + std::to_string(n++) +
-                R"(", "tag": "Obstacle", "position": [0, 0, 9], "components": [
-    {"type": "LevelPiece", "kind": 2, "footprint": [8, 0.5]},
-    {"type": "TestGate", "period": 4, "travel": )" +
-                std::to_string(travel) + R"(, "phase": )" + std::to_string(phase) + "}]}";
+    for (const auto& [travel, phase] : travelAndPhase) {
+        const std::string t = std::to_string(travel), back = std::to_string(-travel);
+        text += R"(, {"name": "Gate)" + std::to_string(n++) + R"(", "position": [0, 0, 9],
+    "components": [{"type": "LevelPiece", "kind": 2, "footprint": [8, 0.5]}],
+    "children": [{"name": "Board", "tag": "Obstacle", "position": [)" +
+                back + R"(, 0, 0], "components": [
+      {"type": "Oscillator", "move": [)" +
+                t + R"(, 0, 0], "period": 4, "phase": )" + std::to_string(phase) + "}]}]}";
+    }
     return text + "]}}";
 }
 
@@ -169,11 +149,11 @@ TEST_F(LevelCheckTest, AMovingObstacleIsPassableWhenAMomentOfItsCycleLeavesTheGa
         std::vector<std::pair<float, float>> gates;
         bool passes;
     } const cases[] = {
-        {"opens 4 at its half cycle", {{4, 0}}, true},
-        {"opens 2.5 at most", {{2.5f, 0}}, false},
-        {"two opening together", {{4, 0}, {4, 0}}, true},
+        {"slides off the road", {{4, 0}}, true},
+        {"slides 2 off the middle at most", {{1, 0}}, false},
+        {"two from either side, opening together", {{4, 0}, {-4, 0}}, true},
         // Half a cycle apart: one is always across the road.
-        {"two opening in turn", {{4, 0}, {4, 2}}, false},
+        {"two from either side, in turn", {{4, 0}, {-4, 0.5f}}, false},
     };
     for (const Case& c : cases) {
         const std::string message = Check(Gates(c.gates));
