@@ -109,19 +109,26 @@ struct Look {
     const char* island;
     const char* crown;
     const char* crownTop;
+    const char* skyTop;
+    const char* skyHorizon;
 };
 
 constexpr Look kLooks[] = {
-    {"#fff6e5", "1.0", "[0.45, 0.5, 0.6, 1]", 52, -35, "#3b8fd6", "#6aa84f", "#3aa655", "#46b964"},
-    {"#ffe2b8", "0.9", "[0.42, 0.45, 0.55, 1]", 28, 40, "#4a9fd8", "#7cb35a", "#4caf50", "#66bb6a"},
-    {"#ffc38a", "0.85", "[0.5, 0.42, 0.45, 1]", 20, -62, "#33689f", "#8a9a4a", "#6b8e23",
-     "#8fae3a"},
-    {"#e8edf2", "0.8", "[0.55, 0.58, 0.62, 1]", 62, -18, "#5b8fa8", "#5f8f55", "#2e7d4f",
-     "#3c9160"},
-    {"#fffbe8", "1.1", "[0.4, 0.5, 0.55, 1]", 66, 12, "#1fb5c9", "#d9c27a", "#2fa84f", "#5cc46e"},
+    // noon, morning, evening, overcast, tropical, autumn, moonlit dusk
+    {"#fff6e5", "1.0", "[0.45, 0.5, 0.6, 1]", 52, -35, "#3b8fd6", "#6aa84f", "#3aa655", "#46b964",
+     "#4a9be8", "#cfe9fb"},
+    {"#ffe2b8", "0.9", "[0.42, 0.45, 0.55, 1]", 28, 40, "#4a9fd8", "#7cb35a", "#4caf50", "#66bb6a",
+     "#6fa8dc", "#fde6c8"},
+    {"#ffc38a", "0.85", "[0.5, 0.42, 0.45, 1]", 20, -62, "#33689f", "#8a9a4a", "#6b8e23", "#8fae3a",
+     "#3d5a99", "#f6b27a"},
+    {"#e8edf2", "0.8", "[0.55, 0.58, 0.62, 1]", 62, -18, "#5b8fa8", "#5f8f55", "#2e7d4f", "#3c9160",
+     "#8796a8", "#d5dde5"},
+    {"#fffbe8", "1.1", "[0.4, 0.5, 0.55, 1]", 66, 12, "#1fb5c9", "#d9c27a", "#2fa84f", "#5cc46e",
+     "#2f9fe8", "#bdf1f7"},
     {"#ffe9c7", "0.95", "[0.48, 0.45, 0.42, 1]", 38, -80, "#3d7fa6", "#b07a3c", "#d9822b",
-     "#e8a33d"},
-    {"#dfe6ff", "0.75", "[0.38, 0.42, 0.6, 1]", 24, 70, "#2c4f8a", "#55705a", "#2f6e5a", "#3f8a70"},
+     "#e8a33d", "#5d8fc4", "#f3dcb8"},
+    {"#dfe6ff", "0.75", "[0.38, 0.42, 0.6, 1]", 24, 70, "#2c4f8a", "#55705a", "#2f6e5a", "#3f8a70",
+     "#27306b", "#8f7fb8"},
 };
 
 enum class Kind { Straight, Bend, Spur, Finish };
@@ -185,12 +192,23 @@ class Builder {
             std::to_string(azimuth) + ", 0], \"components\": [{\"type\": \"Light\", \"color\": \"" +
             look_.sun + "\", \"intensity\": " + look_.intensity +
             ", \"ambient\": " + look_.ambient + "}, {\"type\": \"LevelPiece\", \"kind\": 4}]}");
+        lines_.push_back(
+            std::string("{\"name\": \"Sky\", \"components\": [{\"type\": \"LevelLook\", ") +
+            "\"skyTop\": \"" + look_.skyTop + "\", \"skyHorizon\": \"" + look_.skyHorizon +
+            "\"}, {\"type\": \"LevelPiece\", \"kind\": 4}]}");
     }
 
     void Straight(bool mayHoldObstacle) {
         const Point centre = Ahead(at_, heading_, kStraightLength / 2);
-        Place("road/straight", Name("Straight"), centre, heading_);
-        laid_.push_back({Kind::Straight, centre, heading_, 6403, mayHoldObstacle});
+        // Loose planks shake the cargo; they hold nothing else.
+        const bool planks = mayHoldObstacle && rng_.Percent(d_.planksPercent);
+        if (planks) {
+            Place("road/planks", Name("Planks"), centre, heading_);
+            ++figures_.planks;
+        } else {
+            Place("road/straight", Name("Straight"), centre, heading_);
+        }
+        laid_.push_back({Kind::Straight, centre, heading_, 6403, mayHoldObstacle && !planks});
         at_ = Ahead(centre, heading_, kStraightLength / 2);
         ++figures_.straights;
         figures_.roadLength += 10;
@@ -308,21 +326,40 @@ class Builder {
             const int side = rng_.Side();
             const i64 z = 100 * rng_.Between(-25, 25);
             // Harder patterns join in as the levels go on.
-            const int patterns = number_ < 3 ? 2 : number_ < 6 ? 3 : number_ < 13 ? 4 : 5;
-            switch (rng_.Between(0, patterns - 1)) {
-                case 0: {  // two cones by one edge
+            enum { kCones, kBarrier, kRock, kNarrow, kGate, kSlalom };
+            std::vector<int> kinds{kCones, kBarrier};
+            if (number_ >= 3) kinds.push_back(kRock);
+            if (number_ >= 6) kinds.insert(kinds.end(), {kNarrow, kGate});
+            if (number_ >= 13) kinds.push_back(kSlalom);
+            switch (
+                kinds[static_cast<size_t>(rng_.Between(0, static_cast<int>(kinds.size()) - 1))]) {
+                case kCones: {  // two cones by one edge
                     const i64 x = side * 100 * rng_.Between(26, 34);
                     Obstacle("road/cone", "Cone", s, x, z - 800);
                     Obstacle("road/cone", "Cone", s, x, z + 800);
                     break;
                 }
-                case 1:  // a barrier across one side
+                case kBarrier:  // a barrier across one side
                     Obstacle("road/barrier", "Barrier", s, side * 50 * rng_.Between(34, 47), z);
                     break;
-                case 2:  // a rock off the middle
+                case kRock:  // a rock off the middle
                     Obstacle("road/rock", "Rock", s, side * 100 * rng_.Between(6, 24), z);
                     break;
-                case 3: {
+                case kGate: {
+                    // A sliding gate from either side, starting anywhere in
+                    // its swing; fully in, it leaves 3.4 free.
+                    const int from = side > 0 ? 0 : 12;  // turned half round: from the right
+                    char phase[64];
+                    std::snprintf(phase, sizeof phase,
+                                  "\"overrides\": {\"Gate:Oscillator\": {\"phase\": 0.%02d}}",
+                                  5 * rng_.Between(0, 19));
+                    Place("road/sliding_gate", Name("SlidingGate"), s.centre, s.heading + from,
+                          phase);
+                    ++figures_.obstacles;
+                    ++figures_.gates;
+                    break;
+                }
+                case kNarrow: {
                     // A narrow pass: a barrier on one side, cones on the
                     // other, the gap between them no less than the level's
                     // narrowest.
@@ -335,7 +372,7 @@ class Builder {
                     Obstacle("road/cone", "Cone", s, cone, z + 500);
                     break;
                 }
-                default:
+                default:  // kSlalom
                     // A slalom: a barrier early on this straight, a rock on
                     // the other side late on the next, room to swing across
                     // between them.
@@ -457,6 +494,7 @@ LevelDifficulty DifficultyOf(int number) {
     d.maxRun = Ramp(number, {{1, 4}, {13, 3}, {kPlateauLevel, 2}});
     d.backToBackPercent = Ramp(number, {{1, 0}, {13, 10}, {kPlateauLevel, 45}});
     d.narrowestPass = Ramp(number, {{1, 4500}, {13, 3800}, {kPlateauLevel, 3200}});
+    d.planksPercent = Ramp(number, {{4, 0}, {5, 8}, {13, 12}, {kPlateauLevel, 20}});
     return d;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The roads past the hand-made levels, made by the game from the same
-// pieces (straights, 15-degree bends, broken-off spurs, barriers, cones,
-// rocks, islands, trees, the finish) and a look of their own, seeded by the
+// pieces (straights, loose planks, 15-degree bends, broken-off spurs,
+// barriers, cones, rocks, sliding gates, islands, trees, the finish) and a
+// look of their own (sun, sky, water, islands, trees), seeded by the
 // level number alone. The same number makes the same text on every platform
 // and build: an integer generator of our own, headings on a 15-degree grid
 // with a table of exact constants, positions in whole thousandths of a unit
@@ -28,6 +29,7 @@ struct LevelDifficulty {
     int maxRun = 0;             // most straights between two turns
     int backToBackPercent = 0;  // turns that follow a turn with no straight between
     int narrowestPass = 0;      // the narrowest gap left past obstacles, in thousandths
+    int planksPercent = 0;      // of the straights past the start, how many are loose planks
 };
 LevelDifficulty DifficultyOf(int number);
 
@@ -35,6 +37,7 @@ LevelDifficulty DifficultyOf(int number);
 struct RoadFigures {
     int roadLength = 0;  // world units of road, straights and bends
     int straights = 0, bends = 0, spurs = 0, obstacles = 0, islands = 0;
+    int gates = 0, planks = 0;  // of the obstacles and of the straights
 };
 
 // The template path a generated level is provided under.
