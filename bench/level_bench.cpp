@@ -1,6 +1,7 @@
 // The levels: making a road past the hand-made ones and holding it to the
 // level checks, the checks alone on a copy, and scene 0's load on a level
-// against its load on level 1 in the same run.
+// against its load on level 1 in the same run (the old road, the longest
+// hand-made level, the first and a plateau generated one).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -113,6 +114,7 @@ void SceneZeroLoadAgainstLevelOne(benchmark::State& state) {
 }
 BENCHMARK(SceneZeroLoadAgainstLevelOne)
     ->Arg(4)
+    ->Arg(12)
     ->Arg(13)
     ->Arg(40)
     ->ArgName("level")

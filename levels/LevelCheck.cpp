@@ -431,31 +431,37 @@ class Checker {
         std::vector<size_t> moving;
         for (size_t o : obstacles_)
             if (Moves(pieces_[o])) moving.push_back(o);
+        // The moments that matter on each road piece: the start, and the
+        // cycle of every moving obstacle that comes onto it.
+        std::vector<std::vector<float>> moments(ground_.size(), std::vector<float>{0});
+        for (size_t i = 0; i < ground_.size(); ++i)
+            for (size_t m : moving) {
+                std::vector<float> cycle;
+                bool onto = false;
+                for (int k = 0; k < kMotionSamples; ++k) {
+                    cycle.push_back(pieces_[m].motion->period * static_cast<float>(k) /
+                                    kMotionSamples);
+                    onto = onto || Overlap(At(pieces_[m], cycle.back()), pieces_[ground_[i]].rest);
+                }
+                if (onto) moments[i].insert(moments[i].end(), cycle.begin(), cycle.end());
+            }
         for (size_t o : obstacles_) {
-            for (size_t g : ground_) {
-                const Piece& road = pieces_[g];
+            const bool moves = Moves(pieces_[o]);
+            for (size_t i = 0; i < ground_.size(); ++i) {
+                const Piece& road = pieces_[ground_[i]];
                 if (!road.road()) continue;
-                // The moments that matter on this piece: the start, and the
-                // cycle of every moving obstacle that comes onto it.
-                std::vector<float> moments{0};
-                for (size_t m : moving) {
-                    const float period = pieces_[m].motion->period;
-                    std::vector<float> cycle;
-                    bool onto = false;
-                    for (int k = 0; k < kMotionSamples; ++k) {
-                        cycle.push_back(period * static_cast<float>(k) / kMotionSamples);
-                        onto = onto || Overlap(At(pieces_[m], cycle.back()), road.rest);
-                    }
-                    if (onto) moments.insert(moments.end(), cycle.begin(), cycle.end());
-                }
                 bool onRoad = false;
-                float best = 0;
-                for (float t : moments) {
-                    onRoad = onRoad || Overlap(At(pieces_[o], t), road.rest);
-                    best = std::max(best, WidestGap(road, o, t));
+                for (float t : moments[i]) {
+                    onRoad = Overlap(At(pieces_[o], t), road.rest);
+                    if (onRoad || !moves) break;
                 }
-                if (!onRoad || best > kNeeded) continue;
-                const bool moves = Moves(pieces_[o]);
+                if (!onRoad) continue;
+                float best = 0;
+                for (float t : moments[i]) {
+                    best = std::max(best, WidestGap(road, o, t));
+                    if (best > kNeeded) break;
+                }
+                if (best > kNeeded) continue;
                 Problem(pieces_[o].path,
                         "position: the widest gap it leaves across " + road.path + " is " +
                             Fixed(best) + (moves ? " at every moment of its cycle" : "") +

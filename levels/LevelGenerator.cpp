@@ -488,7 +488,7 @@ class Builder {
 
 LevelDifficulty DifficultyOf(int number) {
     LevelDifficulty d;
-    d.roadLength = Ramp(number, {{1, 170}, {13, 450}, {kPlateauLevel, 600}});
+    d.roadLength = Ramp(number, {{1, 170}, {13, 450}, {kPlateauLevel, 560}});
     d.obstaclePercent = Ramp(number, {{1, 0}, {2, 20}, {13, 45}, {kPlateauLevel, 80}});
     d.spurs = Ramp(number, {{2, 0}, {3, 1}, {13, 1}, {kPlateauLevel, 3}});
     d.maxRun = Ramp(number, {{1, 4}, {13, 3}, {kPlateauLevel, 2}});
