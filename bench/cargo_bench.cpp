@@ -1,5 +1,6 @@
 // How one headless frame of scene 0 grows with the cargo aboard: 8, 16, 32
-// and 64 crates stacked on the truck's bed, standing while loading and
+// and 64 crates (boxes), barrels (cylinders) or beach balls (spheres)
+// stacked on the truck's bed, standing while loading and
 // carried on the drive, each beside a raw Bullet world of the same bodies
 // (moved the same way on the drive), with the heap allocations per frame.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Template.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
@@ -30,17 +32,19 @@ using namespace haul;
 constexpr float kDt = 0.02f;
 constexpr int kFramesPerLap = 250;  // the drive goes back to its start this often
 
-// Crates at half the game's size (so that 64 stack low and stay put), in
-// layers of 4 x 6 over the bed, dropped as the game drops them.
-void StackCrates(Engine& engine, TransportManager& manager, int count) {
-    const TemplatePtr& crate = manager.transportableItems.at(0);
+// Items at a third of the game's size (so that 64 stack low and stay put),
+// in layers of 4 x 6 over the bed, dropped as the game drops them. `kind` is
+// the item's place in the manager's list (0 crate, 1 barrel, 2 beach ball).
+void StackItems(Engine& engine, TransportManager& manager, int count, int kind) {
+    const TemplatePtr& crate = manager.transportableItems.at(static_cast<size_t>(kind));
+    const float layerHeight = kind == 1 ? 0.7f : 0.44f;  // a barrel stands 0.6 tall
     for (int k = 0; k < count; ++k) {
         int layer = k / 24, cell = k % 24;
-        Vec3 at(-0.69f + 0.46f * static_cast<float>(cell % 4), 1.31f + 0.44f * layer,
+        Vec3 at(-0.69f + 0.46f * static_cast<float>(cell % 4), 1.31f + layerHeight * layer,
                 -1.9f + 0.46f * static_cast<float>(cell / 4));
         GameObject* item = Instantiate(crate, at);
         item->transform().SetLocalScale(item->transform().localScale() * 0.3f);
-        item->GetComponent<ItemData>()->Id = 0;
+        item->GetComponent<ItemData>()->Id = kind;
         item->GetComponent<Rigidbody>()->SetKinematic(false);
         manager.allSpawnedObjectList.push_back(&item->transform());
         if (cell == 23) {
@@ -58,7 +62,7 @@ void CargoFrame(benchmark::State& state) {
     Engine& engine = game.engine();
 
     TransportManager& manager = *TransportManager::handle;
-    StackCrates(engine, manager, count);
+    StackItems(engine, manager, count, static_cast<int>(state.range(2)));
     for (int i = 0; i < 100; ++i) engine.RunFrame();
     DriveManager& drive = *DriveManager::handle;
     Transform& truck = drive.rb->transform();
@@ -72,6 +76,7 @@ void CargoFrame(benchmark::State& state) {
     const SceneBodies bodies = Snapshot(engine.scene(), *drive.rb, manager.allSpawnedObjectList);
 
     int frame = 0;
+    const uint64_t bulletBefore = BulletHeap().fromSystem;
     uint64_t before = bench::HeapAllocations();
     const double started = ThreadSeconds();
     for (auto _ : state) {
@@ -80,8 +85,14 @@ void CargoFrame(benchmark::State& state) {
         if (!driving) ++frame;
     }
     const double frameSeconds = (ThreadSeconds() - started) / frame;
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+    // Read before the counters are filed: filing them allocates.
+    const uint64_t allocs = bench::HeapAllocations() - before;
+    const uint64_t bulletAllocs = BulletHeap().fromSystem - bulletBefore;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    // Of those, Bullet's that its kept blocks could not serve (a new high of
+    // pairs or manifolds grows an array once), over the whole measure.
+    state.counters["bullet_system_allocs"] = static_cast<double>(bulletAllocs);
     // What is aboard as measured: a crate that fell off is no longer cargo.
     state.counters["cargo"] = static_cast<double>(manager.allSpawnedObjectList.size());
     int sleeping = 0;
@@ -97,8 +108,8 @@ void CargoFrame(benchmark::State& state) {
     Log::SetStderr(true);
 }
 BENCHMARK(CargoFrame)
-    ->ArgNames({"crates", "driving"})
-    ->ArgsProduct({{8, 16, 32, 64}, {0, 1}})
+    ->ArgNames({"items", "driving", "kind"})
+    ->ArgsProduct({{8, 16, 32, 64}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/data/BuildCheck.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "game/Game.h"
+#include "game/Startup.h"
 
 namespace {
 
@@ -42,6 +44,27 @@ void BuildLoadingScene(benchmark::State& state) {
     Log::SetStderr(true);
 }
 BENCHMARK(BuildLoadingScene)->Unit(benchmark::kMicrosecond);
+
+// What the start pays for scene 0 with nothing read yet (fresh assets each
+// time), without and with the whole build's check before it: the check reads
+// and copies scene 1 and the start-up set too, and scene 0 is then built from
+// the prototype the check kept.
+void ColdStartScene(benchmark::State& state, bool checkFirst) {
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    std::unique_ptr<Engine> engine = MakeEngine();
+    const BuildCheckOptions needs = GameBuildNeeds({"", false});
+    for (auto _ : state) {
+        AssetDatabase assets(HAUL_BENCH_ASSETS);
+        if (checkFirst && !CheckBuild(assets, needs).empty()) state.SkipWithError("bad build");
+        Scene scene(0, "bench");
+        assets.BuildScene(0, scene);
+        benchmark::DoNotOptimize(scene.objectCount());
+    }
+    Log::SetStderr(true);
+}
+BENCHMARK_CAPTURE(ColdStartScene, SceneZeroOnly, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdStartScene, WholeBuildCheckedFirst, true)->Unit(benchmark::kMillisecond);
 
 // Copies of the crate (five objects, a body and its collider, item data),
 // woken in a scene with physics; cleared away outside the timing.

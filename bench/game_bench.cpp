@@ -58,11 +58,12 @@ constexpr float kDt = 0.02f;
 constexpr int kFramesPerLap = 250;
 
 // Scene 0 after loading five items onto the bed and pressing the start-drive
-// button: the truck drives straight ahead at the full forward factor.
+// button: the truck drives straight ahead at the full forward factor. With
+// `audio`, the sound module of a headless run too (the engine's hum plays).
 void DrivingFrame(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
-    HeadlessGame game(HAUL_BENCH_ASSETS, kDt);
+    HeadlessGame game(HAUL_BENCH_ASSETS, kDt, 0, state.range(0) != 0);
     Engine& engine = game.engine();
     TransportManager& manager = *TransportManager::handle;
     StartTheDrive(engine);
@@ -96,7 +97,7 @@ void DrivingFrame(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(bodies.bodies.size());
     Log::SetStderr(true);
 }
-BENCHMARK(DrivingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrivingFrame)->Arg(0)->Arg(1)->ArgName("audio")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,7 +32,7 @@ void SceneLoad(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
     const int level = static_cast<int>(state.range(0));
-    HeadlessGame game(Assets(), kDt, 0, level);
+    HeadlessGame game(Assets(), kDt, 0, false, level);
     for (auto _ : state) {
         game.engine().LoadSceneNow(0);
         benchmark::DoNotOptimize(game.engine().scene().objectCount());
@@ -49,7 +49,7 @@ void DrivingFrame(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
     const int level = static_cast<int>(state.range(0));
-    HeadlessGame game(Assets(), kDt, 0, level);
+    HeadlessGame game(Assets(), kDt, 0, false, level);
     Engine& engine = game.engine();
     StartTheDrive(engine);
     Transform& truck = DriveManager::handle->rb->transform();

@@ -19,9 +19,6 @@
 namespace haul {
 namespace {
 
-// Bullet's counting hook goes in before any world exists.
-const bool kCountingBulletAllocations = (CountBulletAllocations(), true);
-
 constexpr float kDt = 0.02f;
 constexpr int kSettleSteps = 150;
 constexpr size_t kTruck = 1;

@@ -23,8 +23,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -35,16 +37,19 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
 #include "engine/gui/GuiModule.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MeshGrid.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
 #include "loading/ItemsUI.h"
@@ -101,10 +106,24 @@ RenderQuality QualityArg(int64_t v) {
     return v ? RenderQuality::High : RenderQuality::Low;
 }
 
-void CountAllocations(benchmark::State& state, uint64_t before) {
+// What the frames asked of the heap since `before` (from Heap()):
+// allocs_per_frame, the engine's (operator new, and Bullet's heap when it
+// had to ask the system), and malloc_per_frame, everything at malloc on this
+// thread, the GL driver's own included (llvmpipe allocates as it draws).
+struct HeapMark {
+    uint64_t all = bench::HeapAllocations();
+    uint64_t engine = bench::NewAllocations() + BulletHeap().fromSystem;
+};
+HeapMark Heap() {
+    return {};
+}
+void CountAllocations(benchmark::State& state, const HeapMark& before) {
+    const HeapMark now;
+    const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(now.engine - before.engine) / frames);
+    state.counters["malloc_per_frame"] =
+        benchmark::Counter(static_cast<double>(now.all - before.all) / frames);
 }
 
 double Median(std::vector<double>& v) {
@@ -159,7 +178,7 @@ void BM_MatchedPair(benchmark::State& state) {
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         engineFrame();
@@ -222,7 +241,7 @@ void BusyFrames(benchmark::State& state, bool turning) {
     };
     for (int i = 0; i < 5; ++i) draw();
     int shadowDraws = 0;
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         if (turning) {
             burst.Update(1.0f / 60.0f);
@@ -295,19 +314,19 @@ void BM_SceneFrame(benchmark::State& state) {
     auto* burst = scene.CreateObject("Fx")->AddComponent<ParticleSystem>();
 
     for (int i = 0; i < 5; ++i) engine->RunFrame();
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         if (!burst->isPlaying()) burst->Play();
         engine->RunFrame();
         module.renderer()->Finish();
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - before) /
-                           static_cast<double>(state.iterations()));
+    CountAllocations(state, before);
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
-enum Phase { kLoading = 0, kDriving = 1, kShop = 2 };
+// kDragging: the loading yard with an item held and carried round over the
+// bed every frame, as a finger drags it (the item's transform written).
+enum Phase { kLoading = 0, kDriving = 1, kShop = 2, kDragging = 3 };
 
 // Phase, tier (0 low, 1 high), at 540 x 960 without multisampling.
 void BM_PhaseFrame(benchmark::State& state) {
@@ -335,6 +354,13 @@ void BM_PhaseFrame(benchmark::State& state) {
     engine.LoadSceneNow(phase == kShop ? 1 : 0);
     for (int i = 0; i < 5; ++i) engine.RunFrame();
     if (phase == kDriving) StartTheDrive(engine);
+    Transform* held = nullptr;
+    if (phase == kDragging) {
+        TransportManager& manager = *TransportManager::handle;
+        manager.ButtonPressed(0, &*manager.allItemsUis[0]);
+        held = &*manager.gameObject().GetComponent<MoveWithMouse>()->Damga;
+    }
+    float dragAngle = 0;
     Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
     auto lapBack = [&] {
         if (truck) truck->SetPosition({0, truck->position().y, 0});
@@ -343,12 +369,17 @@ void BM_PhaseFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) engine.RunFrame();
 
     int frame = 0, shadowDraws = 0;
-    uint64_t before = bench::HeapAllocations();
+    const HeapMark before = Heap();
     for (auto _ : state) {
         engine.RunFrame();
         render.renderer()->Finish();
         shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
         if (++frame % 250 == 0) lapBack();
+        if (held) {
+            dragAngle += 0.05f;
+            held->SetPosition(
+                {std::sin(dragAngle) * 0.6f, 2.6f, -1.1f + std::cos(dragAngle) * 0.8f});
+        }
     }
     CountAllocations(state, before);
     state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
@@ -360,7 +391,197 @@ void BM_PhaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseFrame)
     ->ArgNames({"phase", "high"})
-    ->ArgsProduct({{kLoading, kDriving, kShop}, {0, 1}})
+    ->ArgsProduct({{kLoading, kDriving, kShop, kDragging}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Scene 0's loading frame with `extra` more meshes (boxes, some casting
+// shadows) laid out along a road three times as long as today's, all out
+// of view behind the finish: what a longer level costs while its far part
+// is off screen. Counters: meshes registered, and those in the grid cells
+// the frame visited.
+void BM_OffScreenMeshes(benchmark::State& state) {
+    const int extra = static_cast<int>(state.range(0));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
+    if (!platform) return;
+    Engine engine(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < extra; ++i) {
+        GameObject* o = engine.scene().CreateObject("Far");
+        o->transform().SetPosition({static_cast<float>(i % 12) * 3.0f - 18.0f, 0.5f,
+                                    400.0f + static_cast<float>(i / 12) * 8.0f});
+        auto* m = o->AddComponent<MeshRenderer>();
+        m->castShadows = i % 2 == 0;
+    }
+    for (int i = 0; i < 30; ++i) engine.RunFrame();
+    const HeapMark before = Heap();
+    for (auto _ : state) {
+        engine.RunFrame();
+        render.renderer()->Finish();
+    }
+    CountAllocations(state, before);
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["visited"] = MeshGrid::Get().counts().meshesVisited;
+    state.counters["drawn"] = render.renderer()->stats().meshInstances;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_OffScreenMeshes)
+    ->ArgName("extra")
+    ->Arg(0)
+    ->Arg(730)
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// Scene 0 through the whole engine (physics, render, UI, GUI; the device's
+// tier, no multisampling, the light's shadows) against plain GL drawing the
+// meshes the engine found in view that frame (BareGlScene::DrawMeshes), in
+// one context, frame about frame; the ratio of the medians is the figure.
+// Phase (0 loading, 1 the drive), width, height, UI (0: every canvas
+// hidden, the 3D alone).
+void BM_ScenePair(benchmark::State& state) {
+    const auto phase = static_cast<Phase>(state.range(0));
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, w, h, 0);
+    if (!platform) return;
+    Engine engine(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<GuiModule>());
+    assets.Attach(engine);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    if (phase == kDriving) StartTheDrive(engine);
+    if (state.range(3) == 0)
+        for (Component* c : engine.scene().components())
+            if (dynamic_cast<Canvas*>(c)) c->gameObject().SetActive(false);
+    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
+    auto lapBack = [&] {
+        if (truck) truck->SetPosition({0, truck->position().y, 0});
+    };
+    lapBack();
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+    Renderer& renderer = *render.renderer();
+    reference::BareGlScene bare;
+
+    // What the engine's last frame had in view, read outside the timed frames.
+    std::vector<reference::BareGlScene::Mesh> seen;
+    seen.reserve(1024);
+    CameraView camera;
+    auto capture = [&] {
+        seen.clear();
+        for (Component* c : engine.scene().components()) {
+            auto* m = dynamic_cast<MeshRenderer*>(c);
+            if (!m || !m->isActiveAndEnabled()) continue;
+            Mat4 model = m->transform().localToWorldMatrix();
+            if (renderer.InView(TransformAabb(MeshBounds(m->mesh), model)))
+                seen.push_back({m->mesh, model, m->color});
+        }
+        camera = Camera::main()->view();
+    };
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    constexpr size_t kMaxFrames = 100000;
+    std::vector<double> engineMs, bareMs;
+    engineMs.reserve(kMaxFrames);
+    bareMs.reserve(kMaxFrames);
+    // The process's CPU time, the driver's rasteriser threads included: what
+    // each side costs the machine, not only its own thread.
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    double engineCpu = 0, bareCpu = 0;
+    int frame = 0;
+    double visible = 0;
+    // No allocation count here: the driver allocates as the two programs
+    // take turns (none with the bare side left out); BM_PhaseFrame counts
+    // the engine's frames alone.
+    for (auto _ : state) {
+        double c0 = cpuMs();
+        Clock::time_point t0 = Clock::now();
+        engine.RunFrame();
+        renderer.Finish();
+        Clock::time_point t1 = Clock::now();
+        double c1 = cpuMs();
+        capture();
+        visible += static_cast<double>(seen.size());
+        double c2 = cpuMs();
+        Clock::time_point t2 = Clock::now();
+        bare.DrawMeshes(seen, camera, w, h);
+        bare.Finish();
+        engine.platform().EndFrame();
+        Clock::time_point t3 = Clock::now();
+        double c3 = cpuMs();
+        engineCpu += c1 - c0;
+        bareCpu += c3 - c2;
+        if (engineMs.size() < kMaxFrames) {
+            engineMs.push_back(ms(t0, t1));
+            bareMs.push_back(ms(t2, t3));
+        }
+        if (++frame % 250 == 0) lapBack();
+    }
+    double mine = Median(engineMs), plain = Median(bareMs);
+    state.counters["engine_ms"] = mine;
+    state.counters["bare_ms"] = plain;
+    state.counters["ratio"] = plain > 0 ? mine / plain : 0;
+    state.counters["engine_cpu_ms"] = engineCpu / std::max(frame, 1);
+    state.counters["bare_cpu_ms"] = bareCpu / std::max(frame, 1);
+    state.counters["megapixels"] = static_cast<double>(w) * h * 1e-6;
+    state.counters["visible"] = visible / static_cast<double>(std::max(frame, 1));
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["driving"] =
+        phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_ScenePair)
+    ->ArgNames({"phase", "w", "h", "ui"})
+    ->ArgsProduct({{kLoading, kDriving}, {540}, {960}, {1, 0}})
+    ->ArgsProduct({{kLoading, kDriving}, {1080}, {1920}, {1, 0}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same from a quarter of a megapixel to nearly four (portrait 9:16),
+// the drive with its UI: how the cost grows with the pixels
+// (scripts/plot-bench pixels).
+BENCHMARK(BM_ScenePair)
+    ->Name("BM_ScenePixels")
+    ->ArgNames({"phase", "w", "h", "ui"})
+    ->Args({kDriving, 360, 640, 1})
+    ->Args({kDriving, 540, 960, 1})
+    ->Args({kDriving, 720, 1280, 1})
+    ->Args({kDriving, 1080, 1920, 1})
+    ->Args({kDriving, 1440, 2560, 1})
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,5 +17,5 @@ void GUIpos::OnGUI() {
 }
 
 void GUIpos::Describe(haul::TypeBuilder<GUIpos>& t) {
-    t.Field("scrollPosition", &GUIpos::scrollPosition);
+    t.Field("scrollPosition", &GUIpos::scrollPosition).Range(-1e6, 1e6);
 }

@@ -142,14 +142,21 @@ void DriveManager::FinishStep() {
 
 void DriveManager::Describe(haul::TypeBuilder<DriveManager>& t) {
     t.Field("driveCanvas", &DriveManager::driveCanvas)
+        .Required()
         .Field("rb", &DriveManager::rb)
+        .Required()
         .Field("realCar", &DriveManager::realCar)
+        .Required()
         .State("rotSpeed", &DriveManager::rotSpeed)
         .Field("forceMultiply", &DriveManager::forceMultiply)
+        .Range(kReverseLimit, kForwardLimit)
         .State("hitBackTimer", &DriveManager::hitBackTimer)
         .Field("camPlace", &DriveManager::camPlace)
+        .Required()
         .Field("destroyingPlane", &DriveManager::destroyingPlane)
+        .Required()
         .Field("endPoint", &DriveManager::endPoint)
+        .Required()
         .Field("particles", &DriveManager::particles)
         // The state the scene starts in (Idle as a rule); the drive sets it from then on.
         .Field("_driveEvents", &DriveManager::_driveEvents)

@@ -52,12 +52,26 @@ void GearContoller::Arrive(int position) {
 
 void GearContoller::Describe(haul::TypeBuilder<GearContoller>& t) {
     t.Field("GearPos", &GearContoller::GearPos)
+        .Required()
         .Field("realGear", &GearContoller::realGear)
+        .Required()
         .Field("_manager", &GearContoller::_manager)
+        .Required()
         .State("gearPos", &GearContoller::gearPos)
         .State("gearChanging", &GearContoller::gearChanging)
         .Field("Direksion", &GearContoller::Direksion)
+        .Required()
         .State("_moveSwipe", &GearContoller::_moveSwipe)
         .Field("gearNames", &GearContoller::gearNames)
-        .Method("ChangeGear", &GearContoller::ChangeGear);
+        .Required()
+        .Method("ChangeGear", &GearContoller::ChangeGear)
+        // A place and a label for each of the two gears, reverse then drive.
+        .Check([](const GearContoller& g) -> std::string {
+            for (const auto& [name, size] : {std::pair{"GearPos", g.GearPos.size()},
+                                             std::pair{"gearNames", g.gearNames.size()}})
+                if (size < 2)
+                    return std::string(name) + " has " + std::to_string(size) +
+                           " entries for the two gears";
+            return "";
+        });
 }

@@ -39,11 +39,14 @@ void MoveSwipe::CloseSwipe(float lastSum) {
 void MoveSwipe::Describe(haul::TypeBuilder<MoveSwipe>& t) {
     t.State("FirstValue", &MoveSwipe::FirstValue)
         .Field("SumValue", &MoveSwipe::SumValue)
+        .Range(-1e6, 1e6)
         .State("HandsUp", &MoveSwipe::HandsUp)
         .State("ScreenWidth", &MoveSwipe::ScreenWidth)
         .Field("Sensivity", &MoveSwipe::Sensivity)
+        .Range(0, 1e6)
         .State("LastSumValue", &MoveSwipe::LastSumValue)
         .Field("X_clamp", &MoveSwipe::X_clamp)
+        .Range(0, 1e6)
         .State("SwipeDisable", &MoveSwipe::SwipeDisable)
         .Method("CloseSwipe", &MoveSwipe::CloseSwipe);
 }

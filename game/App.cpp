@@ -1,6 +1,7 @@
 #include "game/App.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,12 +13,14 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
 #include "engine/data/SceneDump.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/platform/FileWatcher.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/headless/InputRecording.h"
 #include "engine/platform/headless/RecordingPlatform.h"
@@ -25,9 +28,12 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Screenshot.h"
+#include "engine/ui/SaveNote.h"
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#include "game/LevelMap.h"
+#include "game/SceneWatch.h"
 #include "game/Startup.h"
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
@@ -123,17 +129,22 @@ class ScreenshotModule : public EngineModule {
     double readbackMs_ = 0;
 };
 
-// A file written as the run ends: a path that cannot take it is refused
-// before the run, not after it has been played through.
-std::string OutputFileProblem(const std::string& path) {
+// A folder that is there but cannot be one ("" when it is one, or is not
+// there at all: then build.json's own message names what is missing).
+std::string AssetsFolderProblem(const std::string& dir) {
     std::error_code ec;
-    const std::filesystem::path file(path);
-    if (std::filesystem::is_directory(file, ec)) return "is a folder, not a file";
-    const std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) return "";
-    if (!std::filesystem::exists(folder, ec)) return "there is no folder " + folder.string();
-    if (!std::filesystem::is_directory(folder, ec)) return folder.string() + " is not a folder";
+    const std::filesystem::file_status status = std::filesystem::status(dir, ec);
+    if (ec && ec.value() == ELOOP) return "is a loop of symbolic links";
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        return "is not a folder";
     return "";
+}
+
+// The build's problems, one a line; the program prints each after "haul: ".
+std::string BuildProblemsMessage(const std::vector<BuildProblem>& problems) {
+    std::string message;
+    for (const BuildProblem& p : problems) message += (message.empty() ? "" : "\n") + p.message;
+    return message;
 }
 
 std::optional<Vec2> TapTarget(const std::string& target) {
@@ -152,7 +163,7 @@ struct InputPlan {
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
                                        InputPlan plan) {
     bool replaces = !cl.script.empty() || !cl.replayPath.empty() || plan.live;
-    bool graphics = !cl.headless || !cl.screenshotDir.empty();
+    bool graphics = !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
     // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
     int w = plan.size ? plan.size->first : cl.sizeGiven ? cl.width : cl.headless ? 1080 : cl.width;
     int h = plan.size      ? plan.size->second
@@ -202,18 +213,33 @@ std::optional<int> App::Init() {
     if (!prefsDir.empty()) std::filesystem::create_directories(prefsDir, ec);
     Log::SetFile((prefsDir / "haul.log").string());
     Log::ResetCounts();
-    if (!cl.screenshotDir.empty()) std::filesystem::create_directories(cl.screenshotDir, ec);
 
     try {
         RegisterAllComponents();
         if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
             throw DataError("--prefs " + prefsPath + ": " + problem);
-        for (const auto& [flag, path] :
-             {std::pair{"--dump", cl.dumpPath}, {"--audio-out", cl.audioOut}})
+        // Files written as the run goes or at its end: a path that cannot take
+        // one is refused before the run, not after it has been played through.
+        const std::string cues = cl.audioOut.empty() ? "" : cl.audioOut + ".cues";
+        for (const auto& [flag, path] : {std::pair{"--dump", cl.dumpPath},
+                                         {"--audio-out", cl.audioOut},
+                                         {"--audio-out", cues},
+                                         {"--record", cl.recordPath},
+                                         {"--map", cl.mapPath}})
             if (!path.empty())
                 if (std::string problem = OutputFileProblem(path); !problem.empty())
                     throw DataError(std::string(flag) + " " + path + ": " + problem);
+        if (!cl.screenshotDir.empty()) {
+            if (std::string problem = OutputFolderProblem(cl.screenshotDir); !problem.empty())
+                throw DataError("--screenshot " + cl.screenshotDir + ": " + problem);
+            std::filesystem::create_directories(cl.screenshotDir, ec);
+            if (ec)
+                throw DataError("--screenshot " + cl.screenshotDir +
+                                ": cannot be made: " + ec.message());
+        }
         Prefs::Open(prefsPath);
+        if (std::string problem = AssetsFolderProblem(assetsDir); !problem.empty())
+            throw DataError("--assets " + assetsDir + ": " + problem);
         assets_ = std::make_unique<AssetDatabase>(assetsDir);
         LevelProgress::Reset();
 
@@ -239,17 +265,27 @@ std::optional<int> App::Init() {
         InputPlan plan;
         if (!cl.script.empty()) plan.events = ParseInputScript(cl.script);
         if (!cl.replayPath.empty()) {
-            replay_ = std::make_unique<InputRecording>(ReadInputRecording(cl.replayPath));
+            replay_ = std::make_unique<InputRecording>(
+                ReadInputRecording(cl.replayPath, kCheckpointFrames));
             plan.events = replay_->events;
             plan.deltas = replay_->deltas;
             plan.size = std::make_pair(replay_->width, replay_->height);
             options.seed = replay_->seed;
             options.seeded = true;
-            if (!options_.frames && replay_->frames > 0) options_.frames = replay_->frames;
+            if (!options_.frames) options_.frames = replay_->frames;
             if (auto it = replay_->start.find("level"); it != replay_->start.end())
                 LevelProgress::StartAt(it->second);
         }
         if (cl.level) LevelProgress::StartAt(*cl.level);
+        // A picture of a frame the run never reaches would silently be missing.
+        if (options_.frames)
+            for (int frame : cl.screenshotFrames)
+                if (frame >= *options_.frames)
+                    throw DataError("--screenshot-at " + std::to_string(frame) +
+                                    " comes after the last frame (" +
+                                    (cl.frames ? "--frames " : "the recording has ") +
+                                    std::to_string(*options_.frames) +
+                                    (cl.frames ? "" : " frames") + ", numbered from 0)");
         if (cl.autoplay) {
             bot_ = std::make_unique<Autoplay>(cl.runs);
             Autoplay* bot = bot_.get();
@@ -279,6 +315,8 @@ std::optional<int> App::Init() {
         Engine& engine = *engine_;
 
         PhysicsModule::Install(engine);
+        // Before the renderer: the map places the camera after the frame's updates.
+        if (!cl.mapPath.empty()) engine.AddModule(std::make_unique<LevelMapModule>(cl.mapPath));
         RenderModule* render = &RenderModule::Install(engine);
         RenderQuality quality{};
         if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
@@ -288,6 +326,7 @@ std::optional<int> App::Init() {
         auto ui = std::make_unique<UiModule>();
         ui->SetRendererSource([render] { return render->renderer(); });
         engine.AddModule(std::move(ui));
+        engine.AddModule(std::make_unique<SaveNoteModule>());
         engine.AddModule(std::make_unique<GuiModule>());
         AudioOptions audio;
         audio.openDevice = !cl.headless;
@@ -314,9 +353,26 @@ std::optional<int> App::Init() {
             },
             assets_->sceneCount());
         if (startScene >= assets_->sceneCount())
-            throw DataError("--scene " + std::to_string(startScene) + ": the build has " +
-                            std::to_string(assets_->sceneCount()) +
-                            (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+            throw DataError(
+                (replay_ ? cl.replayPath + ": the recording's scene " : std::string("--scene ")) +
+                std::to_string(startScene) + ": the build has " +
+                std::to_string(assets_->sceneCount()) +
+                (assets_->sceneCount() == 1 ? " scene" : " scenes"));
+        if (replay_ && replay_->claimedFrames)
+            ReportReplayDifference("the end line claims " + std::to_string(replay_->claimedFrames) +
+                                   " frames, past its last line; played to frame " +
+                                   std::to_string(replay_->frames));
+        // The whole build is read and checked now, so that a bad shop scene
+        // stops the start, not the end of a drive. (Scene 0 with the level it starts on.)
+        PlaceCurrentLevel(*assets_);
+        if (std::vector<BuildProblem> problems =
+                CheckBuild(*assets_, GameBuildNeeds({prefsPath, cl.debug}));
+            !problems.empty())
+            throw DataError(BuildProblemsMessage(problems));
+        if (cl.watch)
+            engine.AddModule(std::make_unique<SceneWatch>(
+                *assets_, CreateFileWatcher(assetsDir),
+                [assets = assets_.get()] { PlaceCurrentLevel(*assets); }));
         if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);
@@ -489,7 +545,13 @@ int App::FailWithCurrentException() {
     stage_ = Stage::Failed;
     failure_ = message;
     Log::Error(message);
-    std::fprintf(stderr, "haul: %s\n", message.c_str());
+    // A message of several problems is one line each, every one after "haul: ".
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        std::fprintf(stderr, "haul: %.*s\n", static_cast<int>(end - start), message.data() + start);
+        start = end + 1;
+    }
     return status_;
 }
 

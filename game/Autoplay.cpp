@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -26,8 +27,11 @@ constexpr double kDragLimit = 4.0;    // one drag before trying again
 constexpr double kSettle = 1.2;       // a dropped item falling onto the bed
 constexpr double kButtonGoes = 1.0;   // a pressed button hiding itself
 constexpr double kRunLimit = 300.0;   // a whole run
-constexpr float kDragStep = 48.0f;    // finger travel per frame, pixels
-constexpr float kOnTarget = 4.0f;     // pixels from the target to let go
+// A whole run in frames as well: with a tiny --dt the game time of
+// kRunLimit is never reached (twice its frames at a phone's 50 Hz step).
+constexpr int kRunFrameLimit = 30000;
+constexpr float kDragStep = 48.0f;  // finger travel per frame, pixels
+constexpr float kOnTarget = 4.0f;   // pixels from the target to let go
 
 // --- What the bot can see --------------------------------------------------
 
@@ -149,6 +153,7 @@ float Length(Vec2 v) {
 
 Autoplay::Autoplay(int runs) : runs_(std::max(1, runs)) {
     results_.reserve(static_cast<size_t>(runs_));
+    cargo_.reserve(16);
 }
 
 // --- Touches ---------------------------------------------------------------
@@ -226,7 +231,7 @@ void Autoplay::Look(Engine& engine) {
     if (fingerDown_) Release();
     if (index == 1 && !shopDone_) {
         if (running_ && (phase_ == Phase::Drive || phase_ == Phase::Arrive)) {
-            run_.earned = Prefs::GetInt("Money", 0) - moneyAtStart_;
+            run_.earned = SaturatingSub(Prefs::GetInt("Money", 0), moneyAtStart_);
             Enter(Phase::Shop);
             shopActed_ = now_;
             priceSeen_.clear();
@@ -250,12 +255,15 @@ void Autoplay::Look(Engine& engine) {
     Enter(Phase::PickItem);
 }
 
-void Autoplay::BeginRun(Engine&) {
+void Autoplay::BeginRun(Engine& engine) {
     running_ = true;
     run_ = RunResult{};
     runMoments_.clear();
     moneyAtStart_ = Prefs::GetInt("Money", 0);
     runStart_ = now_;
+    runStartFrame_ = frame_;
+    cargo_.clear();
+    NoteLevel(engine);
     held_ = nullptr;
     placed_ = 0;
     attempts_ = 0;
@@ -264,6 +272,57 @@ void Autoplay::BeginRun(Engine&) {
     obstacles_.clear();
     reverse_ = wantReverse_ = false;
     reverses_ = 0;
+}
+
+int Autoplay::LevelShown(Engine& engine) const {
+    std::string badge = TextOf(FindShown(engine, "LevelBadge"));
+    if (badge.rfind("LEVEL", 0) != 0) return 0;
+    return NumberIn(badge).value_or(0);
+}
+
+void Autoplay::NoteLevel(Engine& engine) {
+    if (run_.level > 0) return;
+    run_.level = LevelShown(engine);
+    // A fall sends the player back to the same level: the next try of it.
+    run_.attempt = 1;
+    if (!results_.empty() && results_.back().outcome == "fell" &&
+        results_.back().level == run_.level)
+        run_.attempt = results_.back().attempt + 1;
+}
+
+int Autoplay::CargoOnBed(Engine& engine) const {
+    GameObject* bed = FindShown(engine, "BedFloor");
+    if (!bed) return 0;
+    int on = 0;
+    for (const Ref<GameObject>& ref : cargo_) {
+        GameObject* item = ref.Get();
+        if (!item || item->destroyed() || !item->activeInHierarchy()) continue;
+        // In the floor's own units (a unit box): over it, and not far above
+        // (items stack a few high) nor below it.
+        Vec3 local = bed->transform().InverseTransformPoint(item->transform().position());
+        if (std::abs(local.x) < 0.75f && std::abs(local.z) < 0.75f && local.y > -2.0f &&
+            local.y < 30.0f)
+            ++on;
+    }
+    return on;
+}
+
+void Autoplay::TakeCargo(Engine& engine) {
+    // What sits on the bed as the drive starts is the cargo; an item that
+    // missed it while loading was never driven.
+    GameObject* bed = FindShown(engine, "BedFloor");
+    size_t kept = 0;
+    for (const Ref<GameObject>& ref : cargo_) {
+        GameObject* item = ref.Get();
+        if (!item || !bed) continue;
+        Vec3 local = bed->transform().InverseTransformPoint(item->transform().position());
+        if (std::abs(local.x) < 0.75f && std::abs(local.z) < 0.75f && local.y > -2.0f &&
+            local.y < 30.0f)
+            cargo_[kept++] = ref;
+    }
+    cargo_.resize(kept);
+    run_.items = static_cast<int>(kept);
+    run_.lost = 0;
 }
 
 void Autoplay::EndRun(Engine& engine, std::string outcome) {
@@ -280,8 +339,15 @@ void Autoplay::EndRun(Engine& engine, std::string outcome) {
     run_.residentKb = static_cast<long long>(ResidentMemoryBytes() / 1024);
     results_.push_back(run_);
     running_ = false;
-    Log::Info("autoplay: run " + std::to_string(results_.size()) + " " + run_.outcome +
-              (run_.where.empty() ? "" : " (" + run_.where + ")"));
+    std::string where = run_.where.empty() ? "" : " (" + run_.where + ")";
+    if (run_.where == "driving") {
+        // Where the truck was last seen, to find the place on the map.
+        char at[64];
+        std::snprintf(at, sizeof at, " at x %.1f z %.1f", static_cast<double>(lastTruck_.x),
+                      static_cast<double>(lastTruck_.z));
+        where += at;
+    }
+    Log::Info("autoplay: run " + std::to_string(results_.size()) + " " + run_.outcome + where);
     bool more = static_cast<int>(results_.size()) < runs_;
     // A run stuck before the shop leaves no way on to the next one.
     if (!more || results_.back().outcome == "stuck") {
@@ -294,7 +360,7 @@ void Autoplay::EndRun(Engine& engine, std::string outcome) {
 }
 
 void Autoplay::Step(Engine& engine) {
-    if (running_ && now_ - runStart_ > kRunLimit) {
+    if (running_ && (now_ - runStart_ > kRunLimit || frame_ - runStartFrame_ > kRunFrameLimit)) {
         EndRun(engine, "stuck");
         return;
     }
@@ -334,6 +400,7 @@ void Autoplay::Step(Engine& engine) {
 // --- Loading -----------------------------------------------------------------
 
 void Autoplay::StepPickItem(Engine& engine) {
+    NoteLevel(engine);
     if (GameObject* held = HeldItem(engine)) {
         // Something is already in hand: put it down first.
         held_ = held;
@@ -446,6 +513,7 @@ void Autoplay::StepSettle(Engine& engine) {
     }
     if (Elapsed() < kSettle || now_ - meterChanged_ < 0.3) return;
     ++placed_;
+    if (GameObject* item = held_.Get()) cargo_.push_back(item);
     held_ = nullptr;
     run_.loaded = meterSeen_;
     Enter(Phase::PickItem);
@@ -456,6 +524,7 @@ void Autoplay::StepStartDrive(Engine& engine) {
     if (!button) {
         Enter(Phase::Drive);
         route_.clear();
+        TakeCargo(engine);
         return;
     }
     if (Elapsed() < kButtonGoes && phaseStart_ != now_) return;
@@ -476,7 +545,10 @@ namespace {
 constexpr float kLookAhead = 5.0f;   // world units ahead on the route to aim at
 constexpr float kHalfTruck = 1.05f;  // half the truck's width
 constexpr float kClearance = 0.65f;  // kept between the truck and an obstacle
-constexpr float kRoadHalf = 2.6f;    // farthest off the route's middle the truck goes
+constexpr float kEdgeRoom = 0.35f;   // kept between the truck and the road's edge
+constexpr float kHold = 1.4f;        // the pass is held this far before and past an obstacle
+constexpr float kFinishHalf = 4.0f;  // the finish ground, as wide as a road or more
+constexpr float kNearRoad = 4.0f;    // obstacles this far off the road are watched too
 constexpr float kMaxSteer = 9.0f;    // steering asked for, either way
 
 Vec3 Flat(Vec3 v) {
@@ -500,12 +572,25 @@ float FootprintRadius(const GameObject& o) {
     return 0.5f;
 }
 
-bool IsRoadPiece(const GameObject& o) {
-    // A piece of road is laid as an object whose surface is a child "Slab"
-    // (the level's pieces sit under the level's root).
+// Half the extent of an obstacle's collider along the ground direction `n`
+// (a unit vector), as the obstacle stands now.
+float ExtentAlong(const GameObject& o, Vec3 n) {
+    const Transform& t = o.transform();
+    Vec3 s = t.lossyScale();
+    if (const auto* box = o.GetComponent<BoxCollider>()) {
+        float hx = 0.5f * box->size().x * std::abs(s.x), hz = 0.5f * box->size().z * std::abs(s.z);
+        Vec3 r = t.right(), f = t.forward();
+        return hx * std::abs(r.x * n.x + r.z * n.z) + hz * std::abs(f.x * n.x + f.z * n.z);
+    }
+    return FootprintRadius(o);
+}
+
+// A piece of road is laid as an object whose surface is a child "Slab"
+// (the level's pieces sit under the level's root); its surface, or none.
+const GameObject* RoadSlab(const GameObject& o) {
     for (const Transform* c : o.transform().children())
-        if (c->gameObject().name() == "Slab") return true;
-    return false;
+        if (c->gameObject().name() == "Slab") return &c->gameObject();
+    return nullptr;
 }
 
 }  // namespace
@@ -513,14 +598,20 @@ bool IsRoadPiece(const GameObject& o) {
 void Autoplay::PlanRoute(Engine& engine) {
     route_.clear();
     routeAlong_.clear();
+    routeHalf_.clear();
     obstacles_.clear();
     segment_ = 0;
     GameObject* truck = FindShown(engine, "Truck");
     GameObject* finish = FindShown(engine, "EndPoint");
     if (!truck || !finish) return;
+    // Each piece of road where it lies, and half the width of its surface.
     std::vector<Vec3> pieces;
+    std::vector<float> halves;
     ForEachShown(engine, [&](GameObject& o) {
-        if (IsRoadPiece(o)) pieces.push_back(Flat(o.transform().position()));
+        if (const GameObject* slab = RoadSlab(o)) {
+            pieces.push_back(Flat(o.transform().position()));
+            halves.push_back(0.5f * std::abs(slab->transform().lossyScale().x));
+        }
     });
     Vec3 start = Flat(truck->transform().position());
     Vec3 end = Flat(finish->transform().position());
@@ -536,9 +627,11 @@ void Autoplay::PlanRoute(Engine& engine) {
             if (FlatLength(pieces[i] - p) < FlatLength(pieces[best] - p)) best = i;
         return best;
     };
-    std::vector<Vec3> chain;
+    std::vector<size_t> chain;
+    float startHalf = kFinishHalf;
     if (n > 0) {
         size_t from = nearest(start), to = nearest(end);
+        startHalf = halves[from];
         std::vector<float> cost(n, 1e30f);
         std::vector<size_t> previous(n, n);
         std::vector<bool> done(n, false);
@@ -558,51 +651,56 @@ void Autoplay::PlanRoute(Engine& engine) {
                 }
             }
         }
-        for (size_t at = to; at != n; at = previous[at]) chain.push_back(pieces[at]);
+        for (size_t at = to; at != n; at = previous[at]) chain.push_back(at);
         std::reverse(chain.begin(), chain.end());
     }
     route_.push_back(start);
+    routeHalf_.push_back(startHalf);
     // The truck stands on its first piece: go on from the pieces ahead of it.
     Vec3 forward = Flat(truck->transform().forward());
-    for (const Vec3& p : chain) {
-        Vec3 d = p - start;
+    for (size_t k : chain) {
+        Vec3 d = pieces[k] - start;
         if (route_.size() == 1 && d.x * forward.x + d.z * forward.z < 1.0f) continue;
-        route_.push_back(p);
+        route_.push_back(pieces[k]);
+        routeHalf_.push_back(halves[k]);
     }
     route_.push_back(end);
+    routeHalf_.push_back(kFinishHalf);
     // Beyond the finish, straight on, so the aim point never runs out.
     Vec3 last = route_[route_.size() - 1] - route_[route_.size() - 2];
     float len = FlatLength(last);
-    if (len > 0) route_.push_back(end + last * (20.0f / len));
+    if (len > 0) {
+        route_.push_back(end + last * (20.0f / len));
+        routeHalf_.push_back(kFinishHalf);
+    }
     routeAlong_.push_back(0);
     for (size_t i = 1; i < route_.size(); ++i)
         routeAlong_.push_back(routeAlong_.back() + FlatLength(route_[i] - route_[i - 1]));
 
+    // The obstacles on the road or near it: those beside it may swing or
+    // slide into the way, so each is watched for the whole drive.
     ForEachShown(engine, [&](GameObject& o) {
         if (!o.CompareTag("Obstacle")) return;
         Obstacle ob;
+        ob.object = &o;
         ob.radius = FootprintRadius(o);
-        ob.object = Ref<GameObject>(&o);
-        ob.seenAt = o.transform().position();
-        Project(ob.seenAt, ob.along, ob.lateral, &ob.segment);
-        // Kept a little farther out than it matters now: one that moves may
-        // come into the road.
-        if (std::abs(ob.lateral) < ob.radius + kHalfTruck + kClearance + 4.0f)
+        LocateObstacle(ob, 0, route_.size() - 1, true);
+        if (std::abs(ob.lateral) < ob.radius + HalfWidthAt(ob.along) + kNearRoad)
             obstacles_.push_back(ob);
     });
 }
 
-void Autoplay::Project(Vec3 p, float& along, float& lateral, size_t* segment) const {
-    // Located against the whole route, not from the truck's place on it;
-    // a watched one only against the stretch it was first seen beside.
-    p = Flat(p);
-    float bestDistance = 1e30f;
-    size_t from = 0, to = route_.size() - 1, best = kNoSegment;
-    if (segment && *segment != kNoSegment) {
-        from = *segment > 0 ? *segment - 1 : 0;
-        to = std::min(to, *segment + 2);
+void Autoplay::LocateObstacle(Obstacle& ob, size_t from, size_t to, bool first) const {
+    GameObject* o = ob.object.Get();
+    if (!o || o->destroyed()) {
+        ob.inWay = false;
+        return;
     }
-    for (size_t i = from; i < to; ++i) {
+    if (!first && o->transform().position() == ob.seenAt) return;  // still where it was
+    ob.seenAt = o->transform().position();
+    float bestDistance = 1e30f;
+    Vec3 p = Flat(o->transform().position());
+    for (size_t i = from; i < to && i + 1 < route_.size(); ++i) {
         Vec3 a = route_[i], ab = route_[i + 1] - a;
         float l2 = ab.x * ab.x + ab.z * ab.z;
         float t =
@@ -613,27 +711,24 @@ void Autoplay::Project(Vec3 p, float& along, float& lateral, size_t* segment) co
             bestDistance = d;
             float l = std::sqrt(l2);
             Vec3 dir = l > 0 ? ab * (1.0f / l) : Vec3(0, 0, 1);
-            along = routeAlong_[i] + t * l;
-            lateral = (p - q).x * dir.z - (p - q).z * dir.x;
-            best = i;
+            ob.along = routeAlong_[i] + t * l;
+            ob.lateral = (p - q).x * dir.z - (p - q).z * dir.x;
+            ob.across = ExtentAlong(*o, Vec3(dir.z, 0, -dir.x));
+            ob.alongHalf = ExtentAlong(*o, dir);
         }
     }
-    if (segment && *segment == kNoSegment) *segment = best;
+    ob.lowest = first ? ob.lateral - ob.across : std::min(ob.lowest, ob.lateral - ob.across);
+    ob.highest = first ? ob.lateral + ob.across : std::max(ob.highest, ob.lateral + ob.across);
+    const float reach = kHalfTruck + kClearance + 0.5f;
+    ob.inWay = ob.lowest < reach && ob.highest > -reach;
 }
 
-void Autoplay::WatchObstacles() {
-    for (Obstacle& ob : obstacles_) {
-        GameObject* o = ob.object.Get();
-        if (!o) continue;
-        Vec3 now = o->transform().position();
-        if (now == ob.seenAt) continue;
-        ob.seenAt = now;
-        // A moving one is passed clear of everywhere it has been seen: the
-        // place nearest the road's middle counts.
-        float lateral = 0;
-        Project(now, ob.along, lateral, &ob.segment);
-        if (std::abs(lateral) < std::abs(ob.lateral)) ob.lateral = lateral;
-    }
+float Autoplay::HalfWidthAt(float along) const {
+    size_t i = 0;
+    while (i + 2 < route_.size() && routeAlong_[i + 1] < along) ++i;
+    if (i + 1 >= routeHalf_.size()) return kFinishHalf;
+    // Between two pieces, the narrower one holds.
+    return std::min(routeHalf_[i], routeHalf_[i + 1]);
 }
 
 void Autoplay::Locate(Vec3 p, float& along, float& lateral) {
@@ -667,23 +762,94 @@ Vec3 Autoplay::RoutePoint(float along, Vec3* direction) const {
     return route_[i] + ab * std::clamp((along - routeAlong_[i]) / l, 0.0f, 1.0f);
 }
 
-float Autoplay::OffsetAt(float along) const {
-    float offset = 0;
-    for (const Obstacle& ob : obstacles_) {
-        float need = ob.radius + kHalfTruck + kClearance;
-        if (std::abs(ob.lateral) >= need + 0.5f) continue;  // beside the road
-        // Pass on the side with more room: away from the obstacle.
-        float side = ob.lateral > 0 ? ob.lateral - need : ob.lateral + need;
-        side = std::clamp(side, -kRoadHalf, kRoadHalf);
-        // Full offset from a little before the obstacle to just past it,
-        // eased in and out over a few units.
-        float before = ob.along - ob.radius - 6.0f, after = ob.along + ob.radius + 3.0f;
-        float weight = 1;
-        if (along < before) weight = std::max(0.0f, 1 - (before - along) / 5.0f);
-        if (along > after) weight = std::max(0.0f, 1 - (along - after) / 4.0f);
-        if (std::abs(side * weight) > std::abs(offset)) offset = side * weight;
+namespace {
+
+struct Span {
+    float lo, hi;
+};
+
+// The free offset nearest `preferred` within [-room, room] outside every
+// blocked span: the preferred one itself, a span's edge or the road's edge.
+bool FreeNearest(const Span* blocked, int count, float room, float preferred, float& out) {
+    auto free = [&](float x) {
+        if (x < -room - 1e-3f || x > room + 1e-3f) return false;
+        for (int i = 0; i < count; ++i)
+            if (x > blocked[i].lo + 1e-3f && x < blocked[i].hi - 1e-3f) return false;
+        return true;
+    };
+    float bestDistance = 1e30f;
+    auto consider = [&](float x) {
+        if (free(x) && std::abs(x - preferred) < bestDistance) {
+            out = x;
+            bestDistance = std::abs(x - preferred);
+        }
+    };
+    consider(std::clamp(preferred, -room, room));
+    consider(-room);
+    consider(room);
+    for (int i = 0; i < count; ++i) {
+        consider(blocked[i].lo);
+        consider(blocked[i].hi);
     }
-    return offset;
+    return bestDistance < 1e29f;
+}
+
+}  // namespace
+
+float Autoplay::PassAt(float along, float preferred, bool& held) const {
+    // Farthest off the route's middle the truck goes here.
+    const float room = std::max(0.0f, HalfWidthAt(along) - kHalfTruck - kEdgeRoom);
+    // The offsets the truck may take: the road's room less what each
+    // obstacle beside it blocks. Clear of all each one has covered, or when
+    // that leaves no gap (a gate that crosses the whole road), clear of where
+    // each is now.
+    Span blocked[16];
+    for (int pass = 0; pass < 2; ++pass) {
+        int count = 0;
+        for (const Obstacle& ob : obstacles_) {
+            if (!ob.inWay || count == 16) continue;
+            if (std::abs(along - ob.along) > ob.alongHalf + kHold) continue;
+            const float need = kHalfTruck + kClearance;
+            blocked[count++] =
+                pass == 0 ? Span{ob.lowest - need, ob.highest + need}
+                          : Span{ob.lateral - ob.across - need, ob.lateral + ob.across + need};
+        }
+        held = count > 0;
+        if (!held) return std::clamp(preferred, -room, room);
+        float x = 0;
+        if (FreeNearest(blocked, count, room, preferred, x)) return x;
+    }
+    // No gap fits: the side of the road with the more room.
+    return preferred >= 0 ? room : -room;
+}
+
+float Autoplay::OffsetAt(float along) const {
+    bool held = false;
+    // Beside an obstacle: clear of it, as near the middle as it allows.
+    const float here = PassAt(along, 0, held);
+    if (held) return here;
+    // Between obstacles: from the last pass straight to the next when they
+    // are close, else eased back to the middle after one and out before the
+    // next.
+    float prevEnd = -1e30f, nextStart = 1e30f;
+    for (const Obstacle& ob : obstacles_) {
+        if (!ob.inWay) continue;
+        const float start = ob.along - ob.alongHalf - kHold, end = ob.along + ob.alongHalf + kHold;
+        if (end < along) prevEnd = std::max(prevEnd, end);
+        if (start > along) nextStart = std::min(nextStart, start);
+    }
+    bool h = false;
+    const float prevSide = prevEnd > -1e29f ? PassAt(prevEnd - 0.01f, 0, h) : 0.0f;
+    const float nextSide = nextStart < 1e29f ? PassAt(nextStart + 0.01f, prevSide, h) : 0.0f;
+    if (prevEnd > -1e29f && nextStart < 1e29f && nextStart - prevEnd < 12.0f) {
+        const float t = (along - prevEnd) / std::max(0.01f, nextStart - prevEnd);
+        return prevSide + (nextSide - prevSide) * t;
+    }
+    const float fromPrev =
+        prevEnd > -1e29f ? prevSide * std::max(0.0f, 1 - (along - prevEnd) / 4.0f) : 0.0f;
+    const float toNext =
+        nextStart < 1e29f ? nextSide * std::max(0.0f, 1 - (nextStart - along) / 6.0f) : 0.0f;
+    return std::abs(fromPrev) > std::abs(toNext) ? fromPrev : toNext;
 }
 
 void Autoplay::SteerTo(Engine& engine, float value) {
@@ -737,19 +903,26 @@ void Autoplay::StepDrive(Engine& engine) {
     GameObject* truck = FindShown(engine, "Truck");
     if (!truck) return;
     if (phase_ == Phase::Arrive || FindShown(engine, "FinishBanner")) {
-        // Finished: hands off until the shop.
+        // Finished: hands off until the shop. What is on the bed now is
+        // what the finish paid for.
         if (fingerDown_) Release();
         if (phase_ != Phase::Arrive) {
+            run_.lost = run_.items - CargoOnBed(engine);
             Moment("finish");
             Enter(Phase::Arrive);
         }
         return;
     }
+    // Up to a fall, the items seen leaving the bed.
+    run_.lost = std::max(run_.lost, run_.items - CargoOnBed(engine));
     // The drive begins once the camera has glided behind the truck and the
     // driving controls show.
     if (!FindShown(engine, "SteeringWheel")) return;
     if (route_.empty()) {
         PlanRoute(engine);
+        if (route_.size() >= 3) run_.road = routeAlong_[route_.size() - 2];
+        run_.obstacles = 0;
+        for (const Obstacle& ob : obstacles_) run_.obstacles += ob.inWay ? 1 : 0;
         bestAlong_ = -1e9f;
         bestTime_ = now_;
         reverses_ = 0;
@@ -797,8 +970,11 @@ void Autoplay::StepDrive(Engine& engine) {
         return;
     }
 
+    // The obstacles ahead as they stand now.
+    for (Obstacle& ob : obstacles_)
+        if (ob.along > along - 10.0f) LocateObstacle(ob, 0, route_.size() - 1, false);
+
     // Aim at a point ahead on the route, moved aside to pass the obstacles.
-    WatchObstacles();
     Vec3 direction;
     float aim = along + kLookAhead;
     Vec3 target = RoutePoint(aim, &direction);
@@ -881,10 +1057,16 @@ std::string Autoplay::SummaryMembers() const {
         const RunResult& r = results_[i];
         if (i) s += ", ";
         s += "{\"outcome\": \"" + r.outcome + "\"";
+        s += ", \"level\": " + std::to_string(r.level);
+        s += ", \"attempt\": " + std::to_string(r.attempt);
         if (!r.where.empty()) s += ", \"where\": \"" + r.where + "\"";
         s += ", \"loaded\": " + std::to_string(r.loaded);
         s += ", \"earned\": " + std::to_string(r.earned);
         s += ", \"bought\": " + std::to_string(r.bought);
+        s += ", \"items\": " + std::to_string(r.items);
+        s += ", \"lost\": " + std::to_string(r.lost);
+        s += ", \"road\": " + std::to_string(static_cast<int>(std::lround(r.road)));
+        s += ", \"obstacles\": " + std::to_string(r.obstacles);
         s += ", \"objects\": " + std::to_string(r.objects);
         s += ", \"routines\": " + std::to_string(r.routines);
         s += ", \"residentKb\": " + std::to_string(r.residentKb) + "}";

@@ -10,6 +10,13 @@
 // start-drive button; drive the road to the finish with swipes and the gear
 // lever, reversing out after a knock-back or when stuck; in the shop buy
 // upgrades while the money allows, then press the next-game button.
+//
+// Runs follow one another as a player's would: a finish leads to the next
+// level, a fall to the same level again. Each run's report names the level
+// it played (the "LEVEL N" badge on the loading screen), which try of that
+// level it was, and how many of the items it drove off with did not reach
+// the finish (those no longer seen on the truck's bed); and the road as the
+// bot saw it when the drive began: its length and the obstacles in the way.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +36,12 @@ class Autoplay {
         int loaded = 0;       // the meter's reading when the drive started
         int earned = 0;       // saved money gained by the run
         int bought = 0;       // upgrades bought in the shop
+        int level = 0;        // as the loading screen showed it; 0 when not seen
+        int attempt = 1;      // tries of this level in a row, this one included
+        int items = 0;        // items on the bed when the drive started
+        int lost = 0;         // of those, the ones off the bed at the finish or the fall
+        float road = 0;       // the road's length from the truck to the finish, as seen
+        int obstacles = 0;    // obstacles seen on or beside that road
         // As the run ended: when its scene went (the next one is loaded),
         // or when it was given up.
         int objects = 0;   // objects alive
@@ -77,6 +90,12 @@ class Autoplay {
     void StepLeave(Engine& engine);
 
     void EndRun(Engine& engine, std::string outcome);
+    // The number on the loading screen's level badge, 0 when none is shown.
+    int LevelShown(Engine& engine) const;
+    void NoteLevel(Engine& engine);  // the run's level and try, once seen
+    // The driven items still on the bed; the cargo as the drive starts.
+    int CargoOnBed(Engine& engine) const;
+    void TakeCargo(Engine& engine);
     void BeginRun(Engine& engine);
     void Enter(Phase phase);
     double Elapsed() const;  // seconds in the current phase
@@ -100,6 +119,7 @@ class Autoplay {
     double now_ = 0;
     double phaseStart_ = 0;
     double runStart_ = 0;
+    int runStartFrame_ = 0;
 
     // Touch state as the bot left it, and this frame's events.
     std::vector<ScriptEvent>* out_ = nullptr;
@@ -112,6 +132,7 @@ class Autoplay {
     Ref<GameObject> held_;
     int placed_ = 0;
     int attempts_ = 0;
+    std::vector<Ref<GameObject>> cargo_;  // items put on the bed, this run
     int meterSeen_ = -1;
     double meterChanged_ = 0;
     std::optional<Vec2> lastButton_;
@@ -119,30 +140,36 @@ class Autoplay {
     // Driving: the road seen as a line of points from the truck to the
     // finish, and the obstacles beside it.
     struct Obstacle {
-        float along = 0;    // distance along the route to its nearest point
-        float lateral = 0;  // to the right of the route, world units
-        float radius = 0;
-        Ref<GameObject> object;  // watched: a moving one is located again
+        Ref<GameObject> object;
+        float along = 0;      // distance along the route to its nearest point
+        float lateral = 0;    // to the right of the route, world units
+        float radius = 0;     // its reach, any way
+        float across = 0;     // half its extent across the route, as it stands now
+        float alongHalf = 0;  // half its extent along the route
+        // What it has covered across the route since the drive began: one
+        // that slides or swings is passed clear of everywhere it has been.
+        float lowest = 0, highest = 0;
         Vec3 seenAt{0};
-        size_t segment = kNoSegment;  // of the route, where it was first seen
+        bool inWay = false;  // what it covered reaches the truck's way
     };
-    static constexpr size_t kNoSegment = ~size_t(0);
     void PlanRoute(Engine& engine);
-    // Where p lies against the whole route: distance along it and to its right.
-    void Project(Vec3 p, float& along, float& lateral, size_t* segment) const;
-    // Obstacles that moved since the last frame are located again, each kept
-    // at the place nearest the route's middle it has reached.
-    void WatchObstacles();
+    // Where each obstacle is seen now (some swing or slide), against the route.
+    void LocateObstacle(Obstacle& ob, size_t from, size_t to, bool first) const;
+    float HalfWidthAt(float along) const;  // the road's, at that distance along
     // The route's nearest point to p from the last one on: distance along it
     // and the signed distance to its right.
     void Locate(Vec3 p, float& along, float& lateral);
     Vec3 RoutePoint(float along, Vec3* direction = nullptr) const;
     float OffsetAt(float along) const;  // to the right, to pass the obstacles
+    // The offset nearest `preferred` that keeps clear of every obstacle the
+    // truck is beside at `along`; `held` says whether one is.
+    float PassAt(float along, float preferred, bool& held) const;
     void SteerTo(Engine& engine, float value);
     void TapLever(Engine& engine, bool reverse);
 
     std::vector<Vec3> route_;
     std::vector<float> routeAlong_;  // distance along the route at each point
+    std::vector<float> routeHalf_;   // half the road's width at each point
     std::vector<Obstacle> obstacles_;
     size_t segment_ = 0;
     float bestAlong_ = -1e9f;

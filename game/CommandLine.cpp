@@ -26,9 +26,11 @@ const char* UsageText() {
            "            [--assets DIR] [--prefs PATH] [--script FILE]\n"
            "            [--screenshot DIR [--screenshot-at F,F,...]]\n"
            "            [--size W H] [--quality low|high] [--msaa N]\n"
-           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug]\n"
+           "            [--dump FILE [--dump-at FRAME]] [--summary] [--debug] [--watch]\n"
            "            [--autoplay [--runs N]] [--record FILE] [--replay FILE]\n"
-           "            [--mute] [--audio-out FILE.wav]\n";
+           "            [--mute] [--audio-out FILE.wav] [--map FILE.png]\n"
+           "       haul --check [--assets DIR]\n"
+           "       haul --describe [markdown|json]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -60,8 +62,18 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             runsGiven = true;
         } else if (a == "--debug") {
             cl.debug = true;
+        } else if (a == "--watch") {
+            cl.watch = true;
         } else if (a == "--mute") {
             cl.mute = true;
+        } else if (a == "--check") {
+            cl.check = true;
+        } else if (a == "--describe") {
+            cl.describe = "markdown";
+            if (i + 1 < args.size() && (args[i + 1] == "markdown" || args[i + 1] == "json"))
+                cl.describe = args[++i];
+            else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                return fail("--describe prints markdown or json");
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--frames") {
@@ -127,7 +139,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.height = static_cast<int>(h);
             cl.sizeGiven = true;
         } else if (a == "--assets" || a == "--prefs" || a == "--script" || a == "--screenshot" ||
-                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out") {
+                   a == "--dump" || a == "--record" || a == "--replay" || a == "--audio-out" ||
+                   a == "--map") {
             const std::string* v = value("PATH");
             if (!v || v->empty() || (*v)[0] == '-') return fail(a + " needs a path");
             std::string* target = a == "--assets"       ? &cl.assets
@@ -137,6 +150,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                                   : a == "--record"     ? &cl.recordPath
                                   : a == "--replay"     ? &cl.replayPath
                                   : a == "--audio-out"  ? &cl.audioOut
+                                  : a == "--map"        ? &cl.mapPath
                                                         : &cl.dumpPath;
             *target = *v;
         } else {

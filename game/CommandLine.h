@@ -21,8 +21,10 @@ struct CommandLine {
     std::optional<int> dumpAt;
     bool summary = false;
     bool debug = false;    // the debug panel over scene 0
+    bool watch = false;    // reload the scene when its files are saved
     bool mute = false;     // no sound this run; the kept setting stays as it is
     std::string audioOut;  // headless: the run's mixed sound as a 16-bit WAV file
+    std::string mapPath;   // a top-down picture of scene 0's level, then the run ends
     int width = 540, height = 960;
     bool sizeGiven = false;
     std::string quality;      // "low" or "high"; empty: the device chooses
@@ -32,6 +34,8 @@ struct CommandLine {
     int runs = 1;           // its whole runs before it stops
     std::string recordPath;
     std::string replayPath;
+    bool check = false;    // list every problem of the assets and stop
+    std::string describe;  // "markdown" or "json": print the registered components and stop
 };
 
 struct CommandLineError {

@@ -15,19 +15,31 @@ namespace {
 
 class DebugPanelModule : public EngineModule {
   public:
-    explicit DebugPanelModule(TemplatePtr panel) : panel_(std::move(panel)) {}
+    DebugPanelModule(TemplatePtr panel, TemplatePtr inspector)
+        : panel_(std::move(panel)), inspector_(std::move(inspector)) {}
 
     // Runs after the scene is built and before it wakes, so the panel wakes
     // with it and goes with it: its scroll starts afresh on every reload.
     void AfterSceneLoad(Engine&, Scene& scene) override {
         if (scene.buildIndex() == 0) Instantiate(panel_);
+        if (inspector_) Instantiate(inspector_);
     }
 
   private:
     TemplatePtr panel_;
+    TemplatePtr inspector_;
 };
 
 }  // namespace
+
+BuildCheckOptions GameBuildNeeds(const StartupOptions& options) {
+    BuildCheckOptions needs;
+    needs.sceneFiles.push_back({kStartupSetFile, "the start-up objects file"});
+    if (options.debug) needs.templateFiles.push_back({kDebugPanelTemplate, "the debug panel"});
+    needs.requirements = {{0, "TransportManager", "the loading manager"},
+                          {1, "UpgradeSceneController", "the shop controller"}};
+    return needs;
+}
 
 void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions& options) {
     std::filesystem::path prefs(options.prefsPath);
@@ -36,9 +48,14 @@ void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions&
     services.analyticsConfigPath = assets.Resolve("services/analytics.json");
     ServicesModule::Install(engine, std::move(services));
 
-    if (options.debug)
-        engine.AddModule(
-            std::make_unique<DebugPanelModule>(assets.LoadTemplate(kDebugPanelTemplate)));
+    if (options.debug) {
+        // An assets folder of its own (a test's) may have no inspector.
+        TemplatePtr inspector;
+        if (assets.HasTemplate(kInspectorTemplate))
+            inspector = assets.LoadTemplate(kInspectorTemplate);
+        engine.AddModule(std::make_unique<DebugPanelModule>(
+            assets.LoadTemplate(kDebugPanelTemplate), std::move(inspector)));
+    }
 
     std::error_code ec;
     if (!std::filesystem::exists(assets.Resolve(kStartupSetFile), ec)) return;

@@ -55,6 +55,8 @@ std::string SummaryLine(Engine& engine) {
     // The level scene 0 plays (after a finish, the next one).
     s += ", \"level\": " + std::to_string(LevelProgress::Current());
     s += ", \"errors\": " + std::to_string(Log::ErrorCount());
+    if (const PrefsStore* store = Prefs::Current(); store && !store->saving())
+        s += ", \"progressSaved\": false";
     if (FillBarController* meter = FillBarController::handle.Get()) {
         s += ", \"meter\": " + std::to_string(meter->currentAmount);
         s += ", \"meterText\": " + std::to_string(meter->shownAmount());

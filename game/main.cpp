@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Describe.h"
 #include "game/App.h"
+#include "game/Check.h"
 #include "game/CommandLine.h"
+#include "game/Game.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,6 +19,14 @@ int main(int argc, char** argv) {
     }
     if (cl->help) {
         std::printf("%s", haul::UsageText());
+        return 0;
+    }
+    if (cl->check) return haul::RunCheck(cl->assets, stdout);
+    if (!cl->describe.empty()) {
+        haul::RegisterAllComponents();
+        std::string text = cl->describe == "json" ? haul::DescribeComponentsJson()
+                                                  : haul::DescribeComponentsMarkdown();
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
     auto app = std::make_unique<haul::App>(*cl);

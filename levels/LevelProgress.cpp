@@ -24,8 +24,8 @@ int LevelProgress::Stored() {
     const int level = std::clamp(stored, 1, kMaxLevel);
     if (level != stored && g_warnedAbout != stored) {
         g_warnedAbout = stored;
-        haul::Log::Error("saved progress: \"Level\" " + std::to_string(stored) +
-                         " is not a level; playing level " + std::to_string(level));
+        haul::Log::Info("saved progress: \"Level\" " + std::to_string(stored) +
+                        " is not a level; playing level " + std::to_string(level));
     }
     return level;
 }

@@ -47,9 +47,12 @@ void FillBarController::ShowText() {
 
 void FillBarController::Describe(haul::TypeBuilder<FillBarController>& t) {
     t.Field("_fillImage", &FillBarController::_fillImage)
+        .Required()
         .State("currentAmount", &FillBarController::currentAmount)
         .Field("_text", &FillBarController::_text)
+        .Required()
         .Field("startDriveButton", &FillBarController::startDriveButton)
+        .Required()
         .State("maxAmount", &FillBarController::maxAmount)
         .State("animAmount", &FillBarController::animAmount);
 }

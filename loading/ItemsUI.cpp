@@ -31,7 +31,10 @@ void ItemsUI::Describe(haul::TypeBuilder<ItemsUI>& t) {
         .State("amount", &ItemsUI::amount)
         .State("money", &ItemsUI::money)
         .Field("image", &ItemsUI::image)
+        .Required()
         .Field("moneyText", &ItemsUI::moneyText)
+        .Required()
         .Field("amountText", &ItemsUI::amountText)
+        .Required()
         .Method("buttonPressed", &ItemsUI::buttonPressed);
 }

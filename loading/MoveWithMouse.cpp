@@ -85,7 +85,9 @@ void MoveWithMouse::Describe(haul::TypeBuilder<MoveWithMouse>& t) {
     t.State("Damga", &MoveWithMouse::Damga)
         .Field("lineRendererMask", &MoveWithMouse::lineRendererMask)
         .Field("targetSphere", &MoveWithMouse::targetSphere)
+        .Required()
         .Field("_lineRenderer", &MoveWithMouse::_lineRenderer)
+        .Required()
         .State("FirstTouch", &MoveWithMouse::FirstTouch)
         .State("droppable", &MoveWithMouse::droppable);
 }

@@ -114,21 +114,45 @@ void TransportManager::StartDrivingGame() {
 
 void TransportManager::Describe(haul::TypeBuilder<TransportManager>& t) {
     t.Field("transportableItems", &TransportManager::transportableItems)
+        .Required()
         .Field("transportableItemsImage", &TransportManager::transportableItemsImage)
+        .Required()
         .Field("transportableItemsMoney", &TransportManager::transportableItemsMoney)
+        .Required()
         .Range(0, 1000000)
         .Field("transportableItemsUI", &TransportManager::transportableItemsUI)
+        .Required()
         .Field("UIholder", &TransportManager::UIholder)
+        .Required()
         .State("allItemsUis", &TransportManager::allItemsUis)
         .Field("objSpawnPos", &TransportManager::objSpawnPos)
+        .Required()
         .Field("CanvasAnim", &TransportManager::CanvasAnim)
+        .Required()
         .Field("mainCam", &TransportManager::mainCam)
+        .Required()
         .Field("camDrivePos", &TransportManager::camDrivePos)
+        .Required()
         .Field("_driveManager", &TransportManager::_driveManager)
+        .Required()
         .Field("selectionUI", &TransportManager::selectionUI)
+        .Required()
         .Field("upperUI", &TransportManager::upperUI)
+        .Required()
         .State("driveReady", &TransportManager::driveReady)
         .State("allSpawnedObjectList", &TransportManager::allSpawnedObjectList)
         .Field("araba", &TransportManager::araba)
-        .Method("StartDrivingGame", &TransportManager::StartDrivingGame);
+        .Required()
+        .Method("StartDrivingGame", &TransportManager::StartDrivingGame)
+        // Item i is its template, its picture and its price: the lists pair up.
+        .Check([](const TransportManager& m) -> std::string {
+            const size_t n = m.transportableItems.size();
+            for (const auto& [name, size] :
+                 {std::pair{"transportableItemsImage", m.transportableItemsImage.size()},
+                  std::pair{"transportableItemsMoney", m.transportableItemsMoney.size()}})
+                if (size != n)
+                    return std::string(name) + " has " + std::to_string(size) + " entries for " +
+                           std::to_string(n) + " transportableItems";
+            return "";
+        });
 }

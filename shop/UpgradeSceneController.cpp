@@ -6,6 +6,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Runtime.h"
 #include "engine/data/Prefs.h"
 #include "shop/EnableUpgradeElements.h"
@@ -61,7 +62,9 @@ void UpgradeSceneController::UpgradeButtonClicked() {
                                        "' has no EnableUpgradeElements");
 
     currentUpgrade = u + 1;
-    currentMoney -= price;
+    // Prices are checked at load; a price set any other way still cannot
+    // wrap the money round.
+    currentMoney = haul::SaturatingSub(currentMoney, price);
     // One commit: no crash can leave the count without the money it cost.
     haul::Prefs::SetInts({{kUpgradesKey, currentUpgrade}, {kMoneyKey, currentMoney}});
 
@@ -105,12 +108,26 @@ UpgradeSceneController* UpgradeSceneController::FindIn(const haul::Scene& scene)
 
 void UpgradeSceneController::Describe(haul::TypeBuilder<UpgradeSceneController>& t) {
     t.Field("Items", &UpgradeSceneController::Items)
+        .Required()
         .Field("Prices", &UpgradeSceneController::Prices)
+        .Required()
+        .Range(0, 1000000)
         .State("currentUpgrade", &UpgradeSceneController::currentUpgrade)
         .State("currentMoney", &UpgradeSceneController::currentMoney)
         .Field("moneyText", &UpgradeSceneController::moneyText)
+        .Required()
         .Field("upgradePriceText", &UpgradeSceneController::upgradePriceText)
+        .Required()
         .Field("particles", &UpgradeSceneController::particles)
+        .Required()
         .Method("UpgradeButtonClicked", &UpgradeSceneController::UpgradeButtonClicked)
-        .Method("NextGameButtonClicked", &UpgradeSceneController::NextGameButtonClicked);
+        .Method("NextGameButtonClicked", &UpgradeSceneController::NextGameButtonClicked)
+        // n prices sell n - 1 upgrades, each shown by its element.
+        .Check([](const UpgradeSceneController& shop) -> std::string {
+            const size_t sold = shop.Prices.empty() ? 0 : shop.Prices.size() - 1;
+            if (shop.Items.size() >= sold) return "";
+            return "Items has " + std::to_string(shop.Items.size()) + " entries for " +
+                   std::to_string(shop.Prices.size()) + " Prices (" + std::to_string(sold) +
+                   " upgrades to show)";
+        });
 }

@@ -95,6 +95,9 @@ struct BareGlScene::Impl {
     GLint uMvp = -1, uModel = -1, uColor = -1, uToLight = -1, uScreen = -1, uTextColor = -1;
     GLuint boxVao = 0, boxVbo = 0, boxIbo = 0;
     GLsizei boxIndices = 0;
+    // Every kind, for DrawMeshes.
+    GLuint kindVao[kMeshKindCount] = {}, kindBuffers[kMeshKindCount][2] = {};
+    GLsizei kindIndices[kMeshKindCount] = {};
     GLuint textVao = 0, textVbo = 0, atlas = 0;
     std::vector<float> text;  // x, y, u, v per vertex, six per glyph
     const FontAtlas* fonts = nullptr;
@@ -132,6 +135,27 @@ BareGlScene::BareGlScene() : impl_(std::make_unique<Impl>()) {
                   box.indices.data(), GL_STATIC_DRAW);
     r.boxIndices = static_cast<GLsizei>(box.indices.size());
 
+    gl.GenVertexArrays(kMeshKindCount, r.kindVao);
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        MeshData mesh = BuildMesh(static_cast<MeshKind>(k));
+        gl.BindVertexArray(r.kindVao[k]);
+        gl.GenBuffers(2, r.kindBuffers[k]);
+        gl.BindBuffer(GL_ARRAY_BUFFER, r.kindBuffers[k][0]);
+        gl.BufferData(GL_ARRAY_BUFFER,
+                      static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                      mesh.vertices.data(), GL_STATIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                               Offset(offsetof(MeshVertex, normal)));
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.kindBuffers[k][1]);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+                      mesh.indices.data(), GL_STATIC_DRAW);
+        r.kindIndices[k] = static_cast<GLsizei>(mesh.indices.size());
+    }
+
     r.fonts = &FontAtlas::Default();
     gl.GenTextures(1, &r.atlas);
     gl.BindTexture(GL_TEXTURE_2D, r.atlas);
@@ -164,6 +188,8 @@ BareGlScene::~BareGlScene() {
     gl.DeleteBuffers(3, buffers);
     GLuint vaos[2] = {r.boxVao, r.textVao};
     gl.DeleteVertexArrays(2, vaos);
+    gl.DeleteVertexArrays(kMeshKindCount, r.kindVao);
+    for (auto& pair : r.kindBuffers) gl.DeleteBuffers(2, pair);
     gl.DeleteTextures(1, &r.atlas);
     gl.DeleteProgram(r.boxProgram);
     gl.DeleteProgram(r.textProgram);
@@ -223,6 +249,36 @@ void BareGlScene::Draw(MatchedScene& scene, int w, int h, int frame) {
     gl.Uniform3f(r.uTextColor, scene.textColor.r, scene.textColor.g, scene.textColor.b);
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.text.size() / 4));
     gl.Disable(GL_BLEND);
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+}
+
+void BareGlScene::DrawMeshes(const std::vector<Mesh>& meshes, const CameraView& camera, int w,
+                             int h) {
+    Impl& r = *impl_;
+    Mat4 viewProj = CameraViewProjection(camera, w, h);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, w, h);
+    gl.ClearColor(0.55f, 0.75f, 0.92f, 1.0f);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.Enable(GL_CULL_FACE);
+    gl.FrontFace(GL_CW);
+    gl.Disable(GL_BLEND);
+    gl.UseProgram(r.boxProgram);
+    Vec3 toLight = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));
+    gl.Uniform3f(r.uToLight, toLight.x, toLight.y, toLight.z);
+    for (const Mesh& m : meshes) {
+        const int k = static_cast<int>(m.kind);
+        Mat4 mvp = viewProj * m.model;
+        gl.UniformMatrix4fv(r.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl.UniformMatrix4fv(r.uModel, 1, GL_FALSE, glm::value_ptr(m.model));
+        gl.Uniform3f(r.uColor, m.color.r, m.color.g, m.color.b);
+        gl.BindVertexArray(r.kindVao[k]);
+        gl.DrawElements(GL_TRIANGLES, r.kindIndices[k], GL_UNSIGNED_SHORT, nullptr);
+    }
     gl.BindVertexArray(0);
     gl.UseProgram(0);
 }

@@ -1,5 +1,7 @@
 #include "bench/support/GameScenes.h"
 
+#include "engine/audio/AudioModule.h"
+
 #include "bench/support/RawBulletWorld.h"
 #include "driving/DriveManager.h"
 #include "engine/physics/PhysicsModule.h"
@@ -31,9 +33,10 @@ std::unique_ptr<Platform> MakeHeadless(HeadlessPlatform*& keep) {
 
 }  // namespace
 
-HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene, int level)
+HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene, bool audio, int level)
     : assets_(root), engine_(BenchOptions(dt), MakeHeadless(input_)) {
     PhysicsModule::Install(engine_);
+    if (audio) AudioModule::Install(engine_, AudioOptions{});
     engine_.AddModule(std::make_unique<UiModule>());
     assets_.Attach(engine_);
     if (level > 0) {

@@ -20,8 +20,10 @@ EngineOptions BenchOptions(float dt);
 // before it is made.
 class HeadlessGame {
   public:
-    // `level`: the level scene 0 plays (0: the one its file names).
-    HeadlessGame(const std::string& root, float dt, int scene = 0, int level = 0);
+    // With `audio`, the sound module as a headless run has it (no device,
+    // no recording); `level`: the level scene 0 plays (0: the one its file names).
+    HeadlessGame(const std::string& root, float dt, int scene = 0, bool audio = false,
+                 int level = 0);
     Engine& engine() { return engine_; }
     // The platform, to queue touches on.
     HeadlessPlatform& input() { return *input_; }

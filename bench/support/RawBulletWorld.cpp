@@ -4,23 +4,14 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/physics/BulletHeap.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
 namespace haul {
 
 namespace {
-
-uint64_t bulletAllocations = 0;
-
-void* CountingAlloc(size_t size) {
-    ++bulletAllocations;
-    return std::malloc(size);
-}
-
-void CountingFree(void* memory) {
-    std::free(memory);
-}
 
 btVector3 ToBt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -34,11 +25,8 @@ btTransform MakeTransform(const Vec3& p, const Quat& q) {
 
 }  // namespace
 
-void CountBulletAllocations() {
-    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
-}
 uint64_t BulletAllocationCount() {
-    return bulletAllocations;
+    return BulletHeap().allocations;
 }
 
 struct RawBulletWorld::Impl {

@@ -33,9 +33,8 @@ class RawBulletWorld {
     std::unique_ptr<Impl> impl_;
 };
 
-// Bullet allocates through its own hook, not operator new; from this call on,
-// every Bullet allocation in the process is counted.
-void CountBulletAllocations();
+// Bullet's asks for memory in the process so far (engine/physics/BulletHeap.h:
+// the physics folder's heap serves every Bullet allocation, raw worlds' too).
 uint64_t BulletAllocationCount();
 
 }  // namespace haul

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/Sounds.h"
@@ -14,19 +16,8 @@
 namespace haul {
 
 AudioModule::AudioModule(AudioOptions options) : options_(std::move(options)) {
-    auto synthesize = [] {
-        std::span<const std::string_view> names = SoundNames();
-        std::vector<AudioClip> clips;
-        clips.reserve(names.size());
-        for (size_t i = 0; i < names.size(); ++i)
-            clips.push_back(SynthesizeSound(static_cast<int>(i)));
-        return clips;
-    };
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    bank_ = synthesize();  // a browser build without threads draws them here
-#else
-    pendingBank_ = std::async(std::launch::async, synthesize);
-#endif
+    bank_.resize(SoundNames().size());
+    drawn_.assign(SoundNames().size(), false);
     lastFrame_.assign(SoundNames().size(), -1);
 
     if (PrefsStore* prefs = Prefs::Current()) soundOn_ = prefs->GetInt(kSoundKey, 1) != 0;
@@ -51,12 +42,17 @@ AudioModule::AudioModule(AudioOptions options) : options_(std::move(options)) {
 AudioModule::~AudioModule() {
     // The device stops pulling before the mixer and the clips go.
     output_.reset();
-    if (pendingBank_.valid()) pendingBank_.wait();
 }
 
-const std::vector<AudioClip>& AudioModule::bank() const {
-    if (pendingBank_.valid()) bank_ = pendingBank_.get();
-    return bank_;
+const AudioClip& AudioModule::clip(int index) const {
+    const size_t i = static_cast<size_t>(index);
+    if (index < 0 || i >= bank_.size())
+        throw std::out_of_range("sound index " + std::to_string(index));
+    if (!drawn_[i]) {
+        bank_[i] = SynthesizeSound(index);
+        drawn_[i] = true;
+    }
+    return bank_[i];
 }
 
 AudioModule& AudioModule::Install(Engine& engine, AudioOptions options) {
@@ -72,9 +68,9 @@ AudioModule* AudioModule::Find() {
 }
 
 VoiceId AudioModule::Play(const SoundName& sound, float volume, float pitch, float delay) {
-    if (!sound || sound.index >= static_cast<int>(bank().size())) return {};
+    if (!sound || sound.index >= static_cast<int>(bank_.size())) return {};
     const size_t index = static_cast<size_t>(sound.index);
-    const AudioClip& clip = bank_[index];
+    const AudioClip& clip = this->clip(sound.index);
     Engine* engine = Engine::CurrentOrNull();
     const int frame = engine ? engine->frameCount() : 0;
     if (!clip.loop && delay <= 0) {
@@ -119,10 +115,14 @@ void AudioModule::AfterRender(Engine& engine) {
     while (mixed_ < total) {
         int n = static_cast<int>(
             std::min<int64_t>(total - mixed_, static_cast<int64_t>(scratch_.size())));
-        mixer_.Mix(scratch_.data(), n);
-        if (recording_on_)
+        if (recording_on_) {
+            mixer_.Mix(scratch_.data(), n);
             for (int i = 0; i < n; ++i)
                 recording_.push_back(Mixer::ToPcm16(scratch_[static_cast<size_t>(i)]));
+        } else {
+            // Nobody hears or keeps these samples: the voices only move on.
+            mixer_.Advance(n);
+        }
         mixed_ += n;
     }
 }
@@ -145,7 +145,7 @@ bool AudioModule::WriteRecording(std::string& error) const {
                      "{\"frame\": %d, \"sample\": %lld, \"sound\": \"%s\", \"volume\": %.3f, "
                      "\"pitch\": %.3f}\n",
                      c.frame, static_cast<long long>(c.sample),
-                     bank()[static_cast<size_t>(c.sound)].name.c_str(),
+                     std::string(SoundNames()[static_cast<size_t>(c.sound)]).c_str(),
                      static_cast<double>(c.volume), static_cast<double>(c.pitch));
     if (std::fclose(f.release()) != 0) {
         error = "cannot write " + cuePath;

@@ -10,12 +10,13 @@
 //
 // Without a device (headless runs, tests, or a machine with no sound) the
 // module mixes in the frame loop: each frame adds the samples of its delta
-// time, so the mix of a run depends only on its frames. With a recording
-// path those samples are kept and written as a 16-bit WAV file at the end,
+// time, so the mix of a run depends only on its frames. Without a recording
+// path nothing is made of them: the voices move on by the same samples
+// (Mixer::Advance) and no sample is computed. With a recording path those
+// samples are made and kept and written as a 16-bit WAV file at the end,
 // beside a cue list (<path>.cues) of every effect played: its frame, its
 // first sample, its name, volume and pitch.
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ class AudioModule : public EngineModule {
     std::string outputName() const;
     bool hasDevice() const { return output_ != nullptr; }
     Mixer& mixer() { return mixer_; }
-    const AudioClip& clip(int index) const { return bank().at(static_cast<size_t>(index)); }
+    // The effect's samples, drawn on its first use. Throws std::out_of_range
+    // for an index that names no effect.
+    const AudioClip& clip(int index) const;
 
     struct Cue {
         int frame = 0;
@@ -88,15 +91,14 @@ class AudioModule : public EngineModule {
 
   private:
     void ApplyGain(bool atOnce);
-    // The effects, waiting for their synthesis on first use.
-    const std::vector<AudioClip>& bank() const;
 
     AudioOptions options_;
-    // Synthesised off the main thread while the first frame is prepared:
-    // drawing every effect takes tens of milliseconds, and no effect plays
-    // before the player's first touch.
-    mutable std::future<std::vector<AudioClip>> pendingBank_;
+    // One slot per effect, drawn when it first plays (a millisecond or two
+    // each): a run waits for none at its start, and one that plays nothing
+    // (a headless check, most tests) never draws them. The slots never move,
+    // so the mixer's pointers into them hold.
     mutable std::vector<AudioClip> bank_;
+    mutable std::vector<bool> drawn_;
     std::vector<int> lastFrame_;  // per effect: the frame it was last started on
     Mixer mixer_;
     std::unique_ptr<AudioOutput> output_;

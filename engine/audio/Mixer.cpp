@@ -35,18 +35,31 @@ void Mixer::Push(const Command& c) {
     head_.store(head + 1, std::memory_order_release);
 }
 
+namespace {
+// The loudest and fastest a voice may be: past them a voice is noise, and a
+// step through its samples that large leaves the clip at once.
+constexpr float kMaxVolume = 16;
+constexpr float kMinPitch = 0.01f, kMaxPitch = 16;
+// A value that is not a number (or infinite) would spread through the mix
+// and silence every voice; it is refused whatever its source.
+bool Usable(float volume, float pitch) {
+    return std::isfinite(volume) && std::isfinite(pitch);
+}
+}  // namespace
+
 VoiceId Mixer::Play(const AudioClip& clip, float volume, float pitch, int delay) {
-    if (clip.samples.empty()) return {};
+    if (clip.samples.empty() || !Usable(volume, pitch)) return {};
     uint32_t id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
-    Push({Kind::Play, id, &clip, std::max(volume, 0.0f), std::max(pitch, 0.01f),
-          std::max(delay, 0)});
+    Push({Kind::Play, id, &clip, std::clamp(volume, 0.0f, kMaxVolume),
+          std::clamp(pitch, kMinPitch, kMaxPitch), std::max(delay, 0)});
     return VoiceId{id};
 }
 
 void Mixer::Set(VoiceId voice, float volume, float pitch) {
-    if (!voice) return;
-    Push({Kind::Set, voice.value, nullptr, std::max(volume, 0.0f), std::max(pitch, 0.01f), 0});
+    if (!voice || !Usable(volume, pitch)) return;
+    Push({Kind::Set, voice.value, nullptr, std::clamp(volume, 0.0f, kMaxVolume),
+          std::clamp(pitch, kMinPitch, kMaxPitch), 0});
 }
 
 void Mixer::Stop(VoiceId voice) {
@@ -59,7 +72,8 @@ void Mixer::StopAll() {
 }
 
 void Mixer::SetMasterGain(float gain) {
-    Push({Kind::Master, 0, nullptr, std::max(gain, 0.0f), 1, 0});
+    if (!std::isfinite(gain)) return;
+    Push({Kind::Master, 0, nullptr, std::clamp(gain, 0.0f, 1.0f), 1, 0});
 }
 
 Mixer::Voice* Mixer::FindVoice(uint32_t id) {
@@ -158,6 +172,44 @@ bool Mixer::Render(Voice& v, float* acc, int count) {
     return true;
 }
 
+bool Mixer::Skip(Voice& v, int count) {
+    // Render's steps, in its order, less the sample and its edge.
+    const double length = static_cast<double>(v.clip->samples.size());
+    const bool loop = v.clip->loop;
+    int i = 0;
+    if (v.delay > 0) {
+        i = std::min(v.delay, count);
+        v.delay -= i;
+    }
+    for (; i < count; ++i) {
+        if (!loop && v.position >= length) return false;
+        if (v.stopLeft >= 0) {
+            if (v.stopLeft == 0) return false;
+            --v.stopLeft;
+        }
+        v.volume += (v.targetVolume - v.volume) * kRamp;
+        v.pitch += (v.targetPitch - v.pitch) * kRamp;
+        v.position += v.pitch;
+        if (loop && v.position >= length) v.position = std::fmod(v.position, length);
+        ++v.age;
+    }
+    return true;
+}
+
+void Mixer::RampMaster(float* acc, int n) {
+    if (acc) {
+        for (int i = 0; i < n; ++i) {
+            acc[i] = Limit(acc[i] * master_);
+            master_ += (targetMaster_ - master_) * kRamp;
+        }
+    } else if (master_ != targetMaster_) {
+        for (int i = 0; i < n; ++i) master_ += (targetMaster_ - master_) * kRamp;
+    }
+    // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
+    // target, so a muted mix is exact silence.
+    if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
+}
+
 void Mixer::Mix(float* out, int count) {
     TakeCommands();
     int active = 0;
@@ -169,13 +221,24 @@ void Mixer::Mix(float* out, int count) {
             if (!v.id) continue;
             if (!Render(v, acc, n)) v = Voice{};
         }
-        for (int i = 0; i < n; ++i) {
-            acc[i] = Limit(acc[i] * master_);
-            master_ += (targetMaster_ - master_) * kRamp;
+        RampMaster(acc, n);
+        done += n;
+    }
+    for (const Voice& v : voices_) active += v.id ? 1 : 0;
+    active_.store(active, std::memory_order_relaxed);
+}
+
+void Mixer::Advance(int count) {
+    TakeCommands();
+    int active = 0;
+    // In the blocks Mix would use: the master gain snaps at each block's end.
+    for (int done = 0; done < count;) {
+        int n = std::min(kBlock, count - done);
+        for (Voice& v : voices_) {
+            if (!v.id) continue;
+            if (!Skip(v, n)) v = Voice{};
         }
-        // The ramp's tail (-60 dB of the signal, about 55 ms in) lands on the
-        // target, so a muted mix is exact silence.
-        if (std::fabs(targetMaster_ - master_) < 1e-3f) master_ = targetMaster_;
+        RampMaster(nullptr, n);
         done += n;
     }
     for (const Voice& v : voices_) active += v.id ? 1 : 0;

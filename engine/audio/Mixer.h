@@ -67,6 +67,11 @@ class Mixer {
     // Pulling side: the next `count` samples.
     void Mix(float* out, int count);
     void Mix(int16_t* out, int count);
+    // Moves on by `count` samples as Mix would, without making them: the
+    // commands are taken and every voice, fade, ramp and delay steps the
+    // same, so what is mixed afterwards is the same to the bit. For a run
+    // that neither plays nor keeps its sound.
+    void Advance(int count);
 
     // Pulling side's view: voices sounding after the last Mix.
     int activeVoices() const { return active_.load(std::memory_order_relaxed); }
@@ -104,6 +109,10 @@ class Mixer {
     Voice* FindVoice(uint32_t id);
     // One voice's samples added into `acc`; false once it has ended.
     bool Render(Voice& v, float* acc, int count);
+    // The same steps of the voice's state without its samples.
+    bool Skip(Voice& v, int count);
+    // The master gain's ramp over a block of `n` samples, with its snap.
+    void RampMaster(float* acc, int n);
 
     std::array<Command, kQueueSize> queue_;
     std::atomic<uint32_t> head_{0};  // written by the game thread

@@ -54,9 +54,13 @@ void PlaySoundOnClick::Play() {
 void PlaySoundOnClick::Describe(TypeBuilder<PlaySoundOnClick>& t) {
     t.Field("sound", &PlaySoundOnClick::sound)
         .Field("volume", &PlaySoundOnClick::volume)
+        .Range(0, 2)
         .Field("pitch", &PlaySoundOnClick::pitch)
+        .Above(0, 4)
         .Field("pitchSpread", &PlaySoundOnClick::pitchSpread)
+        .Range(0, 1)
         .Field("minInterval", &PlaySoundOnClick::minInterval)
+        .Range(0, 60)
         .Method("Play", &PlaySoundOnClick::Play);
 }
 
@@ -78,11 +82,15 @@ void PlaySoundOnContact::OnCollisionEnter(const Collision& collision) {
 void PlaySoundOnContact::Describe(TypeBuilder<PlaySoundOnContact>& t) {
     t.Field("sound", &PlaySoundOnContact::sound)
         .Field("volume", &PlaySoundOnContact::volume)
+        .Range(0, 2)
         .Field("pitch", &PlaySoundOnContact::pitch)
+        .Above(0, 4)
         .Field("pitchSpread", &PlaySoundOnContact::pitchSpread)
+        .Range(0, 1)
         .Field("tag", &PlaySoundOnContact::tag)
         .Field("exceptTag", &PlaySoundOnContact::exceptTag)
         .Field("minInterval", &PlaySoundOnContact::minInterval)
+        .Range(0, 60)
         .State("plays", &PlaySoundOnContact::plays_);
 }
 
@@ -100,9 +108,13 @@ void PlaySoundOnEnable::OnEnable() {
 void PlaySoundOnEnable::Describe(TypeBuilder<PlaySoundOnEnable>& t) {
     t.Field("sound", &PlaySoundOnEnable::sound)
         .Field("volume", &PlaySoundOnEnable::volume)
+        .Range(0, 2)
         .Field("pitch", &PlaySoundOnEnable::pitch)
+        .Above(0, 4)
         .Field("pitchSpread", &PlaySoundOnEnable::pitchSpread)
+        .Range(0, 1)
         .Field("delay", &PlaySoundOnEnable::delay)
+        .Range(0, 60)
         .Field("onAwake", &PlaySoundOnEnable::onAwake);
 }
 
@@ -141,14 +153,20 @@ void PlaySoundOnTextChange::Update() {
 void PlaySoundOnTextChange::Describe(TypeBuilder<PlaySoundOnTextChange>& t) {
     t.Field("sound", &PlaySoundOnTextChange::sound)
         .Field("volume", &PlaySoundOnTextChange::volume)
+        .Range(0, 2)
         .Field("pitch", &PlaySoundOnTextChange::pitch)
+        .Above(0, 4)
         .Field("pitchSpread", &PlaySoundOnTextChange::pitchSpread)
+        .Range(0, 1)
         .Field("text", &PlaySoundOnTextChange::text)
         .Field("minInterval", &PlaySoundOnTextChange::minInterval)
+        .Range(0, 60)
         .Field("whenText", &PlaySoundOnTextChange::whenText)
         .Field("delay", &PlaySoundOnTextChange::delay)
+        .Range(0, 60)
         .Field("pitchBy", &PlaySoundOnTextChange::pitchBy)
         .Field("pitchRise", &PlaySoundOnTextChange::pitchRise)
+        .Range(0, 4)
         .State("plays", &PlaySoundOnTextChange::plays_);
 }
 
@@ -208,9 +226,13 @@ void SoundLoop::OnDestroy() {
 void SoundLoop::Describe(TypeBuilder<SoundLoop>& t) {
     t.Field("sound", &SoundLoop::sound)
         .Field("minVolume", &SoundLoop::minVolume)
+        .Range(0, 2)
         .Field("maxVolume", &SoundLoop::maxVolume)
+        .Range(0, 2)
         .Field("minPitch", &SoundLoop::minPitch)
+        .Above(0, 4)
         .Field("maxPitch", &SoundLoop::maxPitch)
+        .Above(0, 4)
         .State("level", &SoundLoop::level);
 }
 

@@ -16,6 +16,7 @@ struct SoundName {
 
 template <>
 struct FieldCodec<SoundName> {
+    static const char* TypeName() { return "sound name"; }
     static void Read(const DataValue& v, SoundName& out, LoadContext& ctx);
     static void Write(const SoundName& v, std::string& out);
 };

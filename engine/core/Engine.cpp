@@ -95,6 +95,9 @@ void Engine::RunFrame() {
     // 1. Platform events and input.
     events_.quit = false;
     events_.pauseChanges.clear();
+    events_.typed.clear();
+    events_.backspaces = 0;
+    events_.enter = false;
     platform_->BeginFrame(frame_, touch_, events_);
     if (events_.quit) quit_ = true;
     double now = platform_->Now();

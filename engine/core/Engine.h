@@ -96,6 +96,8 @@ class Engine {
     Scene& persistentScene() { return *persistent_; }
     Platform& platform() { return *platform_; }
     const TouchState& touch() const { return touch_; }
+    // This frame's platform events (app pause, keys typed).
+    const PlatformEvents& events() const { return events_; }
     RandomGenerator& random() { return random_; }
 
     int frameCount() const { return frame_; }

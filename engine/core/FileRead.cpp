@@ -73,4 +73,71 @@ FileReadResult ReadRegularFile(const std::string& path, std::string& out, size_t
     return {};
 }
 
+namespace {
+// Why the folder that would hold a new entry cannot: "" when it can.
+std::string ParentProblem(const std::string& path) {
+    std::string parent = path;
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash == std::string::npos) return "";  // the working folder
+    parent = slash == 0 ? "/" : parent.substr(0, slash);
+    struct stat st;
+    if (::stat(parent.c_str(), &st) != 0) {
+        if (errno == ELOOP) return parent + " is a loop of symbolic links";
+        if (errno == ENOTDIR) return parent + " is not a folder";
+        if (errno == ENOENT) return "there is no folder " + parent;
+        return parent + " cannot be reached: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return parent + " is not a folder";
+    if (::access(parent.c_str(), W_OK) != 0)
+        return "the folder " + parent + " cannot be written: " + std::strerror(errno);
+    return "";
+}
+}  // namespace
+
+std::string OutputFileProblem(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+        // /dev/full, a FIFO (opening one blocks until a reader comes), a socket.
+        if (!S_ISREG(st.st_mode)) return "is not a regular file (a FIFO, socket or device)";
+        if (::access(path.c_str(), W_OK) != 0)
+            return std::string("cannot be written: ") + std::strerror(errno);
+        return ParentProblem(path);  // replaced by a rename in some writers
+    }
+    if (errno == ELOOP) return "is a loop of symbolic links";
+    if (errno == ENOENT) {
+        // A dangling link would be written through to wherever it points.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return "is a symbolic link to nothing";
+    }
+    return ParentProblem(path);
+}
+
+std::string OutputFolderProblem(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return "is not a folder";
+        if (::access(path.c_str(), W_OK) != 0)
+            return std::string("cannot be written: ") + std::strerror(errno);
+        return "";
+    }
+    if (errno == ELOOP) return "is a loop of symbolic links";
+    if (errno == ENOTDIR) return "cannot be made: a part of it is not a folder";
+    // Made with the folders above it: the nearest one that exists must be a folder.
+    std::string above = path;
+    while (true) {
+        while (!above.empty() && above.back() == '/') above.pop_back();
+        const size_t slash = above.rfind('/');
+        if (slash == std::string::npos) return "";
+        above = slash == 0 ? "/" : above.substr(0, slash);
+        if (::stat(above.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return "cannot be made: " + above + " is not a folder";
+            return "";
+        }
+        if (errno == ELOOP) return "cannot be made: " + above + " is a loop of symbolic links";
+        if (above == "/") return "";
+    }
+}
+
 }  // namespace haul

@@ -20,4 +20,14 @@ struct FileReadResult {
 
 FileReadResult ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
 
+// Why a file cannot be written at `path` (made or replaced), as the end of a
+// sentence that starts with the path: "is a folder, not a file", "is not a
+// regular file (a FIFO, socket or device)", "is a loop of symbolic links",
+// "there is no folder out", "out is not a folder"; "" when it can. Checked
+// before a run whose output is written as it goes or at its end, so that
+// such a run is refused at once rather than lost at the end.
+std::string OutputFileProblem(const std::string& path);
+// The same for a folder files are written into (made when missing).
+std::string OutputFolderProblem(const std::string& path);
+
 }  // namespace haul

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -61,7 +62,15 @@ void Log::SetFile(const std::string& path) {
     // for ever. Only a regular file is written to; anything else is skipped.
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == ENXIO) Error(path + ": a FIFO, not a log file; logging to stderr only");
+        // Said once, on stderr: the file that would have said it is the problem.
+        const int err = errno;
+        if (err == ENXIO)
+            Error(path + ": a FIFO, not a log file; logging to stderr only");
+        else if (err == EISDIR)
+            Error(path + ": a folder, not a log file; logging to stderr only");
+        else
+            Error(path + ": cannot be written (" + std::strerror(err) +
+                  "); logging to stderr only");
         return;
     }
     struct stat st;

@@ -46,4 +46,10 @@ inline int SaturatingAdd(int a, int b) {
     return b > 0 ? INT_MAX : INT_MIN;
 }
 
+inline int SaturatingSub(int a, int b) {
+    int difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? INT_MAX : INT_MIN;
+}
+
 }  // namespace haul

@@ -24,6 +24,12 @@ struct PlatformEvents {
     bool quit = false;
     // App pause (true) and resume (false) notifications, in arrival order.
     std::vector<bool> pauseChanges;
+    // Keys typed this frame on a keyboard, for the debug build's text fields:
+    // the text (UTF-8), and how often Backspace and Enter were pressed. A
+    // phone's game types nothing.
+    std::string typed;
+    int backspaces = 0;
+    bool enter = false;
 };
 
 class Platform {
@@ -51,6 +57,8 @@ class Platform {
     virtual bool IsGles() const { return false; }
     // Reads the current back buffer as RGBA rows, top row first. Empty without graphics.
     virtual std::vector<unsigned char> ReadPixels() const { return {}; }
+    // Puts text on the system clipboard; false where there is none.
+    virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
 };
 
 }  // namespace haul

@@ -4,20 +4,30 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TransformChanges.h"
 
 namespace haul {
 
+Transform::~Transform() {
+    TransformChanges::Forget(*this);
+}
+
+void Transform::Changed() {
+    ++version_;
+    if (TransformChanges::tracking()) TransformChanges::Note(*this);
+}
+
 void Transform::SetLocalPosition(const Vec3& p) {
     localPosition_ = p;
-    ++version_;
+    Changed();
 }
 void Transform::SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
-    ++version_;
+    Changed();
 }
 void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
-    ++version_;
+    Changed();
 }
 
 Vec3 Transform::position() const {
@@ -110,7 +120,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
         SetLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
                        safeDiv(worldScale.z, ps.z)});
     }
-    ++version_;
+    Changed();
     gameObject().RefreshActiveInHierarchy(newParent ? newParent->gameObject().activeInHierarchy()
                                                     : true);
 }

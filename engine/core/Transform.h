@@ -11,6 +11,8 @@ namespace haul {
 class Transform final : public Component {
     HAUL_COMPONENT(Transform)
   public:
+    ~Transform() override;
+
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
@@ -56,7 +58,10 @@ class Transform final : public Component {
     friend class GameObject;
     friend class Engine;
     friend class Scene;
+    friend class TransformChanges;
     void DetachFromParent();
+    // Counts the change and lists it for whoever tracks changes.
+    void Changed();
 
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
@@ -64,6 +69,7 @@ class Transform final : public Component {
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint32_t version_ = 0;
+    bool listedAsChanged_ = false;  // in TransformChanges' list
 };
 
 }  // namespace haul

@@ -98,14 +98,22 @@ void FieldCodec<Color>::Read(const DataValue& v, Color& out, LoadContext& ctx) {
         out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
         return;
     }
+    // Outside 0..1 a channel overflows the shading and the blending.
+    auto inUnit = [&](const float* c, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (!(c[i] >= 0 && c[i] <= 1))
+                ctx.Fail("each number of a colour must be from 0 to 1, found " + v.Describe());
+    };
     if (v.IsArray() && v.Size() == 3) {
         float c[3];
         ReadFloats<3>(v, c, ctx, "a colour [r, g, b]");
+        inUnit(c, 3);
         out = {c[0], c[1], c[2], 1};
         return;
     }
     float c[4];
     ReadFloats<4>(v, c, ctx, "a colour [r, g, b, a] or \"#rrggbb\"");
+    inUnit(c, 4);
     out = {c[0], c[1], c[2], c[3]};
 }
 void FieldCodec<Color>::Write(const Color& v, std::string& out) {

@@ -60,11 +60,9 @@ constexpr float kSteepestSlope = 2.0f;
 // the half pixel over which a layer's edge fades.
 const float kTileReach = kSteepestSlope * (kTile * 0.5f - 0.5f) * std::sqrt(2.0f) + 0.5f;
 
-SpritePtr Paint(const std::string& name, const std::vector<Layer>& layers) {
-    auto s = std::make_shared<Sprite>();
-    s->name = name;
-    s->width = s->height = kSize;
-    s->rgba.assign(static_cast<size_t>(kSize * kSize * 4), 0);
+// The layers composited into kSize x kSize pixels.
+void PaintLayers(const std::vector<Layer>& layers, std::vector<unsigned char>& rgba) {
+    rgba.assign(static_cast<size_t>(kSize * kSize * 4), 0);
     // Which layers reach each tile (most are small parts of the picture), and
     // the topmost that covers it whole.
     std::vector<unsigned char> reaches(layers.size() * kTiles * kTiles);
@@ -94,7 +92,7 @@ SpritePtr Paint(const std::string& name, const std::vector<Layer>& layers) {
                 b = c.b * cover + b * (1 - cover);
                 a = cover + a * (1 - cover);
             }
-            unsigned char* p = &s->rgba[static_cast<size_t>((y * kSize + x) * 4)];
+            unsigned char* p = &rgba[static_cast<size_t>((y * kSize + x) * 4)];
             float inv = a > 0 ? 1.0f / a : 0.0f;
             p[0] = static_cast<unsigned char>(std::clamp(r * inv, 0.0f, 1.0f) * 255 + 0.5f);
             p[1] = static_cast<unsigned char>(std::clamp(g * inv, 0.0f, 1.0f) * 255 + 0.5f);
@@ -102,7 +100,6 @@ SpritePtr Paint(const std::string& name, const std::vector<Layer>& layers) {
             p[3] = static_cast<unsigned char>(a * 255 + 0.5f);
         }
     }
-    return s;
 }
 
 // A soft light from the top left.
@@ -247,7 +244,14 @@ SpritePtr MakeIconSprite(const std::string& name) {
     } else {
         return nullptr;
     }
-    return Paint(name, layers);
+    // Drawn when first shown: the size is known now, the pixels wait.
+    auto s = std::make_shared<Sprite>();
+    s->name = name;
+    s->width = s->height = kSize;
+    s->paint = [layers = std::move(layers)](std::vector<unsigned char>& rgba) {
+        PaintLayers(layers, rgba);
+    };
+    return s;
 }
 
 }  // namespace haul

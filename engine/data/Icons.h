@@ -5,7 +5,7 @@
 
 namespace haul {
 
-// Item pictures drawn at start-up: "builtin:icon/<kind>/<rrggbb>" with kind
+// Item pictures drawn on first use (Sprite::Pixels): "builtin:icon/<kind>/<rrggbb>" with kind
 // one of crate, barrel, ball, tank, fridge, tv (items), wheel (a steering
 // wheel), letter-d, letter-r (gear labels). Null for another name.
 SpritePtr MakeIconSprite(const std::string& name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -30,15 +31,15 @@ std::string ErrorText(int err) {
     return std::strerror(err);
 }
 
-// Same type as PrefsStore's own map.
-using Values = std::map<std::string, int, std::less<>>;
-
-enum class ReadStatus { Missing, Valid, Unusable };
+// Unusable files hold nothing the store can read and are moved aside;
+// unreadable ones may hold good progress the process is not allowed to see
+// (permissions, a failing disk), so they stay exactly where they are.
+enum class ReadStatus { Missing, Valid, Unusable, Unreadable };
 
 struct Generation {
     ReadStatus status = ReadStatus::Missing;
-    Values values;
-    std::string problem;  // why an unusable file is unusable
+    PrefsContent content;
+    std::string problem;  // why an unusable or unreadable file cannot be used
 };
 
 // Reads a whole regular file without blocking; 0 or an errno value.
@@ -50,8 +51,7 @@ int ReadWholeFile(const std::string& path, std::string& out, std::string* proble
 
 }  // namespace
 
-std::optional<std::map<std::string, int, std::less<>>> ParsePrefsText(const std::string& text,
-                                                                      std::string& problem) {
+std::optional<PrefsContent> ParsePrefsText(const std::string& text, std::string& problem) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
@@ -66,7 +66,7 @@ std::optional<std::map<std::string, int, std::less<>>> ParsePrefsText(const std:
         problem = "is not a JSON object of named integers";
         return std::nullopt;
     }
-    Values values;
+    PrefsContent content;
     for (const auto& [key, value] : doc.items()) {
         bool fits = false;
         int64_t number = 0;
@@ -79,13 +79,42 @@ std::optional<std::map<std::string, int, std::less<>>> ParsePrefsText(const std:
             fits = number >= std::numeric_limits<int32_t>::min() &&
                    number <= std::numeric_limits<int32_t>::max();
         }
-        if (!fits) {
-            problem = "holds a value for \"" + key + "\" that is not a 32-bit integer";
-            return std::nullopt;
-        }
-        values.insert_or_assign(key, static_cast<int>(number));
+        if (fits)
+            content.values.insert_or_assign(key, static_cast<int>(number));
+        else
+            content.unreadable.insert_or_assign(
+                key, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
-    return values;
+    return content;
+}
+
+std::string FormatPrefsText(const std::map<std::string, int, std::less<>>& values,
+                            const std::map<std::string, std::string, std::less<>>& kept) {
+    // Both maps are sorted by key; they are merged into one sorted object.
+    auto quoted = [](const std::string& key) {
+        // A key that isn't UTF-8 is stored mangled rather than blocking every later save.
+        return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::string out = "{";
+    auto value = values.begin();
+    auto keptValue = kept.begin();
+    auto add = [&out](const std::string& member) {
+        if (out.size() > 1) out += ',';
+        out += member;
+    };
+    while (value != values.end() || keptValue != kept.end()) {
+        const bool takeKept =
+            value == values.end() || (keptValue != kept.end() && keptValue->first <= value->first);
+        if (takeKept) {
+            if (value != values.end() && value->first == keptValue->first) ++value;
+            add(quoted(keptValue->first) + ":" + keptValue->second);
+            ++keptValue;
+        } else {
+            add(quoted(value->first) + ":" + std::to_string(value->second));
+            ++value;
+        }
+    }
+    return out + "}\n";
 }
 
 namespace {
@@ -95,11 +124,19 @@ Generation ReadGeneration(const std::string& path) {
     std::string text;
     const int err = ReadWholeFile(path, text, &gen.problem);
     if (err == ENOENT || err == ENOTDIR) return gen;
-    gen.status = ReadStatus::Unusable;
-    if (err != 0) return gen;
-    if (auto values = ParsePrefsText(text, gen.problem)) {
+    if (err == EISDIR || err == EINVAL || err == EFBIG) {
+        gen.status = ReadStatus::Unusable;  // a folder, a FIFO or device, a huge file
+        return gen;
+    }
+    if (err != 0) {
+        gen.status = ReadStatus::Unreadable;
+        return gen;
+    }
+    if (auto content = ParsePrefsText(text, gen.problem)) {
         gen.status = ReadStatus::Valid;
-        gen.values = std::move(*values);
+        gen.content = std::move(*content);
+    } else {
+        gen.status = ReadStatus::Unusable;
     }
     return gen;
 }
@@ -182,7 +219,11 @@ void PrefsStore::Load() {
     }
     Generation current = ReadGeneration(path_);
     if (current.status == ReadStatus::Valid) {
-        values_ = std::move(current.values);
+        Adopt(path_, std::move(current.content));
+        return;
+    }
+    if (current.status == ReadStatus::Unreadable) {
+        LeaveUnreadable(path_, current.problem);
         return;
     }
     if (current.status == ReadStatus::Unusable) {
@@ -192,14 +233,49 @@ void PrefsStore::Load() {
     const std::string backup = backupPath();
     Generation previous = ReadGeneration(backup);
     if (previous.status == ReadStatus::Valid) {
-        values_ = std::move(previous.values);
         Log::Info("prefs: using the backup " + backup + " for " + path_);
+        Adopt(backup, std::move(previous.content));
         return;
     }
     if (previous.status == ReadStatus::Unusable) {
         canSave_ = MoveAside(backup, previous.problem) && canSave_;
+    } else if (previous.status == ReadStatus::Unreadable) {
+        LeaveUnreadable(backup, previous.problem);
+    }
+    if (!canSave_ && blocked_.empty()) {
+        blocked_ = "an unusable file there could not be moved aside";
+        notSaving_ = blocked_;
     }
     values_.clear();
+}
+
+void PrefsStore::LeaveUnreadable(const std::string& file, const std::string& problem) {
+    // Saving would replace (or, for the backup, rotate away) progress that
+    // may be perfectly good; the run plays on with nothing saved.
+    canSave_ = false;
+    blocked_ = file + " " + problem + "; it is left as it is";
+    notSaving_ = blocked_;
+    Log::Error("prefs: " + blocked_ + ", and progress is not saved this run");
+}
+
+void PrefsStore::Adopt(const std::string& file, PrefsContent content) {
+    values_ = std::move(content.values);
+    kept_ = std::move(content.unreadable);
+    for (const auto& [key, text] : kept_)
+        Log::Info("prefs: warning: " + file + " holds a value for \"" + key +
+                  "\" that is not a 32-bit integer (" + text +
+                  "); it is ignored, and kept in the file until the game sets \"" + key + "\"");
+    for (auto& [key, value] : values_) {
+        const std::optional<PrefsKeyRange> range = Prefs::KeyRange(key);
+        if (!range || (value >= range->min && value <= range->max)) continue;
+        const int used = std::clamp(value, range->min, range->max);
+        Log::Info("prefs: warning: " + file + " holds \"" + key + "\" " + std::to_string(value) +
+                  ", outside " + std::to_string(range->min) + ".." + std::to_string(range->max) +
+                  "; it is read as " + std::to_string(used) +
+                  ", and kept in the file until the game sets \"" + key + "\"");
+        kept_.insert_or_assign(key, std::to_string(value));
+        value = used;
+    }
 }
 
 bool PrefsStore::MoveAside(const std::string& file, const std::string& problem) {
@@ -226,6 +302,8 @@ bool PrefsStore::HasKey(std::string_view key) const {
 }
 
 void PrefsStore::Assign(std::string_view key, int value) {
+    // The game's own value replaces whatever the file held for the key.
+    if (auto kept = kept_.find(key); kept != kept_.end()) kept_.erase(kept);
     auto it = values_.find(key);
     if (it != values_.end()) {
         it->second = value;
@@ -234,14 +312,14 @@ void PrefsStore::Assign(std::string_view key, int value) {
     }
 }
 
-void PrefsStore::SetInt(std::string_view key, int value) {
+bool PrefsStore::SetInt(std::string_view key, int value) {
     Assign(key, value);
-    Commit();
+    return Commit();
 }
 
-void PrefsStore::SetInts(std::initializer_list<std::pair<std::string_view, int>> entries) {
+bool PrefsStore::SetInts(std::initializer_list<std::pair<std::string_view, int>> entries) {
     for (const auto& [key, value] : entries) Assign(key, value);
-    Commit();
+    return Commit();
 }
 
 // Keeps the file about to be replaced as the backup. The backup is swapped in
@@ -273,44 +351,39 @@ bool PrefsStore::KeepBackup() {
     return true;
 }
 
+bool PrefsStore::CommitFailed(const std::string& why) {
+    // Said on every failed save, not only the first: each one is progress lost.
+    notSaving_ = why;
+    Log::Error("prefs: " + why + "; progress is not being saved");
+    return false;
+}
+
 bool PrefsStore::Commit() {
-    if (!canSave_) {
-        Log::Error("prefs: not saving " + path_ +
-                   ": an unusable file there could not be moved aside");
-        return false;
-    }
+    if (!canSave_) return CommitFailed("not saving " + path_ + ": " + blocked_);
     const std::string dir = DirectoryOf(path_);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        Log::Error("prefs: cannot save " + path_ + ": cannot create " + dir + ": " + ec.message());
-        return false;
-    }
+    if (ec)
+        return CommitFailed("cannot save " + path_ + ": cannot create " + dir + ": " +
+                            ec.message());
 
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : values_) doc[key] = value;
-    // A key that isn't UTF-8 is stored mangled rather than blocking every later save.
-    const std::string text =
-        doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
+    const std::string text = FormatPrefsText(values_, kept_);
     const std::string temp = path_ + ".tmp";
     if (const int err = WriteDurably(temp, text); err != 0) {
         ::unlink(temp.c_str());
-        Log::Error("prefs: cannot save " + path_ + ": writing " + temp + ": " + ErrorText(err));
-        return false;
+        return CommitFailed("cannot save " + path_ + ": writing " + temp + ": " + ErrorText(err));
     }
     // A missing backup only costs the older generation; the save itself still goes on.
     KeepBackup();
     if (::rename(temp.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        Log::Error("prefs: cannot save " + path_ + ": renaming " + temp + ": " + ErrorText(err));
-        return false;
+        return CommitFailed("cannot save " + path_ + ": renaming " + temp + ": " + ErrorText(err));
     }
-    if (const int err = SyncDirectory(dir); err != 0) {
-        Log::Error("prefs: saved " + path_ + " but cannot flush " + dir + ": " + ErrorText(err));
-        return false;
-    }
+    if (const int err = SyncDirectory(dir); err != 0)
+        return CommitFailed("saved " + path_ + " but cannot flush " + dir + ": " + ErrorText(err));
+    if (!notSaving_.empty()) Log::Info("prefs: saving " + path_ + " again");
+    notSaving_.clear();
     if (CommittedHook()) CommittedHook()();
     return true;
 }
@@ -341,6 +414,23 @@ std::string DefaultPrefsPath() {
     const char* home = std::getenv("HOME");
     if (home && home[0] != '\0') return std::string(home) + "/.local/share/haul/prefs.json";
     return "haul/prefs.json";
+}
+
+namespace {
+std::map<std::string, PrefsKeyRange, std::less<>>& KeyRanges() {
+    static std::map<std::string, PrefsKeyRange, std::less<>> ranges;
+    return ranges;
+}
+}  // namespace
+
+void Prefs::SetKeyRange(std::string_view key, PrefsKeyRange range) {
+    KeyRanges().insert_or_assign(std::string(key), range);
+}
+
+std::optional<PrefsKeyRange> Prefs::KeyRange(std::string_view key) {
+    auto it = KeyRanges().find(key);
+    if (it == KeyRanges().end()) return std::nullopt;
+    return it->second;
 }
 
 void Prefs::SetCommittedHook(std::function<void()> hook) {

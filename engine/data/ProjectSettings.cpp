@@ -1,7 +1,6 @@
 #include "engine/data/ProjectSettings.h"
 
 #include <charconv>
-#include <filesystem>
 
 #include "engine/core/DataError.h"
 #include "engine/data/Assets.h"
@@ -27,7 +26,8 @@ ProjectSettings ProjectSettings::Defaults() {
 
 ProjectSettings ProjectSettings::Read(const std::string& projectFile) {
     ProjectSettings project = Defaults();
-    if (!std::filesystem::exists(projectFile)) return project;
+    // A missing file is an error like any other: without it every layer name
+    // would read as unknown, which hides what is really wrong.
     Json p = ReadJsonFile(projectFile, "project.json");
     if (!p.is_object()) throw DataError("project.json: expected an object");
     for (auto it = p.begin(); it != p.end(); ++it)

@@ -15,8 +15,10 @@
 // on into template instances ("@Tree1/Crown").
 #include "engine/data/PrototypeReader.h"
 
+#include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "engine/core/DataError.h"
 #include "engine/data/Assets.h"
@@ -26,14 +28,19 @@ namespace haul {
 
 namespace {
 
+// The largest position or rotation number an object may have.
+constexpr float kMaxPose = 1e6f;
+
 class Reader final : public LoadContext {
   public:
-    Reader(AssetDatabase* assets, const ProjectSettings& project, std::string file, Prototype& p)
+    Reader(AssetDatabase* assets, const ProjectSettings& project, std::string file, Prototype& p,
+           std::vector<std::string>* problems)
         : assets_(assets),
           project_(project),
           file_(std::move(file)),
           p_(p),
-          refs_(std::make_shared<RefTable>()) {
+          refs_(std::make_shared<RefTable>()),
+          problems_(problems) {
         p_.objects.clear();
         p_.scopes.clear();
         p_.scopes.push_back({refs_, 0});
@@ -41,12 +48,12 @@ class Reader final : public LoadContext {
 
     void ReadList(const Json& objects) {
         if (!objects.is_array()) Fail("\"objects\" must be an array of objects");
-        for (size_t i = 0; i < objects.size(); ++i) ReadObject(objects[i], -1, i);
+        for (size_t i = 0; i < objects.size(); ++i) Try([&] { ReadObject(objects[i], -1, i); });
         ResolveAll();
     }
 
     void ReadSingle(const Json& object) {
-        ReadObject(object, -1, 0);
+        Try([&] { ReadObject(object, -1, 0); });
         ResolveAll();
     }
 
@@ -102,6 +109,35 @@ class Reader final : public LoadContext {
         return where;
     }
 
+    // Reading to list every problem of the file: a failure inside `f` is
+    // noted and the reading goes on after it (the value, component, object
+    // or instance left out). Otherwise the first failure ends the reading.
+    template <class F>
+    bool Try(F&& f) {
+        if (!problems_) {
+            f();
+            return true;
+        }
+        const std::string savedObject = objectPath_;
+        const size_t savedFields = fieldPath_.size();
+        try {
+            f();
+            return true;
+        } catch (const DataError& e) {
+            problems_->push_back(e.what());
+            objectPath_ = savedObject;
+            fieldPath_.resize(savedFields);
+            return false;
+        }
+    }
+    // References into an instance whose template failed are not dangling:
+    // their target was left out with it.
+    bool InBrokenInstance(const std::string& path) const {
+        for (const std::string& b : brokenInstances_)
+            if (path == b || path.rfind(b + "/", 0) == 0) return true;
+        return false;
+    }
+
     template <class F>
     void Field(const char* name, F&& f) {
         EnterField(name);
@@ -119,7 +155,17 @@ class Reader final : public LoadContext {
 
     void ReadVec3(const Json& j, const char* key, Vec3& out) {
         if (!j.contains(key)) return;
-        Field(key, [&] { FieldCodec<Vec3>::Read(DataValue(&j[key]), out, *this); });
+        Field(key, [&] {
+            FieldCodec<Vec3>::Read(DataValue(&j[key]), out, *this);
+            // Past this, float positions lose the centimetres physics and
+            // drawing need, and an angle its fraction of a degree.
+            const std::string_view name = key;
+            if ((name == "position" || name == "rotation") &&
+                (std::abs(out.x) > kMaxPose || std::abs(out.y) > kMaxPose ||
+                 std::abs(out.z) > kMaxPose))
+                Fail("each number must be within -1000000..1000000, found " +
+                     DataValue(&j[key]).Describe());
+        });
     }
 
     // [x, y, z], or one number for the same scale on every axis.
@@ -189,13 +235,13 @@ class Reader final : public LoadContext {
     // The keys a plain object and a template instance share: its id, tag,
     // layer, pose and active flag.
     void ReadPlacement(const Json& j, int object) {
-        ReadId(j, object);
-        ReadTag(j, Obj(object).tag);
-        ReadLayer(j, Obj(object).layer);
-        ReadVec3(j, "position", Obj(object).position);
-        ReadVec3(j, "rotation", Obj(object).rotation);
-        ReadScale(j, Obj(object).scale);
-        ReadActive(j, Obj(object).active);
+        Try([&] { ReadId(j, object); });
+        Try([&] { ReadTag(j, Obj(object).tag); });
+        Try([&] { ReadLayer(j, Obj(object).layer); });
+        Try([&] { ReadVec3(j, "position", Obj(object).position); });
+        Try([&] { ReadVec3(j, "rotation", Obj(object).rotation); });
+        Try([&] { ReadScale(j, Obj(object).scale); });
+        Try([&] { ReadActive(j, Obj(object).active); });
     }
 
     int ReadObject(const Json& j, int parent, size_t index) {
@@ -204,7 +250,11 @@ class Reader final : public LoadContext {
                                  : objectPath_ + "/children[" + std::to_string(index) + "]";
         if (!j.is_object()) Fail("an object must be a JSON object");
         if (j.contains("template")) {
-            int root = ReadInstance(j, parent, savedPath);
+            int root = -1;
+            if (!Try([&] { root = ReadInstance(j, parent, savedPath); }) && j.contains("name") &&
+                j["name"].is_string())
+                brokenInstances_.push_back((savedPath.empty() ? "" : savedPath + "/") +
+                                           j["name"].get<std::string>());
             objectPath_ = savedPath;
             return root;
         }
@@ -217,7 +267,9 @@ class Reader final : public LoadContext {
                                                     "components", "children"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kKeys.count(it.key()))
-                Field(it.key().c_str(), [&] { Fail("unknown object key '" + it.key() + "'"); });
+                Try([&] {
+                    Field(it.key().c_str(), [&] { Fail("unknown object key '" + it.key() + "'"); });
+                });
 
         const int self = static_cast<int>(p_.objects.size());
         p_.objects.emplace_back();
@@ -230,12 +282,12 @@ class Reader final : public LoadContext {
         if (j.contains("components")) {
             const Json& cs = j["components"];
             if (!cs.is_array()) Field("components", [&] { Fail("expected an array"); });
-            for (size_t i = 0; i < cs.size(); ++i) ReadComponent(self, cs[i], i);
+            for (size_t i = 0; i < cs.size(); ++i) Try([&] { ReadComponent(self, cs[i], i); });
         }
         if (j.contains("children")) {
             const Json& ch = j["children"];
             if (!ch.is_array()) Field("children", [&] { Fail("expected an array"); });
-            for (size_t i = 0; i < ch.size(); ++i) ReadObject(ch[i], self, i);
+            for (size_t i = 0; i < ch.size(); ++i) Try([&] { ReadObject(ch[i], self, i); });
         }
         objectPath_ = savedPath;
         return self;
@@ -261,19 +313,22 @@ class Reader final : public LoadContext {
         EnterField(typeName);
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (skip.count(it.key())) continue;
-            EnterField(it.key());
-            if (it.key() == "enabled") {
-                if (!it->is_boolean()) Fail("expected true or false");
-                c.enabled = it->get<bool>();
-            } else {
-                const FieldInfo* field = c.type->FindField(it.key());
-                if (!field) Fail("unknown field of " + typeName);
-                if (!field->designerSet)
-                    Fail("working state of " + typeName + ", set by the game, not by scene data");
-                CheckLimits(field->limits, *it);
-                c.fields.push_back({field->decode(DataValue(&*it), *this), 0});
-            }
-            LeaveField();
+            Try([&] {
+                EnterField(it.key());
+                if (it.key() == "enabled") {
+                    if (!it->is_boolean()) Fail("expected true or false");
+                    c.enabled = it->get<bool>();
+                } else {
+                    const FieldInfo* field = c.type->FindField(it.key());
+                    if (!field) Fail("unknown field of " + typeName);
+                    if (!field->designerSet)
+                        Fail("working state of " + typeName +
+                             ", set by the game, not by scene data");
+                    CheckLimits(field->limits, *it);
+                    c.fields.push_back({field->decode(DataValue(&*it), *this), 0});
+                }
+                LeaveField();
+            });
         }
         LeaveField();
     }
@@ -348,10 +403,13 @@ class Reader final : public LoadContext {
         objectPath_ = (parentPath.empty() ? "" : parentPath + "/") + name;
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kKeys.count(it.key()))
-                Field(it.key().c_str(), [&] {
-                    Fail("unknown key '" + it.key() +
-                         "' of a template instance (change the template, or override a field in "
-                         "\"overrides\")");
+                Try([&] {
+                    Field(it.key().c_str(), [&] {
+                        Fail(
+                            "unknown key '" + it.key() +
+                            "' of a template instance (change the template, or override a field in "
+                            "\"overrides\")");
+                    });
                 });
 
         // The template's objects, renamed under this instance's path, its
@@ -373,7 +431,8 @@ class Reader final : public LoadContext {
         Obj(root).name = name;
 
         ReadPlacement(j, root);
-        if (j.contains("overrides")) ReadOverrides(j["overrides"], root, end, templ->path());
+        if (j.contains("overrides"))
+            Try([&] { ReadOverrides(j["overrides"], root, end, templ->path()); });
         return root;
     }
 
@@ -384,60 +443,62 @@ class Reader final : public LoadContext {
         if (!overrides.is_object())
             Fail("expected {\"Child/Path:Component\": {\"field\": value}, ...}");
         const std::string instancePath = objectPath_;
-        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
-            const std::string& key = it.key();
-            std::string keyField = "[";
-            keyField += Quote(key);
-            keyField += ']';
-            EnterField(keyField);
-            size_t colon = key.find(':');
-            std::string childPath = key.substr(0, colon);
-            std::string typeName = colon == std::string::npos ? "" : key.substr(colon + 1);
-            int target = root;
-            if (!childPath.empty()) {
-                std::string full = instancePath + "/" + childPath;
-                target = -1;
-                for (int i = root + 1; i < end; ++i) {
-                    if (Obj(i).path != full) continue;
-                    if (target >= 0)
-                        Fail("the override path '" + childPath +
-                             "' is ambiguous: several objects of " + templatePath +
-                             " have that path");
-                    target = i;
-                }
-                if (target < 0)
-                    Fail("no object '" + childPath + "' in " + templatePath +
-                         " (an override path is relative to the instance, e.g. \"Child/Part\")");
-            }
-            if (colon != std::string::npos && typeName.empty())
-                Fail("expected \"Child/Path:Component\", the component type after ':'");
-            if (!it->is_object())
-                Fail("expected {\"field\": value, ...}, found " + DataValue(&*it).Describe());
-            ProtoComponent* component = nullptr;
-            if (!typeName.empty()) {
-                for (ProtoComponent& c : Obj(target).components)
-                    if (c.type->name == typeName) {
-                        component = &c;
-                        break;
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            Try([&] {
+                const std::string& key = it.key();
+                std::string keyField = "[";
+                keyField += Quote(key);
+                keyField += ']';
+                EnterField(keyField);
+                size_t colon = key.find(':');
+                std::string childPath = key.substr(0, colon);
+                std::string typeName = colon == std::string::npos ? "" : key.substr(colon + 1);
+                int target = root;
+                if (!childPath.empty()) {
+                    std::string full = instancePath + "/" + childPath;
+                    target = -1;
+                    for (int i = root + 1; i < end; ++i) {
+                        if (Obj(i).path != full) continue;
+                        if (target >= 0)
+                            Fail("the override path '" + childPath +
+                                 "' is ambiguous: several objects of " + templatePath +
+                                 " have that path");
+                        target = i;
                     }
-                if (!component)
-                    Fail("'" + Obj(target).path + "' has no " + typeName + " to override (see " +
-                         templatePath + ")");
-            }
-            LeaveField();
+                    if (target < 0)
+                        Fail(
+                            "no object '" + childPath + "' in " + templatePath +
+                            " (an override path is relative to the instance, e.g. \"Child/Part\")");
+                }
+                if (colon != std::string::npos && typeName.empty())
+                    Fail("expected \"Child/Path:Component\", the component type after ':'");
+                if (!it->is_object())
+                    Fail("expected {\"field\": value, ...}, found " + DataValue(&*it).Describe());
+                ProtoComponent* component = nullptr;
+                if (!typeName.empty()) {
+                    for (ProtoComponent& c : Obj(target).components)
+                        if (c.type->name == typeName) {
+                            component = &c;
+                            break;
+                        }
+                    if (!component)
+                        Fail("'" + Obj(target).path + "' has no " + typeName +
+                             " to override (see " + templatePath + ")");
+                }
+                LeaveField();
 
-            // Messages now name the overridden object and its field.
-            std::vector<std::string> savedFields = fieldPath_;
-            fieldPath_.clear();
-            objectPath_ = Obj(target).path;
-            if (component) {
-                ReadComponentFields(*component, *it, {});
-            } else {
-                ReadObjectOverride(*it, target);
-            }
-            objectPath_ = instancePath;
-            fieldPath_ = std::move(savedFields);
-        }
+                // Messages now name the overridden object and its field.
+                std::vector<std::string> savedFields = fieldPath_;
+                fieldPath_.clear();
+                objectPath_ = Obj(target).path;
+                if (component) {
+                    ReadComponentFields(*component, *it, {});
+                } else {
+                    ReadObjectOverride(*it, target);
+                }
+                objectPath_ = instancePath;
+                fieldPath_ = std::move(savedFields);
+            });
         LeaveField();
     }
 
@@ -473,37 +534,40 @@ class Reader final : public LoadContext {
     void ResolveAll() {
         RefTable& table = *refs_;
         table.resize(pending_.size());
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            const Pending& p = pending_[i];
-            objectPath_ = p.objectPath;
-            fieldPath_ = p.fieldPath;
-            std::string body = p.text.substr(1);
-            std::string componentName = p.component;
-            if (size_t colon = body.find(':'); colon != std::string::npos) {
-                componentName = body.substr(colon + 1);
-                body = body.substr(0, colon);
-            }
-            int target = Lookup(body);
-            if (target < 0)
-                Fail("dangling reference '" + p.text +
-                     "': no object with that id or path in this file");
-            int component = -1;
-            if (!componentName.empty()) {
-                const auto& cs = Obj(target).components;
-                for (size_t k = 0; k < cs.size(); ++k)
-                    if (cs[k].type->name == componentName) {
-                        component = static_cast<int>(k);
-                        break;
-                    }
-                if (component < 0) {
-                    if (p.text.find(':') != std::string::npos)
-                        Fail("dangling reference '" + p.text + "': '" + Obj(target).path +
-                             "' has no " + componentName);
-                    Fail("'" + Obj(target).path + "' has no " + componentName + " for the binding");
+        for (size_t i = 0; i < pending_.size(); ++i)
+            Try([&] {
+                const Pending& p = pending_[i];
+                objectPath_ = p.objectPath;
+                fieldPath_ = p.fieldPath;
+                std::string body = p.text.substr(1);
+                std::string componentName = p.component;
+                if (size_t colon = body.find(':'); colon != std::string::npos) {
+                    componentName = body.substr(colon + 1);
+                    body = body.substr(0, colon);
                 }
-            }
-            table[i] = {target, component, Where()};
-        }
+                int target = Lookup(body);
+                if (target < 0 && InBrokenInstance(body)) return;
+                if (target < 0)
+                    Fail("dangling reference '" + p.text +
+                         "': no object with that id or path in this file");
+                int component = -1;
+                if (!componentName.empty()) {
+                    const auto& cs = Obj(target).components;
+                    for (size_t k = 0; k < cs.size(); ++k)
+                        if (cs[k].type->name == componentName) {
+                            component = static_cast<int>(k);
+                            break;
+                        }
+                    if (component < 0) {
+                        if (p.text.find(':') != std::string::npos)
+                            Fail("dangling reference '" + p.text + "': '" + Obj(target).path +
+                                 "' has no " + componentName);
+                        Fail("'" + Obj(target).path + "' has no " + componentName +
+                             " for the binding");
+                    }
+                }
+                table[i] = {target, component, Where()};
+            });
         pending_.clear();
         objectPath_.clear();
         fieldPath_.clear();
@@ -519,18 +583,22 @@ class Reader final : public LoadContext {
     std::vector<Pending> pending_;
     std::map<std::string, int> byId_;
     std::multimap<std::string, int> byPath_;
+    std::vector<std::string>* problems_;
+    std::vector<std::string> brokenInstances_;
 };
 
 }  // namespace
 
 void ReadObjectList(const Json& objects, const std::string& file, AssetDatabase* assets,
-                    const ProjectSettings& project, Prototype& into) {
-    Reader(assets, project, file, into).ReadList(objects);
+                    const ProjectSettings& project, Prototype& into,
+                    std::vector<std::string>* problems) {
+    Reader(assets, project, file, into, problems).ReadList(objects);
 }
 
 void ReadSingleObject(const Json& object, const std::string& file, AssetDatabase* assets,
-                      const ProjectSettings& project, Prototype& into) {
-    Reader(assets, project, file, into).ReadSingle(object);
+                      const ProjectSettings& project, Prototype& into,
+                      std::vector<std::string>* problems) {
+    Reader(assets, project, file, into, problems).ReadSingle(object);
 }
 
 }  // namespace haul

@@ -11,6 +11,7 @@
 // defines Describe includes this one.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,25 +42,126 @@ struct FieldLimits {
     bool minExclusive = false;
 };
 
+// How a field's value is written in data, for the component list that
+// `haul --describe` prints: "number", "list of vec3", "reference to Text".
+// A codec of its own may say it with a static TypeName(); an enumeration
+// stored as its number is "enum min..max".
+template <class M>
+struct FieldTypeName {
+    static std::string Get() {
+        if constexpr (requires { FieldCodec<M>::TypeName(); }) {
+            return FieldCodec<M>::TypeName();
+        } else {
+            static_assert(std::is_enum_v<M>, "a field type needs a FieldTypeName or a TypeName()");
+            return "enum " + std::to_string(EnumRange<M>::min) + ".." +
+                   std::to_string(EnumRange<M>::max);
+        }
+    }
+};
+template <>
+struct FieldTypeName<bool> {
+    static std::string Get() { return "boolean"; }
+};
+template <>
+struct FieldTypeName<int> {
+    static std::string Get() { return "integer"; }
+};
+template <>
+struct FieldTypeName<float> {
+    static std::string Get() { return "number"; }
+};
+template <>
+struct FieldTypeName<std::string> {
+    static std::string Get() { return "text"; }
+};
+template <>
+struct FieldTypeName<Vec2> {
+    static std::string Get() { return "vec2"; }
+};
+template <>
+struct FieldTypeName<Vec3> {
+    static std::string Get() { return "vec3"; }
+};
+template <>
+struct FieldTypeName<Color> {
+    static std::string Get() { return "colour"; }
+};
+template <>
+struct FieldTypeName<LayerMask> {
+    static std::string Get() { return "layer mask"; }
+};
+template <>
+struct FieldTypeName<AnimationCurve> {
+    static std::string Get() { return "curve"; }
+};
+template <>
+struct FieldTypeName<std::shared_ptr<const Template>> {
+    static std::string Get() { return "template"; }
+};
+template <>
+struct FieldTypeName<SpritePtr> {
+    static std::string Get() { return "sprite"; }
+};
+template <>
+struct FieldTypeName<Binding> {
+    static std::string Get() { return "binding"; }
+};
+template <class T>
+struct FieldTypeName<std::vector<T>> {
+    static std::string Get() { return "list of " + FieldTypeName<T>::Get(); }
+};
+template <class T>
+struct FieldTypeName<Ref<T>> {
+    static std::string Get() {
+        if constexpr (std::is_same_v<T, GameObject>)
+            return "reference to an object";
+        else if constexpr (std::is_same_v<T, Transform>)
+            return "reference to a transform";
+        else
+            return std::string("reference to ") + T::StaticTypeName();
+    }
+};
+
 struct FieldInfo {
     std::string name;
+    // How the value is written in data ("number", "list of vec3").
+    std::string typeName;
     // Reads and checks a value once; the result sets it on a component.
     std::function<FieldApply(const DataValue&, LoadContext&)> decode;
     std::function<void(const Component&, std::string&)> write;
     // Working state is set by the game at run time: dumped, never loaded.
     bool designerSet = true;
     FieldLimits limits{};
+    // Set for a field the component cannot work without (`.Required()`):
+    // whether a loaded copy has it (a reference to something, a template, a
+    // list with entries).
+    std::function<bool(const Component&)> isSet = nullptr;
 };
+
+// Why a loaded component cannot work ("Items has 3 entries for 5 prices"),
+// or "" when it can; for fields that must agree with one another.
+using ComponentCheck = std::function<std::string(const Component&)>;
 
 struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<ComponentCheck> checks;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
 };
+
+// The kinds of field a scene can leave without a value.
+template <class M>
+struct CanBeUnset : std::false_type {};
+template <class U>
+struct CanBeUnset<Ref<U>> : std::true_type {};
+template <class U>
+struct CanBeUnset<std::shared_ptr<U>> : std::true_type {};
+template <class U>
+struct CanBeUnset<std::vector<U>> : std::true_type {};
 
 template <class T>
 class TypeBuilder {
@@ -69,10 +171,35 @@ class TypeBuilder {
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
         type_.fields.push_back(
-            {name, Decoder<M>([member](Component& c) -> M& { return static_cast<T&>(c).*member; }),
+            {name, FieldTypeName<M>::Get(),
+             Decoder<M>([member](Component& c) -> M& { return static_cast<T&>(c).*member; }),
              [member](const Component& c, std::string& out) {
                  FieldCodec<M>::Write(static_cast<const T&>(c).*member, out);
              }});
+        isSet_ = nullptr;
+        if constexpr (CanBeUnset<M>::value)
+            isSet_ = [member](const Component& c) {
+                return FieldIsSet(static_cast<const T&>(c).*member);
+            };
+        return *this;
+    }
+
+    // The last field (a reference, a template or a list) must be set in the
+    // data of every loaded copy: a scene that leaves it unset is refused at
+    // load, naming the file, the object, the component and the field.
+    TypeBuilder& Required() {
+        if (!isSet_) throw std::logic_error("Required() follows a Field that can be unset");
+        type_.fields.back().isSet = isSet_;
+        return *this;
+    }
+
+    // A rule over the loaded component as a whole (lists that must pair up),
+    // checked at load with the required fields; `check` returns why the
+    // component cannot work, or "".
+    TypeBuilder& Check(std::function<std::string(const T&)> check) {
+        type_.checks.push_back([check = std::move(check)](const Component& c) {
+            return check(static_cast<const T&>(c));
+        });
         return *this;
     }
 
@@ -88,7 +215,8 @@ class TypeBuilder {
     template <class V>
     TypeBuilder& Property(const char* name, V (T::*getter)() const, void (T::*setter)(V)) {
         using Value = std::decay_t<V>;
-        type_.fields.push_back({name,
+        isSet_ = nullptr;
+        type_.fields.push_back({name, FieldTypeName<Value>::Get(),
                                 [setter](const DataValue& v, LoadContext& ctx) -> FieldApply {
                                     typename CodecTraits<Value>::Decoded decoded{};
                                     FieldCodec<Value>::Read(v, decoded, ctx);
@@ -136,6 +264,19 @@ class TypeBuilder {
     }
 
   private:
+    template <class U>
+    static bool FieldIsSet(const Ref<U>& v) {
+        return v.Get() != nullptr;
+    }
+    template <class U>
+    static bool FieldIsSet(const std::shared_ptr<U>& v) {
+        return v != nullptr;
+    }
+    template <class U>
+    static bool FieldIsSet(const std::vector<U>& v) {
+        return !v.empty();
+    }
+
     template <class M, class Access>
     static std::function<FieldApply(const DataValue&, LoadContext&)> Decoder(Access access) {
         return [access](const DataValue& v, LoadContext& ctx) -> FieldApply {
@@ -148,6 +289,7 @@ class TypeBuilder {
     }
 
     ComponentType& type_;
+    std::function<bool(const Component&)> isSet_;  // of the last Field, for Required()
 };
 
 class ComponentRegistry {

@@ -46,6 +46,15 @@ SpritePtr MakeShape(const std::string& name, int size, float radius, int border)
 }
 }  // namespace
 
+const std::vector<unsigned char>& Sprite::Pixels() const {
+    if (paint) {
+        auto draw = std::move(paint);
+        paint = nullptr;
+        draw(rgba);
+    }
+    return rgba;
+}
+
 SpritePtr BuiltinSprite(const std::string& name) {
     auto& cache = Cache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +13,17 @@ struct Sprite {
     std::string name;
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgba;  // width * height * 4, top row first
+    // width * height * 4, top row first. Empty for a sprite drawn on first
+    // use until Pixels() is called: read them through Pixels().
+    mutable std::vector<unsigned char> rgba;
     // Pixels of the border that keep their size when the sprite is stretched.
     int border = 0;
+    // Draws `rgba` on first use (the item icons: a run that shows nothing,
+    // headless, never pays for them). Empty once drawn, or for one loaded whole.
+    mutable std::function<void(std::vector<unsigned char>&)> paint;
+
+    // The pixels, drawn now if they were not yet. Not for several threads at once.
+    const std::vector<unsigned char>& Pixels() const;
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
 

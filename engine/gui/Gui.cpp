@@ -140,17 +140,14 @@ void Gui::EndScrollView() {
     s.CloseView();
 }
 
-bool Gui::Button(GuiRect rect, const char* label) {
-    Session& s = Session::Open("Gui::Button");
-    const char* text = label ? label : "";
+namespace {
+bool ButtonWithId(Session& s, GuiRect rect, const char* text, ImGuiID id) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImRect bb = OnScreen(s, rect);
     const FittedText fit = FitText(s, Session::kButtonFirstFont, text,
                                    rect.width - 2 * style.FramePadding.x, rect.height - 2);
     Record(s, GuiWidgetRecord::Kind::Button, text, bb, fit);
 
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImGuiID id = window->GetID(text);
     if (!ImGui::ItemAdd(bb, id)) return false;  // scrolled out of sight
     bool hovered = false, held = false;
     const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
@@ -162,6 +159,18 @@ bool Gui::Button(GuiRect rect, const char* label) {
              style.ButtonTextAlign);
     return pressed;
 }
+}  // namespace
+
+bool Gui::Button(GuiRect rect, const char* label) {
+    Session& s = Session::Open("Gui::Button");
+    const char* text = label ? label : "";
+    return ButtonWithId(s, rect, text, ImGui::GetCurrentWindow()->GetID(text));
+}
+
+bool Gui::Button(GuiRect rect, const char* label, int id) {
+    Session& s = Session::Open("Gui::Button");
+    return ButtonWithId(s, rect, label ? label : "", ImGui::GetCurrentWindow()->GetID(id));
+}
 
 void Gui::Label(GuiRect rect, const char* text) {
     Session& s = Session::Open("Gui::Label");
@@ -171,6 +180,13 @@ void Gui::Label(GuiRect rect, const char* text) {
     Record(s, GuiWidgetRecord::Kind::Label, t, bb, fit);
     if (!ImGui::ItemAdd(bb, 0)) return;
     DrawText(fit, bb, bb, t, ImVec2(0.0f, 0.5f));
+}
+
+void Gui::Box(GuiRect rect, Color color) {
+    Session& s = Session::Open("Gui::Box");
+    const ImRect bb = OnScreen(s, rect);
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        bb.Min, bb.Max, ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a)));
 }
 
 }  // namespace haul

@@ -33,8 +33,13 @@ struct Gui {
     // True on the frame a press that began on the button is released on it.
     // Buttons of one view (or of the screen) are told apart by their labels.
     static bool Button(GuiRect rect, const char* label);
+    // The same, told apart by `id` (and the view) instead of the label, for
+    // buttons that share a label ("+" on every line of a list).
+    static bool Button(GuiRect rect, const char* label, int id);
     // Text, left-aligned and centred vertically in the rectangle, clipped to it.
     static void Label(GuiRect rect, const char* text);
+    // A filled rectangle (a backdrop that keeps labels readable over the scene).
+    static void Box(GuiRect rect, Color color);
 };
 
 }  // namespace haul

@@ -1,5 +1,8 @@
 #include "engine/render/Camera.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/data/Registry.h"
 
 #include "engine/core/Engine.h"
@@ -65,6 +68,13 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Field("farClipPlane", &Camera::farClipPlane).Above(0, 1e7);
     t.Field("skyTop", &Camera::skyTop);
     t.Field("skyHorizon", &Camera::skyHorizon);
+    t.Check([](const Camera& c) -> std::string {
+        if (c.nearClipPlane < c.farClipPlane) return "";
+        char why[96];
+        std::snprintf(why, sizeof why, "nearClipPlane %g must be below farClipPlane %g",
+                      static_cast<double>(c.nearClipPlane), static_cast<double>(c.farClipPlane));
+        return why;
+    });
 }
 
 }  // namespace haul

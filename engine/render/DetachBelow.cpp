@@ -28,7 +28,7 @@ void DetachBelow::Update() {
 }
 
 void DetachBelow::Describe(TypeBuilder<DetachBelow>& t) {
-    t.Field("height", &DetachBelow::height);
+    t.Field("height", &DetachBelow::height).Range(-1e6, 1e6);
 }
 
 }  // namespace haul

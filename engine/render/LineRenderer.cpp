@@ -50,7 +50,7 @@ void LineRenderer::Submit(Renderer& renderer) const {
 }
 
 void LineRenderer::Describe(TypeBuilder<LineRenderer>& t) {
-    t.Field("positions", &LineRenderer::positions);
+    t.Field("positions", &LineRenderer::positions).Range(-1e6, 1e6);
     t.Field("width", &LineRenderer::width).Range(0, 1000);
     t.Field("color", &LineRenderer::color);
     t.Field("useWorldSpace", &LineRenderer::useWorldSpace);

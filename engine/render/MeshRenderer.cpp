@@ -3,7 +3,7 @@
 #include "engine/data/Registry.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/render/LiveComponents.h"
+#include "engine/render/MeshGrid.h"
 
 namespace haul {
 
@@ -24,18 +24,14 @@ void FieldCodec<MeshKind>::Write(const MeshKind& v, std::string& out) {
 }
 
 MeshRenderer::~MeshRenderer() {
-    LiveComponents<SceneDrawable>::Remove(this);
+    MeshGrid::Get().Remove(*this);
 }
 
 void MeshRenderer::Awake() {
-    LiveComponents<SceneDrawable>::Add(this);
+    MeshGrid::Get().Add(*this);
 }
 void MeshRenderer::OnDestroy() {
-    LiveComponents<SceneDrawable>::Remove(this);
-}
-
-void MeshRenderer::Submit(Renderer& renderer) const {
-    renderer.DrawMesh(mesh, transform().localToWorldMatrix(), color, castShadows);
+    MeshGrid::Get().Remove(*this);
 }
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {

@@ -115,20 +115,28 @@ MeshData Plane() {
 
 }  // namespace
 
-MeshData BuildMesh(MeshKind kind) {
+MeshData BuildMesh(MeshKind kind, MeshDetail detail) {
+    // Slices stay a multiple of four and stacks even, so the shapes keep
+    // their full extent on every axis at either detail.
+    const bool low = detail == MeshDetail::Low;
+    const int slices = low ? 12 : 24, stacks = low ? 8 : 16;
     switch (kind) {
         case MeshKind::Box:
             return Box();
         case MeshKind::Sphere:
-            return RoundBody(0, 24, 16);
+            return RoundBody(0, slices, stacks);
         case MeshKind::Cylinder:
-            return Cylinder(24);
+            return Cylinder(slices);
         case MeshKind::Capsule:
-            return RoundBody(1, 24, 16);
+            return RoundBody(1, slices, stacks);
         case MeshKind::Plane:
             return Plane();
     }
     return {};
+}
+
+bool HasLowDetail(MeshKind kind) {
+    return kind == MeshKind::Sphere || kind == MeshKind::Cylinder || kind == MeshKind::Capsule;
 }
 
 const char* MeshKindName(MeshKind kind) {

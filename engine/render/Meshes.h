@@ -26,7 +26,13 @@ struct MeshData {
     std::vector<uint16_t> indices;
 };
 
-MeshData BuildMesh(MeshKind kind);
+// Round shapes also come with fewer triangles, for where they are small:
+// on screen (a few dozen pixels across) or in the shadow map.
+enum class MeshDetail { Full, Low };
+
+MeshData BuildMesh(MeshKind kind, MeshDetail detail = MeshDetail::Full);
+// True for the kinds whose low detail differs from the full one.
+bool HasLowDetail(MeshKind kind);
 
 const char* MeshKindName(MeshKind kind);
 // False for a name that is no mesh kind.

@@ -66,10 +66,10 @@ void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
     t.Field("count", &ParticleSystem::count).Range(0, 10000);
     t.Field("colors", &ParticleSystem::colors);
     t.Field("lifetime", &ParticleSystem::lifetime).Range(0, 3600);
-    t.Field("speed", &ParticleSystem::speed);
-    t.Field("spread", &ParticleSystem::spread);
-    t.Field("size", &ParticleSystem::size);
-    t.Field("gravity", &ParticleSystem::gravity);
+    t.Field("speed", &ParticleSystem::speed).Range(0, 1000);
+    t.Field("spread", &ParticleSystem::spread).Range(0, 180);  // a cone's half-angle
+    t.Field("size", &ParticleSystem::size).Range(0, 100);
+    t.Field("gravity", &ParticleSystem::gravity).Range(-1000, 1000);
     t.Field("confetti", &ParticleSystem::confetti);
     t.Field("playOnAwake", &ParticleSystem::playOnAwake);
     t.Method("Play", &ParticleSystem::Play);

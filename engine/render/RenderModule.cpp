@@ -9,6 +9,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/LiveComponents.h"
+#include "engine/render/MeshGrid.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 
@@ -107,6 +108,14 @@ void RenderModule::Render(Engine& engine) {
     r.BeginFrame(engine.platform().ScreenWidth(), engine.platform().ScreenHeight(),
                  camera ? camera->view() : CameraView{});
     frameOpen_ = true;
+    MeshGrid& grid = MeshGrid::Get();
+    grid.Refresh();
+    grid.ForEachNear(r, [&](const MeshRenderer& m, const Mat4& world, bool standsStill) {
+        if (m.isActiveAndEnabled() && InEngine(engine, m))
+            r.DrawMesh(m.mesh, world, m.color, m.castShadows, standsStill);
+    });
+    // Lines and particle bursts are few and move as they like: each is
+    // offered, and the renderer skips those out of view.
     for (const SceneDrawable* d : LiveComponents<SceneDrawable>::All()) {
         const Component& c = d->component();
         if (c.isActiveAndEnabled() && InEngine(engine, c)) d->Submit(r);

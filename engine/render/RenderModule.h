@@ -1,7 +1,8 @@
 #pragma once
 // The 3D scene in the frame loop. In the render pass it opens the renderer's
-// frame through the main camera and submits every active mesh, line and
-// particle system under the active light; in the GUI pass, before any later
+// frame through the main camera and submits, under the active light, the
+// active meshes of the grid's cells that meet the view or the shadow map's
+// box (MeshGrid) and every active line and particle system; in the GUI pass, before any later
 // module draws its GUI, it draws the frame (the UI's submissions included).
 // So add it before the GUI module. Without graphics it draws nothing, and the
 // screen conversions of cameras still work. When the platform's graphics go

@@ -16,6 +16,7 @@
 #include "engine/core/DataError.h"
 #include "engine/data/Sprite.h"
 #include "engine/gl/GlFunctions.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Mipmaps.h"
 #include "engine/render/ShaderSources.h"
@@ -51,8 +52,36 @@ struct UiBatch {
     uint32_t quadCount;
 };
 
-// Opaque shadow casters, opaque non-casters, see-through.
-enum InstanceList { kCasters = 0, kNonCasters = 1, kTransparent = 2, kListCount = 3 };
+// What the camera sees: opaque shadow casters, opaque non-casters and
+// see-through meshes; then the casters inside the shadow map's box, seen or
+// not: those standing still, and those that moved.
+enum InstanceList {
+    kCasters = 0,
+    kNonCasters = 1,
+    kTransparent = 2,
+    kStillCasters = 3,
+    kMovingCasters = 4,
+    kListCount = 5
+};
+
+// The meshes the renderer keeps: each kind at full detail, then the round
+// kinds (Sphere, Cylinder, Capsule) at low detail.
+constexpr int kDrawKindCount = kMeshKindCount + 3;
+constexpr int kFirstLowKind = kMeshKindCount;
+// Below this radius in pixels (on screen or in the shadow map) a round
+// shape is drawn at low detail: its outline then strays from the full
+// one's by under a pixel.
+constexpr float kLowDetailPixels = 24;
+
+int LowKind(MeshKind kind) {
+    return kFirstLowKind + static_cast<int>(kind) - static_cast<int>(MeshKind::Sphere);
+}
+
+MeshData BuildDrawKind(int k) {
+    if (k < kFirstLowKind) return BuildMesh(static_cast<MeshKind>(k));
+    return BuildMesh(static_cast<MeshKind>(k - kFirstLowKind + static_cast<int>(MeshKind::Sphere)),
+                     MeshDetail::Low);
+}
 
 // A texture and what it is made from; its TextureId is its index plus one.
 struct TextureSlot {
@@ -61,7 +90,7 @@ struct TextureSlot {
     bool used = false;
     const Sprite* sprite = nullptr;     // the pixels of a sprite's texture
     std::vector<unsigned char> pixels;  // those of any other, kept to make it again
-    const unsigned char* rgba() const { return sprite ? sprite->rgba.data() : pixels.data(); }
+    const unsigned char* rgba() const { return sprite ? sprite->Pixels().data() : pixels.data(); }
 };
 
 struct GpuMesh {
@@ -174,6 +203,7 @@ struct Renderer::Impl {
     void BuildMeshes();
     void BuildUiObjects();
     void BuildShadowMap();
+    void BuildDepthTarget(GLuint& texture, GLuint& fbo);
     GLuint MakeTexture(int w, int h, const unsigned char* rgba);
     // A slot for a texture, its GL object made unless the objects are released.
     TextureId AddTexture(int w, int h, const Sprite* sprite, const unsigned char* rgba);
@@ -186,11 +216,17 @@ struct Renderer::Impl {
     void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
                       TextureId texture);
     Mat4 LightViewProjection() const;
+    // The camera's view and the shadow map's box for this frame's culling.
+    void UpdateVolumes();
     void UploadInstances();
-    void DrawInstances(MeshKind kind, size_t first, size_t count);
-    // True when the casters or the light's view differ from the map's.
-    bool ShadowMapStale(const Mat4& lightViewProj) const;
+    void DrawInstances(int drawKind, size_t first, size_t count);
+    // Whether a list of casters differs from the one the map was drawn from.
+    bool CastersDiffer(int list, int kept) const;
+    // Draws what changed of the shadow map: the casters standing still into
+    // their own depth when they, or the light's view, changed; then that
+    // depth copied into the map and the moving casters over it.
     void ShadowPass(const Mat4& lightViewProj);
+    void DrawCasters(int list, const Mat4& lightViewProj);
     void MeshPass(const Mat4& lightViewProj);
     void LinePass();
     void SkyPass();
@@ -234,18 +270,21 @@ struct Renderer::Impl {
         GLint screen;
     } uiU{};
 
-    GpuMesh meshes[kMeshKindCount];
+    GpuMesh meshes[kDrawKindCount];
     StreamBuffer instanceBuffer, lineBuffer, uiBuffer;
     GLuint lineVao = 0, uiVao = 0, emptyVao = 0;
     GLuint uiIndexBuffer = 0;
     size_t uiIndexQuads = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
+    // The depth of the casters standing still, copied into the shadow map
+    // before the moving ones are drawn over it.
+    GLuint stillFbo = 0, stillTexture = 0;
     GLuint whiteTexture = 0, atlasTexture = 0;
     GLsync previousFrame = nullptr;
 
-    std::vector<Instance> lists[kListCount][kMeshKindCount];
+    std::vector<Instance> lists[kListCount][kDrawKindCount];
     std::vector<Instance> particleList;
-    size_t listOffsets[kListCount][kMeshKindCount] = {};
+    size_t listOffsets[kListCount][kDrawKindCount] = {};
     size_t particleOffset = 0;
     std::vector<Instance> instanceScratch;
     std::vector<LineVertex> lineVertices;
@@ -259,10 +298,20 @@ struct Renderer::Impl {
 
     RenderQuality quality = RenderQuality::High;
     int shadowMapSize = 1024;
-    // What the shadow map holds: the casters' model matrices and the light's view.
-    std::vector<Instance> shadowCasters[kMeshKindCount];
+    Frustum viewFrustum;
+    Frustum shadowFrustum;
+    // Pixels across one world unit at one unit from the camera, and shadow
+    // map texels across one world unit.
+    float viewPixelsPerUnit = 1;
+    float shadowTexelsPerUnit = 1;
+    Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
+    // What the shadow map holds: the casters' model matrices (those standing
+    // still, whose depth is also kept apart, and those that moved) and the
+    // light's view.
+    std::vector<Instance> shadowCasters[2][kDrawKindCount];  // [still, moving]
     Mat4 shadowLightViewProj{0};
     bool shadowMapValid = false;
+    bool stillDepthValid = false;  // stillTexture holds the still casters' depth
 
     DirectionalLight light;
     SkyStyle sky;
@@ -292,7 +341,8 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
 
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.reserve(256);
-    for (auto& list : shadowCasters) list.reserve(256);
+    for (auto& kinds : shadowCasters)
+        for (auto& list : kinds) list.reserve(256);
     particleList.reserve(1024);
     instanceScratch.reserve(4096);
     lineVertices.reserve(6 * 256);
@@ -332,11 +382,13 @@ void Renderer::Impl::DeleteGlObjects() {
     GLuint vaos[3] = {lineVao, uiVao, emptyVao};
     gl.DeleteVertexArrays(3, vaos);
     lineVao = uiVao = emptyVao = 0;
-    gl.DeleteFramebuffers(1, &shadowFbo);
-    GLuint own[3] = {shadowTexture, whiteTexture, atlasTexture};
-    gl.DeleteTextures(3, own);
-    shadowFbo = shadowTexture = whiteTexture = atlasTexture = 0;
+    GLuint fbos[2] = {shadowFbo, stillFbo};
+    gl.DeleteFramebuffers(2, fbos);
+    GLuint own[4] = {shadowTexture, stillTexture, whiteTexture, atlasTexture};
+    gl.DeleteTextures(4, own);
+    shadowFbo = stillFbo = shadowTexture = stillTexture = whiteTexture = atlasTexture = 0;
     shadowMapValid = false;
+    stillDepthValid = false;
     for (TextureSlot& t : textures) {
         if (t.name) gl.DeleteTextures(1, &t.name);
         t.name = 0;
@@ -404,8 +456,8 @@ void Renderer::Impl::BuildMeshVariant(bool shadows) {
 
 void Renderer::Impl::BuildMeshes() {
     instanceBuffer.Create(GL_ARRAY_BUFFER, sizeof(Instance) * 1024);
-    for (int k = 0; k < kMeshKindCount; ++k) {
-        MeshData data = BuildMesh(static_cast<MeshKind>(k));
+    for (int k = 0; k < kDrawKindCount; ++k) {
+        MeshData data = BuildDrawKind(k);
         GpuMesh& m = meshes[k];
         gl.GenVertexArrays(1, &m.vao);
         gl.BindVertexArray(m.vao);
@@ -487,9 +539,11 @@ void Renderer::Impl::TouchFramebuffers() {
     // The driver makes a framebuffer's memory on its first use. Cleared and
     // flushed now, the screen and the shadow map are made while the scene
     // loads rather than inside the first frame.
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl.DepthMask(GL_TRUE);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    for (GLuint fbo : {shadowFbo, stillFbo}) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -497,8 +551,13 @@ void Renderer::Impl::TouchFramebuffers() {
 }
 
 void Renderer::Impl::BuildShadowMap() {
-    gl.GenTextures(1, &shadowTexture);
-    gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
+    BuildDepthTarget(shadowTexture, shadowFbo);
+    BuildDepthTarget(stillTexture, stillFbo);
+}
+
+void Renderer::Impl::BuildDepthTarget(GLuint& texture, GLuint& fbo) {
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0,
                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -507,9 +566,9 @@ void Renderer::Impl::BuildShadowMap() {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl.GenFramebuffers(1, &shadowFbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
     const GLenum none = GL_NONE;
     gl.DrawBuffers(1, &none);
     gl.ReadBuffer(GL_NONE);
@@ -629,10 +688,22 @@ Mat4 Renderer::Impl::LightViewProjection() const {
     return proj * lightView;
 }
 
+void Renderer::Impl::UpdateVolumes() {
+    frameLightViewProj = LightViewProjection();
+    viewFrustum = Frustum(viewProj);
+    shadowFrustum = Frustum(frameLightViewProj);
+    const float fov = std::clamp(camera.fieldOfView, 1e-3f, 179.0f);
+    viewPixelsPerUnit = static_cast<float>(height) * 0.5f / std::tan(glm::radians(fov) * 0.5f);
+    // The light's view maps its box's width to the map's (clip x spans 2).
+    shadowTexelsPerUnit = glm::length(Vec3(frameLightViewProj[0][0], frameLightViewProj[1][0],
+                                           frameLightViewProj[2][0])) *
+                          0.5f * static_cast<float>(shadowMapSize);
+}
+
 void Renderer::Impl::UploadInstances() {
     instanceScratch.clear();
     for (int l = 0; l < kListCount; ++l) {
-        for (int k = 0; k < kMeshKindCount; ++k) {
+        for (int k = 0; k < kDrawKindCount; ++k) {
             listOffsets[l][k] = instanceScratch.size();
             instanceScratch.insert(instanceScratch.end(), lists[l][k].begin(), lists[l][k].end());
         }
@@ -642,9 +713,9 @@ void Renderer::Impl::UploadInstances() {
     instanceBuffer.Upload(instanceScratch.data(), instanceScratch.size() * sizeof(Instance));
 }
 
-void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
+void Renderer::Impl::DrawInstances(int drawKind, size_t first, size_t count) {
     if (count == 0) return;
-    const GpuMesh& m = meshes[static_cast<int>(kind)];
+    const GpuMesh& m = meshes[drawKind];
     gl.BindVertexArray(m.vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id());
     for (GLuint a = 2; a <= 6; ++a)
@@ -655,11 +726,10 @@ void Renderer::Impl::DrawInstances(MeshKind kind, size_t first, size_t count) {
     ++stats.drawCalls;
 }
 
-bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
-    if (!shadowMapValid || lightViewProj != shadowLightViewProj) return true;
-    for (int k = 0; k < kMeshKindCount; ++k) {
-        const std::vector<Instance>& now = lists[kCasters][k];
-        const std::vector<Instance>& drawn = shadowCasters[k];
+bool Renderer::Impl::CastersDiffer(int list, int kept) const {
+    for (int k = 0; k < kDrawKindCount; ++k) {
+        const std::vector<Instance>& now = lists[list][k];
+        const std::vector<Instance>& drawn = shadowCasters[kept][k];
         if (now.size() != drawn.size()) return true;
         for (size_t i = 0; i < now.size(); ++i)
             if (std::memcmp(now[i].model, drawn[i].model, sizeof now[i].model) != 0) return true;
@@ -667,29 +737,62 @@ bool Renderer::Impl::ShadowMapStale(const Mat4& lightViewProj) const {
     return false;
 }
 
-void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
-    // Kept for the next frames: the storage only grows, so copying allocates
-    // only when a frame has more casters than any before it.
-    for (int k = 0; k < kMeshKindCount; ++k) shadowCasters[k] = lists[kCasters][k];
-    shadowLightViewProj = lightViewProj;
-    shadowMapValid = true;
-    stats.shadowMapDrawn = true;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+void Renderer::Impl::DrawCasters(int list, const Mat4& lightViewProj) {
     gl.Viewport(0, 0, shadowMapSize, shadowMapSize);
-    gl.DepthMask(GL_TRUE);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
     // Both faces: open shapes (the plane) cast too, and closed ones are biased below.
     gl.Disable(GL_CULL_FACE);
     gl.Enable(GL_POLYGON_OFFSET_FILL);
     gl.PolygonOffset(1.5f, 3.0f);
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    for (int k = 0; k < kMeshKindCount; ++k)
-        DrawInstances(static_cast<MeshKind>(k), listOffsets[kCasters][k],
-                      lists[kCasters][k].size());
+    for (int k = 0; k < kDrawKindCount; ++k)
+        DrawInstances(k, listOffsets[list][k], lists[list][k].size());
     gl.Disable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
+    const bool viewChanged = !shadowMapValid || lightViewProj != shadowLightViewProj;
+    const bool stillChanged = viewChanged || CastersDiffer(kStillCasters, 0);
+    if (!stillChanged && !CastersDiffer(kMovingCasters, 1)) return;  // the map holds
+    // Kept for the next frames: the storage only grows, so copying allocates
+    // only when a frame has more casters than any before it.
+    for (int k = 0; k < kDrawKindCount; ++k) {
+        shadowCasters[0][k] = lists[kStillCasters][k];
+        shadowCasters[1][k] = lists[kMovingCasters][k];
+    }
+    shadowLightViewProj = lightViewProj;
+    shadowMapValid = true;
+    stats.shadowMapDrawn = true;
+    if (viewChanged) {
+        // The map's box moved (the camera follows the truck): nothing kept
+        // holds, so every caster goes straight into the map, and the still
+        // ones' depth waits for a frame whose box holds.
+        stillDepthValid = false;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(kStillCasters, lightViewProj);
+        DrawCasters(kMovingCasters, lightViewProj);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (stillChanged || !stillDepthValid) {
+        stillDepthValid = true;
+        stats.stillShadowsDrawn = true;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+        gl.DepthMask(GL_TRUE);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(kStillCasters, lightViewProj);
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+    gl.BlitFramebuffer(0, 0, shadowMapSize, shadowMapSize, 0, 0, shadowMapSize, shadowMapSize,
+                       GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    DrawCasters(kMovingCasters, lightViewProj);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -737,9 +840,9 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     gl.FrontFace(GL_CW);
     gl.Disable(GL_BLEND);
     for (int l : {kCasters, kNonCasters})
-        for (int k = 0; k < kMeshKindCount; ++k)
-            DrawInstances(static_cast<MeshKind>(k), listOffsets[l][k], lists[l][k].size());
-    DrawInstances(MeshKind::Box, particleOffset, particleList.size());
+        for (int k = 0; k < kDrawKindCount; ++k)
+            DrawInstances(k, listOffsets[l][k], lists[l][k].size());
+    DrawInstances(static_cast<int>(MeshKind::Box), particleOffset, particleList.size());
 
     bool anyTransparent = false;
     for (const auto& list : lists[kTransparent]) anyTransparent |= !list.empty();
@@ -747,9 +850,8 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl.DepthMask(GL_FALSE);
-        for (int k = 0; k < kMeshKindCount; ++k)
-            DrawInstances(static_cast<MeshKind>(k), listOffsets[kTransparent][k],
-                          lists[kTransparent][k].size());
+        for (int k = 0; k < kDrawKindCount; ++k)
+            DrawInstances(k, listOffsets[kTransparent][k], lists[kTransparent][k].size());
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_BLEND);
     }
@@ -878,6 +980,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::SetLight(const DirectionalLight& light) {
     impl_->light = light;
+    impl_->UpdateVolumes();
 }
 const DirectionalLight& Renderer::light() const {
     return impl_->light;
@@ -890,6 +993,7 @@ const SkyStyle& Renderer::sky() const {
 }
 void Renderer::SetShadowDistance(float distance) {
     impl_->shadowDistance = std::max(distance, 1.0f);
+    impl_->UpdateVolumes();
 }
 RenderQuality Renderer::quality() const {
     return impl_->quality;
@@ -907,12 +1011,44 @@ void Renderer::BeginFrame(int width, int height, const CameraView& camera) {
     r.height = std::max(height, 1);
     r.camera = camera;
     r.viewProj = CameraViewProjection(camera, r.width, r.height);
+    r.UpdateVolumes();
 }
 
-void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows) {
-    int list = color.a < 0.999f ? kTransparent : castShadows ? kCasters : kNonCasters;
-    impl_->AddInstance(impl_->lists[list][static_cast<int>(kind)], model, color);
-    ++impl_->stats.meshInstances;
+bool Renderer::InView(const Aabb& box) const {
+    return impl_->viewFrustum.Intersects(box);
+}
+
+bool Renderer::InShadowBox(const Aabb& box) const {
+    return impl_->light.shadows && impl_->shadowFrustum.Intersects(box);
+}
+
+void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows,
+                        bool standsStill) {
+    Impl& r = *impl_;
+    const Aabb box = TransformAabb(MeshBounds(kind), model);
+    const bool opaque = color.a >= 0.999f;
+    const bool round = HasLowDetail(kind);
+    // The box's half diagonal: at least the shape's radius, however turned.
+    const float radius = round ? glm::length(box.max - box.min) * 0.5f : 0;
+    if (r.viewFrustum.Intersects(box)) {
+        int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
+        int k = static_cast<int>(kind);
+        if (round) {
+            float distance = std::max(glm::length(box.centre() - r.camera.position), 1e-3f);
+            if (radius * r.viewPixelsPerUnit / distance < kLowDetailPixels) k = LowKind(kind);
+        }
+        r.AddInstance(r.lists[list][k], model, color);
+        ++r.stats.meshInstances;
+    } else {
+        ++r.stats.culledMeshes;
+    }
+    // A caster out of sight may still throw its shadow into the view.
+    if (opaque && castShadows && r.light.shadows && r.shadowFrustum.Intersects(box)) {
+        int k = round && radius * r.shadowTexelsPerUnit < kLowDetailPixels ? LowKind(kind)
+                                                                           : static_cast<int>(kind);
+        r.AddInstance(r.lists[standsStill ? kStillCasters : kMovingCasters][k], model, color);
+        ++r.stats.shadowCasters;
+    }
 }
 
 void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) {
@@ -920,6 +1056,8 @@ void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) 
     Vec3 along = b - a;
     // A line of no length covers no pixel (an aim line parked at one point).
     if (width <= 0 || along == Vec3(0)) return;
+    Aabb box{glm::min(a, b) - Vec3(width * 0.5f), glm::max(a, b) + Vec3(width * 0.5f)};
+    if (!r.viewFrustum.Intersects(box)) return;
     Vec3 toCamera = r.camera.position - (a + b) * 0.5f;
     Vec3 side = SafeNormalize(glm::cross(along, toCamera));
     if (side == Vec3(0)) side = glm::normalize(r.camera.rotation) * Vec3(1, 0, 0);
@@ -936,6 +1074,14 @@ void Renderer::DrawLine(const Vec3& a, const Vec3& b, Color color, float width) 
 
 void Renderer::DrawParticles(const ParticleBurst& burst) {
     Impl& r = *impl_;
+    if (!burst.alive()) return;
+    // A particle's box is its size along each axis at most, turned any way.
+    Aabb box = Aabb::Empty();
+    for (const Particle& p : burst.particles()) {
+        box.Add(p.position - Vec3(p.size));
+        box.Add(p.position + Vec3(p.size));
+    }
+    if (!r.viewFrustum.Intersects(box)) return;
     for (const Particle& p : burst.particles()) {
         r.AddInstance(r.particleList, burst.ModelMatrix(p),
                       Color{p.color.r, p.color.g, p.color.b, 1});
@@ -992,13 +1138,14 @@ void Renderer::EndFrame() {
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     r.UploadInstances();
-    Mat4 lightViewProj = r.LightViewProjection();
+    const Mat4 lightViewProj = r.frameLightViewProj;
     bool anyCasters = false;
-    for (const auto& list : r.lists[kCasters]) anyCasters |= !list.empty();
+    for (int list : {kStillCasters, kMovingCasters})
+        for (const auto& kind : r.lists[list]) anyCasters |= !kind.empty();
     r.shadowsThisFrame = r.light.shadows && anyCasters;
     if (!r.shadowsThisFrame)
         r.shadowMapValid = false;
-    else if (r.ShadowMapStale(lightViewProj))
+    else
         r.ShadowPass(lightViewProj);
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1064,9 +1211,9 @@ TextureId Renderer::LoadTexture(const std::string& path) {
 TextureId Renderer::TextureFor(const Sprite& sprite) {
     auto& cache = impl_->spriteTextures;
     if (auto it = cache.find(&sprite); it != cache.end()) return it->second;
-    if (sprite.width <= 0 || sprite.height <= 0 || sprite.rgba.empty())
+    if (sprite.width <= 0 || sprite.height <= 0 || sprite.Pixels().empty())
         throw RenderError("a texture needs pixels");
-    TextureId id = impl_->AddTexture(sprite.width, sprite.height, &sprite, sprite.rgba.data());
+    TextureId id = impl_->AddTexture(sprite.width, sprite.height, &sprite, sprite.Pixels().data());
     cache.emplace(&sprite, id);
     return id;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Font.h"
 #include "engine/render/Meshes.h"
@@ -46,13 +47,17 @@ struct SkyStyle {
 
 struct RenderStats {
     int drawCalls = 0;
-    int meshInstances = 0;
+    int meshInstances = 0;  // meshes in the camera's view, drawn
+    int culledMeshes = 0;   // meshes submitted outside the view, not drawn
+    int shadowCasters = 0;  // casters inside the shadow map's box
     int lines = 0;
     int particles = 0;
     int uiQuads = 0;
     // The shadow map was drawn this frame; it is kept while no shadow caster,
     // the light or the shadowed slice of the view moved.
     bool shadowMapDrawn = false;
+    // Of that, the depth of the casters standing still was drawn again too.
+    bool stillShadowsDrawn = false;
     // Programs compiled in this frame (those not made with the renderer:
     // the sky and line programs, made on the second frame unless an earlier
     // one draws them, and the mesh program without shadows).
@@ -82,10 +87,24 @@ class Renderer {
     // How far from the camera shadows reach.
     void SetShadowDistance(float distance);
 
+    // Set the light before the frame's submissions: the shadow map's box,
+    // which casters are kept for, follows from it and the camera.
     void BeginFrame(int width, int height, const CameraView& camera);
+    // Whether a world box meets this frame's view, or the shadow map's box
+    // (false when the light casts no shadows): what a caller may skip.
+    bool InView(const Aabb& box) const;
+    bool InShadowBox(const Aabb& box) const;
 
     // Colours with alpha below 1 are drawn see-through, after the opaque ones.
-    void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true);
+    // What is outside the view is not drawn; a caster outside the view still
+    // casts when it is inside the shadow map's box. Lines and particles out
+    // of view are skipped the same way.
+    // `standsStill`: the caller knows the mesh did not move since the last
+    // frame; such casters' shadow depth is kept apart and drawn again only
+    // when one of them (or the light's view) changes, the others are drawn
+    // over a copy of it each time the map changes.
+    void DrawMesh(MeshKind kind, const Mat4& model, Color color, bool castShadows = true,
+                  bool standsStill = false);
     // A flat band `width` world units wide that turns to face the camera.
     void DrawLine(const Vec3& a, const Vec3& b, Color color, float width);
     void DrawParticles(const ParticleBurst& burst);

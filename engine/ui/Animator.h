@@ -31,11 +31,13 @@ struct AnimatorTransition {
 
 template <>
 struct FieldCodec<AnimatorState> {
+    static const char* TypeName() { return "animator state"; }
     static void Read(const DataValue& v, AnimatorState& out, LoadContext& ctx);
     static void Write(const AnimatorState& v, std::string& out);
 };
 template <>
 struct FieldCodec<AnimatorTransition> {
+    static const char* TypeName() { return "animator transition"; }
     static void Read(const DataValue& v, AnimatorTransition& out, LoadContext& ctx);
     static void Write(const AnimatorTransition& v, std::string& out);
 };

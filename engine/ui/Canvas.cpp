@@ -25,7 +25,7 @@ float Canvas::scaleFactor() const {
 }
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
-    t.Field("sortOrder", &Canvas::sortOrder);
+    t.Field("sortOrder", &Canvas::sortOrder).Range(-32768, 32767);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1);
 }
 

@@ -33,7 +33,9 @@ void HorizontalLayoutGroup::Arrange() {
 }
 
 void HorizontalLayoutGroup::Describe(TypeBuilder<HorizontalLayoutGroup>& t) {
-    t.Field("spacing", &HorizontalLayoutGroup::spacing);
+    // Reference pixels: more than a screen's width apart (or overlapping by
+    // as much) lays the row out off the screen.
+    t.Field("spacing", &HorizontalLayoutGroup::spacing).Range(-1080, 1080);
 }
 
 }  // namespace haul

@@ -108,12 +108,14 @@ void RectTransform::SetPosition(Vec3 screenPx) {
 }
 
 void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
-    t.Field("anchorMin", &RectTransform::anchorMin);
-    t.Field("anchorMax", &RectTransform::anchorMax);
-    t.Field("pivot", &RectTransform::pivot);
-    t.Field("anchoredPosition", &RectTransform::anchoredPosition);
-    t.Field("sizeDelta", &RectTransform::sizeDelta);
-    t.Field("alpha", &RectTransform::alpha);
+    // Anchors and the pivot are fractions of the parent's rect and the own;
+    // offsets and sizes are reference pixels, a hundred screens at most.
+    t.Field("anchorMin", &RectTransform::anchorMin).Range(0, 1);
+    t.Field("anchorMax", &RectTransform::anchorMax).Range(0, 1);
+    t.Field("pivot", &RectTransform::pivot).Range(0, 1);
+    t.Field("anchoredPosition", &RectTransform::anchoredPosition).Range(-100000, 100000);
+    t.Field("sizeDelta", &RectTransform::sizeDelta).Range(-100000, 100000);
+    t.Field("alpha", &RectTransform::alpha).Range(0, 1);
 }
 
 }  // namespace haul

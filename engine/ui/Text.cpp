@@ -66,7 +66,7 @@ void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("outlineWidth", &Text::outlineWidth).Range(0, 64);
     t.Field("shadow", &Text::shadow);
     t.Field("shadowColor", &Text::shadowColor);
-    t.Field("shadowOffset", &Text::shadowOffset);
+    t.Field("shadowOffset", &Text::shadowOffset).Range(-1000, 1000);
 }
 
 }  // namespace haul

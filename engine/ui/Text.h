@@ -21,6 +21,7 @@ struct TextAlignment {
 
 template <>
 struct FieldCodec<TextAlignment> {
+    static const char* TypeName() { return "alignment {\"horizontal\", \"vertical\"}"; }
     static void Read(const DataValue& v, TextAlignment& out, LoadContext& ctx);
     static void Write(const TextAlignment& v, std::string& out);
 };

@@ -210,6 +210,79 @@ TEST(Mixer, StaleIdsAddressNothing) {
     EXPECT_NEAR(out.back(), 0.2f, 1e-6f);  // the loop plays on
 }
 
+// A value that is not a number, whatever its source, never reaches the mix:
+// one NaN voice would make every sample NaN and the whole run silent.
+TEST(Mixer, ValuesThatAreNotNumbersAreRefusedAndHugeOnesHeld) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    AudioClip loop = Constant(0.25f, 4000, true);
+    struct Case {
+        const char* name;
+        float volume, pitch;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"NaN volume", nan, 1, false},     {"NaN pitch", 1, nan, false},
+        {"infinite pitch", 1, inf, false}, {"huge pitch", 1, 3e38f, true},
+        {"huge volume", 3e38f, 1, true},   {"tiny pitch", 1, -3e38f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mixer m;
+        VoiceId other = m.Play(loop, 0.5f, 1);
+        EXPECT_EQ(static_cast<bool>(m.Play(loop, c.volume, c.pitch)), c.plays);
+        m.Set(other, nan, nan);  // ignored: the voice keeps what it had
+        m.SetMasterGain(nan);
+        for (float sample : Pull(m, 2048)) ASSERT_TRUE(std::isfinite(sample));
+        const std::vector<float> later = Pull(m, 256);
+        EXPECT_GT(later.back(), 0.1f) << "the mix still sounds";
+    }
+}
+
+// A mixer that only advanced (no one listening) and one that mixed all
+// along make the same samples from then on, to the bit: through ramps of
+// volume, pitch and the master gain, a delayed start, a stop fade, a
+// one-shot ending and a loop wrapping, at odd pull sizes.
+TEST(Mixer, AdvancingStepsEverythingAsMixingWould) {
+    AudioClip tone;
+    tone.samples.resize(6000);
+    for (size_t i = 0; i < tone.samples.size(); ++i)
+        tone.samples[i] = 0.4f * std::sin(static_cast<float>(i) * 0.05f);
+    AudioClip hum = Constant(0.1f, 701, /*loop=*/true);
+    for (int silentFor : {1, 300, 881, 5000, 13000}) {
+        SCOPED_TRACE(silentFor);
+        Mixer heard, unheard;
+        auto script = [&](Mixer& m, int at) {
+            if (at == 0) {
+                m.Play(tone, 0.8f, 1.3f);
+                m.Play(hum, 0.5f, 0.9f, 400);
+                m.SetMasterGain(0.6f);
+            }
+            if (at == 2) m.Set(VoiceId{2}, 0.2f, 1.7f);
+            if (at == 5) m.Play(tone, 1.0f, 0.7f, 123);
+            if (at == 9) m.Stop(VoiceId{2});
+        };
+        std::vector<float> a(2000), b(2000);
+        int pulled = 0;
+        for (int step = 0; pulled < silentFor + 6000; ++step) {
+            script(heard, step);
+            script(unheard, step);
+            const int n = 100 + (step * 37) % 800;
+            heard.Mix(a.data(), n);
+            if (pulled < silentFor) {
+                unheard.Advance(n);
+            } else {
+                unheard.Mix(b.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)])
+                        << "sample " << pulled + i;
+            }
+            ASSERT_EQ(heard.activeVoices(), unheard.activeVoices());
+            pulled += n;
+        }
+    }
+}
+
 TEST(Mixer, MixingAllocatesNothing) {
     AudioClip shot = Constant(0.2f, 3000);
     AudioClip hum = Constant(0.1f, 700, true);
@@ -219,6 +292,11 @@ TEST(Mixer, MixingAllocatesNothing) {
     uint64_t before = bench::HeapAllocations();
     auto probe = std::make_unique<int>(8);  // the counter counts
     ASSERT_EQ(bench::HeapAllocations() - before, 1u);
+    if (bench::kCountsMalloc) {
+        void* raw = std::malloc(16);  // ... and malloc, once
+        ASSERT_EQ(bench::HeapAllocations() - before, 2u);
+        std::free(raw);
+    }
     before = bench::HeapAllocations();
     VoiceId v = m.Play(hum);
     for (int i = 0; i < 50; ++i) {

@@ -13,7 +13,7 @@ namespace haul {
 namespace {
 
 unsigned char Alpha(const Sprite& s, int x, int y) {
-    return s.rgba[static_cast<size_t>((y * s.width + x) * 4 + 3)];
+    return s.Pixels()[static_cast<size_t>((y * s.width + x) * 4 + 3)];
 }
 
 class IconKinds : public ::testing::TestWithParam<const char*> {};
@@ -63,10 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A run that never shows an icon (headless) never pays for its pixels.
+TEST(Icons, ArePaintedOnFirstUse) {
+    SpritePtr icon = BuiltinSprite("builtin:icon/tv/123456");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->rgba.empty());
+    EXPECT_EQ(icon->width, 128);
+    const std::vector<unsigned char>& pixels = icon->Pixels();
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(128 * 128 * 4));
+    EXPECT_EQ(&icon->Pixels(), &pixels) << "painted once";
+    EXPECT_FALSE(icon->paint);
+}
+
 TEST(Icons, TheColourInTheNameTintsTheShape) {
     SpritePtr red = BuiltinSprite("builtin:icon/ball/ff0000");
     ASSERT_TRUE(red);
-    const unsigned char* edge = &red->rgba[static_cast<size_t>((64 * 128 + 100) * 4)];
+    const unsigned char* edge = &red->Pixels()[static_cast<size_t>((64 * 128 + 100) * 4)];
     EXPECT_GT(edge[0], 150);
     EXPECT_LT(edge[1], 60);
     EXPECT_LT(edge[2], 60);

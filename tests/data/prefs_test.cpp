@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 
 namespace haul {
@@ -163,6 +165,8 @@ struct BadFile {
     const char* text;
 };
 
+// Files that are not a JSON object of named values at all: nothing in them
+// can be read, so they are moved aside.
 const BadFile kBadFiles[] = {
     {"malformed", R"({"Money": 12)"},
     {"empty", ""},
@@ -170,16 +174,6 @@ const BadFile kBadFiles[] = {
     {"array", "[1, 2]"},
     {"bare number", "120"},
     {"string", R"("Money")"},
-    {"fraction", R"({"Money": 1.5})"},
-    {"whole float", R"({"Money": 2.0})"},
-    {"string value", R"({"Money": "12"})"},
-    {"bool value", R"({"Money": true})"},
-    {"null value", R"({"Money": null})"},
-    {"object value", R"({"Money": {}})"},
-    {"above int32", R"({"Money": 2147483648})"},
-    {"below int32", R"({"Money": -2147483649})"},
-    {"above int64", R"({"Money": 99999999999999999999999})"},
-    {"one bad among good", R"({"Money": 5, "Upg": 4294967296})"},
 };
 
 TEST_F(PrefsTest, Int32LimitsAreValid) {
@@ -223,8 +217,7 @@ TEST_F(PrefsTest, BadMainWithoutAGoodBackupGivesDefaults) {
         const char* name;
         std::optional<std::string> backup;  // none: no backup file
     };
-    const Case cases[] = {{"no backup", std::nullopt},
-                          {"bad backup", std::string(R"({"Money": "lots"})")}};
+    const Case cases[] = {{"no backup", std::nullopt}, {"bad backup", std::string(R"(["lots"])")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_);
@@ -300,8 +293,6 @@ TEST(PrefsText, RefusalsSayWhyInASentenceAfterThePath) {
         const char* text;
         const char* problem;
     } cases[] = {
-        {R"({"Money": 1.5})", "holds a value for \"Money\" that is not a 32-bit integer"},
-        {R"({"Money": 2147483648})", "holds a value for \"Money\" that is not a 32-bit integer"},
         {"[1]", "is not a JSON object of named integers"},
         {"{",
          "is not valid JSON (parse error at line 1, column 2: syntax error while parsing "
@@ -452,6 +443,163 @@ TEST(DefaultPrefsPathTest, FollowsXdgDataHomeThenHome) {
     } else {
         ::unsetenv("HOME");
     }
+}
+
+// One value the store cannot use costs that key only: every other key reads,
+// the file stays where it is, one warning names the key, and the value goes
+// back into the file as it was until the game sets that key.
+TEST_F(PrefsTest, AValueOfTheWrongKindIsIgnoredAndKeptNotTheWholeFile) {
+    struct Case {
+        const char* name;
+        const char* value;  // the JSON of "Odd"'s value
+    };
+    const Case cases[] = {
+        {"string", R"("off")"},
+        {"fraction", "1.5"},
+        {"exponent", "9e2"},
+        {"whole float", "2.0"},
+        {"bool", "true"},
+        {"null", "null"},
+        {"object", R"({"a": [1]})"},
+        {"above int32", "2147483648"},
+        {"below int32", "-2147483649"},
+        {"above int64", "99999999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string text =
+            std::string(R"({"Money": 900, "Odd": )") + c.value + R"(, "Upg": 2})";
+        WriteText(path_, text);
+
+        Log::Capture cap;
+        PrefsStore store(path_);
+        EXPECT_EQ(store.GetInt("Money"), 900);
+        EXPECT_EQ(store.GetInt("Upg"), 2);
+        EXPECT_FALSE(store.HasKey("Odd"));
+        EXPECT_EQ(store.GetInt("Odd", -7), -7);
+        EXPECT_TRUE(store.saving());
+        EXPECT_TRUE(MovedAside(path_).empty());
+        EXPECT_EQ(ReadText(path_), text) << "reading changes nothing";
+        EXPECT_EQ(cap.ErrorCount(), 0);
+        EXPECT_EQ(cap.Count("\"Odd\""), 1) << "one warning, naming the key";
+        EXPECT_EQ(cap.Count("warning"), 1);
+
+        // Another key's save writes the odd value back with its own.
+        ASSERT_TRUE(store.SetInt("Upg", 3));
+        const nlohmann::json saved = nlohmann::json::parse(ReadText(path_));
+        EXPECT_EQ(saved.at("Odd"), nlohmann::json::parse(c.value));
+        EXPECT_EQ(saved.at("Money"), 900);
+        EXPECT_EQ(saved.at("Upg"), 3);
+        // The game's own value of the key replaces it.
+        ASSERT_TRUE(store.SetInt("Odd", 4));
+        EXPECT_EQ(nlohmann::json::parse(ReadText(path_)).at("Odd"), 4);
+        PrefsStore reopened(path_);
+        EXPECT_EQ(reopened.GetInt("Odd"), 4);
+        EXPECT_EQ(reopened.GetInt("Upg"), 3);
+    }
+}
+
+TEST_F(PrefsTest, EveryOddKeyIsWarnedAboutOnceAndTheBackupIsNotNeeded) {
+    WriteText(path_, R"({"Money": 900, "Upg": 2, "Sound": "off", "Note": 1.5, "Wide": 9e2})");
+    WriteText(Backup(), R"({"Money": 5})");
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Money"), 900);
+    EXPECT_EQ(store.GetInt("Upg"), 2);
+    for (const char* key : {"\"Sound\"", "\"Note\"", "\"Wide\""})
+        EXPECT_EQ(cap.Count(key), 1) << key;
+    EXPECT_EQ(cap.Count("warning"), 3);
+    EXPECT_FALSE(cap.Contains("backup"));
+}
+
+// A key with a declared range: a stored value outside it reads as the nearest
+// bound with one warning, and the file keeps it until the key is set.
+TEST_F(PrefsTest, AValueOutsideItsKeysRangeReadsAsTheBoundAndStaysUntilSet) {
+    Prefs::SetKeyRange("Credit", {0, 1000});
+    const std::string text = R"({"Credit": -5, "Other": -5, "Upg": 1})";
+    WriteText(path_, text);
+    Log::Capture cap;
+    PrefsStore store(path_);
+    EXPECT_EQ(store.GetInt("Credit"), 0);
+    EXPECT_EQ(store.GetInt("Other"), -5) << "a key without a range reads as stored";
+    EXPECT_EQ(cap.Count("\"Credit\" -5, outside 0..1000; it is read as 0"), 1);
+    EXPECT_EQ(cap.Count("warning"), 1);
+    EXPECT_EQ(cap.ErrorCount(), 0);
+    EXPECT_EQ(ReadText(path_), text);
+
+    ASSERT_TRUE(store.SetInt("Upg", 2));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path_)).at("Credit"), -5) << "kept until set";
+    ASSERT_TRUE(store.SetInt("Credit", 30));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path_)).at("Credit"), 30);
+
+    WriteText(path_, R"({"Credit": 5000})");
+    EXPECT_EQ(PrefsStore(path_).GetInt("Credit"), 1000);
+}
+
+// A file the process may not read may hold good progress: it is neither
+// renamed nor overwritten, the run plays on without saving, and says so.
+// Root reads any file, so the check runs as an unprivileged user then.
+TEST_F(PrefsTest, AFileThatMayNotBeReadIsLeftAloneAndNothingIsSaved) {
+    const std::string text = R"({"Money": 700})";
+    WriteText(path_, text);
+    ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // so a rename or a write would succeed
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        Log::Capture cap;
+        PrefsStore store(path_);
+        int fails = 0;
+        auto check = [&fails](bool ok, const char* what) {
+            if (!ok) {
+                std::fprintf(stderr, "failed: %s\n", what);
+                ++fails;
+            }
+        };
+        check(store.GetInt("Money", -1) == -1, "nothing read");
+        check(!store.saving(), "not saving from the start");
+        check(cap.Contains("cannot be opened: Permission denied; it is left as it is"),
+              "the log says why");
+        check(!store.SetInt("Money", 5), "a save fails");
+        check(!store.SetInts({{"Money", 6}, {"Upg", 1}}), "every save fails");
+        check(cap.Count("progress is not being saved") == 2, "each failure is said");
+        check(store.GetInt("Money") == 6, "the run goes on with its values");
+        std::_Exit(fails == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    EXPECT_EQ(ReadText(path_), text);
+    EXPECT_TRUE(MovedAside(path_).empty());
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    EXPECT_FALSE(fs::exists(Backup()));
+}
+
+// A save that fails for good is reported each time, the store says it is
+// not saving, and a later save that works ends that.
+TEST_F(PrefsTest, EveryFailedSaveIsReportedAndSavingResumesWhenItCan) {
+    PrefsStore store(path_);
+    ASSERT_TRUE(store.SetInt("Money", 10));
+    EXPECT_TRUE(store.saving());
+    fs::create_directories(path_ + ".tmp");  // where the temporary file goes
+    {
+        Log::Capture cap;
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(store.SetInt("Money", 20 + i));
+        EXPECT_FALSE(store.saving());
+        EXPECT_NE(store.notSavingReason().find(path_ + ".tmp"), std::string::npos);
+        EXPECT_EQ(cap.ErrorCount(), 3);
+        EXPECT_EQ(cap.Count("progress is not being saved"), 3);
+    }
+    EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 10) << "the file holds the last commit";
+    fs::remove_all(path_ + ".tmp");
+    EXPECT_TRUE(store.SetInt("Money", 30));
+    EXPECT_TRUE(store.saving());
+    EXPECT_EQ(PrefsStore(path_).GetInt("Money"), 30);
 }
 
 // A child saves a counter in two keys as fast as it can and is killed at an

@@ -161,5 +161,22 @@ TEST(Autoplay, TheBotIncludesNoGameComponent) {
         EXPECT_EQ(source.find(std::string("#include \"") + folder), std::string::npos) << folder;
 }
 
+// The bot's patience counts frames as well as game time: with a frame delta
+// so small that its time limits are never reached, a run still ends.
+TEST(Autoplay, ATinyFrameDeltaStillEndsTheRun) {
+    TempDir dir;
+    RunOptions opts = Tagged("tiny");
+    opts.timeoutSeconds = 120;
+    Outcome run = RunHaul({"--headless", "--autoplay", "--dt", "0.000001", "--summary", "--assets",
+                           HAUL_TEST_ASSETS, "--prefs", dir / "tiny/prefs.json"},
+                          dir, opts);
+    ASSERT_FALSE(run.hung) << "still playing after the run's frame limit";
+    ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    const Json s = run.Summary();
+    ASSERT_TRUE(s.is_object()) << run.out;
+    EXPECT_EQ(s["autoplay"]["results"][0]["outcome"], "stuck");
+    EXPECT_LE(s["frames"].get<int>(), 30002);
+}
+
 }  // namespace
 }  // namespace haul::e2e

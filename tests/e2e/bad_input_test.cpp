@@ -98,7 +98,8 @@ struct Case {
     std::string name;
     std::vector<std::string> args;  // besides --headless --frames 30 --dt 0.02 --prefs p/prefs.json
     std::function<void(const CaseDir&)> make;
-    bool assets = true;  // pass --assets assets
+    bool assets = true;     // pass --assets assets
+    bool fixedStep = true;  // pass --dt 0.02 (a replay takes its deltas from the recording)
 };
 
 // Shown by name in test output.
@@ -152,6 +153,109 @@ std::vector<Case> Cases() {
         {"audio-out-folder-missing",
          {"--audio-out", "none/a.wav"},
          [](const CaseDir& d) { d.RealAssets(); }},
+        // Outputs and recordings
+        {"record-fifo",
+         {"--record", "rf"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             ASSERT_EQ(::mkfifo((d.root / "rf").c_str(), 0600), 0);
+         }},
+        {"record-dev-full", {"--record", "/dev/full"}, [](const CaseDir& d) { d.RealAssets(); }},
+        {"record-parent-is-file",
+         {"--record", "pf/r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("pf", "a file");
+         }},
+        {"record-symlink-loop",
+         {"--record", "loop"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_symlink("loop", d.root / "loop");
+         }},
+        {"audio-out-cues-folder",
+         {"--audio-out", "a.wav"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "a.wav.cues");
+         }},
+        {"screenshot-is-file",
+         {"--screenshot", "pf"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("pf", "a file");
+         }},
+        {"screenshot-at-past-the-end",
+         {"--screenshot", "shots", "--screenshot-at", "1,30"},
+         [](const CaseDir& d) { d.RealAssets(); }},
+        {"assets-symlink-loop",
+         {"--assets", "loop"},
+         [](const CaseDir& d) { fs::create_symlink("loop", d.root / "loop"); },
+         false},
+        {"project-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/project.json");
+         }},
+        {"replay-dev-zero",
+         {"--replay", "/dev/zero"},
+         [](const CaseDir& d) { d.RealAssets(); },
+         true,
+         false},
+        {"replay-header-only",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-frame-huge",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 2147483647, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-scene-not-built",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 7, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 3, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-size-tiny",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1, 1]})"
+                                "\n"
+                                R"({"frame": 3, "up": true})"
+                                "\n");
+         },
+         true,
+         false},
+        {"replay-malformed",
+         {"--replay", "r.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("r.jsonl", R"({"recording": 1, "seed": 1, "scene": 0, "size": [1080, 1920]})"
+                                "\n"
+                                R"({"frame": 3, "up": tru)"
+                                "\n");
+         },
+         true,
+         false},
         // Scenes
         {"deep-children",
          {},
@@ -226,12 +330,56 @@ std::vector<Case> Cases() {
              d.Scene(OneObject(
                  R"({"type": "TransportManager", "transportableItemsMoney": [2147483647]})"));
          }},
+        {"shop-price-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "UpgradeSceneController", "Prices": [-2147483647]})"));
+         }},
         {"font-size-huge",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Text", "fontSize": 100000})")); }},
         {"camera-fov-zero",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Camera", "fieldOfView": 0})")); }},
+        {"camera-near-past-far",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Camera", "nearClipPlane": 50, "farClipPlane": 10})"));
+         }},
+        {"position-huge",
+         {},
+         [](const CaseDir& d) { d.Scene(OneObject("", R"(, "position": [0, 3e7, 0])")); }},
+        {"colour-out-of-range",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "Light", "color": [2, 0, 0, 1]})"));
+         }},
+        {"swipe-sensitivity-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "MoveSwipe", "Sensivity": -30})"));
+         }},
+        {"force-multiply-out-of-range",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "DriveManager", "forceMultiply": 1e30})"));
+         }},
+        {"layout-spacing-huge",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "HorizontalLayoutGroup", "spacing": 1e9})"));
+         }},
+        {"sound-pitch-huge",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(
+                 R"({"type": "SoundLoop", "sound": "engine", "minPitch": -3e38, "maxPitch": 3e38})"));
+         }},
+        {"sound-volume-negative",
+         {},
+         [](const CaseDir& d) {
+             d.Scene(OneObject(R"({"type": "PlaySoundOnEnable", "sound": "tap", "volume": -1})"));
+         }},
         {"light-intensity-negative",
          {},
          [](const CaseDir& d) { d.Scene(OneObject(R"({"type": "Light", "intensity": -1})")); }},
@@ -326,6 +474,73 @@ std::vector<Case> Cases() {
              d.Scene(R"({"objects": []})");
              d.Write("assets/scenes/build.json", R"({"scenes": ["scenes"]})");
          }},
+        // The whole build, read before the first frame
+        {"shop-scene-broken",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find("\"Prices\": ["), 11, "\"Prices\": [\"cheap\", ");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"shop-scene-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/scenes/shop.json");
+         }},
+        {"shop-template-broken",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/templates/upgrade_burst.json", "{\"object\": ");
+         }},
+        {"build-scenes-swapped",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/scenes/build.json",
+                     R"({"scenes": ["scenes/shop.json", "scenes/loading_and_driving.json"]})");
+         }},
+        {"build-without-shop",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("assets/scenes/build.json",
+                     R"({"scenes": ["scenes/loading_and_driving.json"]})");
+         }},
+        {"required-reference-unset",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find("\"@MoneyText\""), 12, "null");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"shop-items-short",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string shop = ReadText(d.root / "assets/scenes/shop.json");
+             shop.replace(shop.find(", \"@BigWheels\""), 14, "");
+             shop.replace(shop.find(", \"@Underglow\""), 14, "");
+             d.Write("assets/scenes/shop.json", shop);
+         }},
+        {"item-pictures-short",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             std::string scene = ReadText(d.root / "assets/scenes/loading_and_driving.json");
+             const std::string last = ", \"builtin:icon/tv/6b7280\"";
+             scene.replace(scene.find(last), last.size(), "");
+             d.Write("assets/scenes/loading_and_driving.json", scene);
+         }},
+        {"startup-set-missing",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::remove(d.root / "assets/scenes/startup.json");
+         }},
         // project.json
         {"project-duplicate-layer-name",
          {},
@@ -386,12 +601,41 @@ std::vector<Case> Cases() {
              d.RealAssets();
              d.Write("s.jsonl", "{\"frame\": 1, \"down\": [1e300, 5]}\n");
          }},
-        // Saved progress: a bad file is set aside and the run goes on.
+        // Saved progress: the run goes on.
         {"prefs-not-an-integer",
          {},
          [](const CaseDir& d) {
              d.RealAssets();
-             d.Write("p/prefs.json", R"({"Money": 1.5})");
+             d.Write("p/prefs.json", R"({"Money": 900, "Upg": 2, "Note": 1.5})");
+         }},
+        {"prefs-string-value",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": 900, "Sound": "off"})");
+         }},
+        {"prefs-money-negative",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": -5})");
+         }},
+        {"prefs-unreadable",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p");
+             fs::create_symlink("loop", d.root / "p/prefs.json");
+             fs::create_symlink("prefs.json", d.root / "p/loop");
+         }},
+        {"prefs-save-fails",
+         {"--scene", "1", "--script", "buy.jsonl"},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             d.Write("p/prefs.json", R"({"Money": 100000})");
+             fs::create_directories(d.root / "p/prefs.json.tmp");
+             d.Write("buy.jsonl", R"({"frame": 2, "tap": "UpgradeButton"})"
+                                  "\n");
          }},
         {"prefs-wide-integer",
          {},
@@ -411,6 +655,12 @@ std::vector<Case> Cases() {
              d.RealAssets();
              fs::create_directories(d.root / "p");
              ASSERT_EQ(::mkfifo((d.root / "p/haul.log").c_str(), 0600), 0);
+         }},
+        {"log-folder",
+         {},
+         [](const CaseDir& d) {
+             d.RealAssets();
+             fs::create_directories(d.root / "p/haul.log");
          }},
         {"outbox-fifo",
          {},
@@ -466,8 +716,8 @@ TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
     const Expected& want = rows[c.name];
     c.make(CaseDir{dir_});
     if (HasFatalFailure()) return;
-    std::vector<std::string> args = {"--headless", "--frames", "30",          "--dt",
-                                     "0.02",       "--prefs",  "p/prefs.json"};
+    std::vector<std::string> args = {"--headless", "--frames", "30", "--prefs", "p/prefs.json"};
+    if (c.fixedStep) args.insert(args.end(), {"--dt", "0.02"});
     if (c.assets) args.insert(args.end(), {"--assets", "assets"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     Outcome o = RunHaul(dir_, args);

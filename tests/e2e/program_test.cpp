@@ -318,5 +318,37 @@ TEST(CommandLineParse, ScreenshotFramesNeedTheFolderAndNumbers) {
     EXPECT_FALSE(ParseCommandLine({"--screenshot", "d", "--screenshot-at", "5,"}, error));
 }
 
+// A broken shop scene is found at the start, with the drive's scene fine:
+// one frame is asked for and none runs, nothing is saved, and every problem
+// of the build is listed, one line each.
+TEST(Program, ABrokenShopStopsTheStartBeforeTheFirstFrameListingEveryProblem) {
+    TempDir dir;
+    const fs::path assets = dir.path() / "assets";
+    fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    std::string shop = ReadFile((assets / "scenes/shop.json").string());
+    const size_t text = shop.find(R"("moneyText": "@MoneyText")");
+    ASSERT_NE(text, std::string::npos);
+    shop.replace(text, 25, R"("moneyText": "@NoSuchLabel")");
+    dir.Write("assets/scenes/shop.json", shop);
+    dir.Write("assets/templates/debug_panel.json", "[]");
+    dir.Write("prefs.json", R"({"Money": 120})");
+
+    Outcome run = RunHaul({"--headless", "--frames", "1", "--dt", "0.02", "--summary", "--debug",
+                           "--assets", assets.string(), "--prefs", dir / "prefs.json"},
+                          dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "no frame, no summary";
+    EXPECT_NE(run.err.find("haul: scenes/shop.json: Shop: UpgradeSceneController.moneyText: "
+                           "dangling reference '@NoSuchLabel'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("haul: templates/debug_panel.json: a template file is"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "events.jsonl")) << "not even the start-up set ran";
+    EXPECT_EQ(ReadFile(dir / "prefs.json"), R"({"Money": 120})");
+}
+
 }  // namespace
 }  // namespace haul

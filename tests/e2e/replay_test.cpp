@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <signal.h>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/HaulRun.h"
@@ -203,6 +208,62 @@ TEST(InputFlags, ConflictingInputFlagsAreRefused) {
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 2) << args[1] << " " << args[2] << ": " << run.err;
     }
+}
+
+// A --record run killed at any moment, from its first milliseconds to deep
+// in the drive, leaves a recording that replays to its last line and ends,
+// or is refused with exit 2 (one that holds no frame yet), within 30 s.
+TEST(RecordKill, EveryPartialRecordingReplaysToItsEndOrIsRefused) {
+    TempDir dir;
+    std::mt19937 rng(20270102);
+    std::uniform_int_distribution<int> pauseMs(0, 600);
+    int replayed = 0, cut = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string tag = "kill" + std::to_string(round);
+        const std::string recording = dir / (tag + ".jsonl");
+        const int pause = round == 0 ? 20 : pauseMs(rng);
+        Spawned rec =
+            Start(HAUL_BINARY,
+                  With(Base(dir, tag), {"--assets", HAUL_TEST_ASSETS, "--autoplay", "--runs", "3",
+                                        "--seed", "5", "--record", recording}),
+                  dir.path(), Tagged(tag + "-record"));
+        ASSERT_NE(rec.pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        ::kill(rec.pid, SIGKILL);
+        Finish(rec, 0);
+        if (!fs::exists(recording)) continue;  // killed before it opened the file
+
+        RunOptions opts = Tagged(tag + "-replay");
+        opts.timeoutSeconds = 30;
+        Outcome play = RunHaul(
+            With(Base(dir, tag + "-replay"), {"--assets", HAUL_TEST_ASSETS, "--replay", recording}),
+            dir, opts);
+        ASSERT_FALSE(play.hung) << "a partial recording played for over 30 s";
+        ASSERT_TRUE(play.exited) << play.err;
+        if (play.status == 2) {
+            EXPECT_NE(play.err.find("haul: " + recording + ": "), std::string::npos) << play.err;
+            continue;
+        }
+        ASSERT_EQ(play.status, 0) << play.err;
+        // It ran up to the frame the recording's end line gives or, cut
+        // short, through the last frame its lines name, and no further.
+        int lastFrame = -1, endFrame = -1;
+        std::ifstream in(recording);
+        for (std::string line; std::getline(in, line);) {
+            const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_object() || !j.contains("frame") || !j["frame"].is_number_integer()) continue;
+            if (j.contains("end"))
+                endFrame = j["frame"].get<int>();
+            else
+                lastFrame = std::max(lastFrame, j["frame"].get<int>());
+        }
+        EXPECT_EQ(play.Summary()["frames"], endFrame >= 0 ? endFrame : lastFrame + 1) << play.out;
+        if (endFrame < 0) ++cut;
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0) << "no kill left a recording to replay";
+    EXPECT_GT(cut, 0) << "no kill came before the run's end";
 }
 
 }  // namespace

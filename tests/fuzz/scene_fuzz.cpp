@@ -1,7 +1,8 @@
 // Any bytes as a scene file ({"objects": [...]}) or a template file
 // ({"object": {...}}), read against the game's registered components and its
 // real assets folder (instances of its templates resolve), then copied into a
-// scene the way a scene load or an Instantiate builds one. A DataError is the
+// scene the way a scene load or an Instantiate builds one, and held to the
+// start-up check's component rules. A DataError is the
 // expected answer to bad data; anything else escaping, a crash, a leak or a
 // sanitizer report is a finding.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/data/BuildCheck.h"
 #include "engine/data/PrototypeReader.h"
 #include "game/Game.h"
 
@@ -46,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         haul::Scene scene(-1, "fuzz");
         std::vector<haul::GameObject*> made;
         prototype.CopyInto(scene, nullptr, made);
+        // The start-up check's rules over the copy (required fields, lists
+        // that pair up) run on whatever the reader let through.
+        haul::LoadedComponentProblems("scenes/fuzz.json", made);
     } catch (const haul::DataError&) {
     }
     return 0;

@@ -82,8 +82,8 @@ TEST_P(OddStoredLevel, PlaysTheNearestLevelWithOneWarningAndLeavesTheFileAlone) 
     Fixture f(text);
     EXPECT_EQ(LevelProgress::Current(), GetParam().plays);
     EXPECT_EQ(LevelProgress::Current(), GetParam().plays);
-    EXPECT_EQ(f.log.ErrorCount(), 1);
-    EXPECT_TRUE(f.log.Contains("\"Level\""));
+    EXPECT_EQ(f.log.Count("saved progress: \"Level\""), 1);
+    EXPECT_EQ(f.log.ErrorCount(), 0) << "a warning, as for the shop's count";
     EXPECT_EQ(ReadFile(f.dir / "prefs.json"), text);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,71 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"BoxOffsetInItsBody", ShapeDesc::Box({0.5f, 0.5f, 0.5f}).At({0, 1, 0}),
                  Quat{1, 0, 0, 0}, -0.5f}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A flat face landing flat stays flat: the contact patch is found at once,
+// not a corner a step, from which the body would tip and turn. Shapes
+// dropped level from a little height onto the ground plane or a static box.
+// (A cylinder on the plane turns a few degrees as it settles, with or
+// without the patch: Bullet's plane pair finds its rim a point at a time.)
+struct LandingCase {
+    const char* name;
+    ShapeDesc shape;
+    bool ontoBox;  // else the plane
+};
+
+void PrintTo(const LandingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlatLandingTest : public PhysicsWorldTest,
+                        public ::testing::WithParamInterface<LandingCase> {};
+
+TEST_P(FlatLandingTest, LandsWithoutTurning) {
+    if (GetParam().ontoBox)
+        AddBox({0, -0.5f, 0}, {3, 0.5f, 3}, 0);
+    else
+        AddGround();
+    BodyDesc d;
+    d.shapes.push_back(GetParam().shape);
+    d.position = {0.05f, 0.8f, -0.03f};
+    d.mass = 5;
+    BodyId body = world.CreateBody(d);
+    float worst = 0;
+    for (int i = 0; i < 100; ++i) {
+        StepFor(0.02f);
+        const Quat q = world.Rotation(body);
+        worst = std::max(worst, glm::degrees(glm::angle(glm::normalize(q))));
+    }
+    EXPECT_LT(worst, 0.5f) << "degrees turned";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FlatLandingTest,
+    ::testing::Values(LandingCase{"BoxOnPlane", ShapeDesc::Box({0.4f, 0.2f, 0.3f}), false},
+                      LandingCase{"CylinderOnBox", ShapeDesc::Cylinder({0.3f, 0.4f, 0.3f}), true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Bodies that keep coming and going (cargo dropped and lost, pairs made and
+// dropped) stop reaching the system's heap once the first round has grown
+// Bullet's memory: its freed blocks are handed out again.
+TEST_F(PhysicsWorldTest, BulletReusesItsMemoryForBodiesThatComeAndGo) {
+    AddGround();
+    auto round = [&] {
+        std::vector<BodyId> boxes;
+        for (int i = 0; i < 6; ++i)
+            boxes.push_back(AddBox({static_cast<float>(i) * 0.9f, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, 2));
+        StepFor(0.5f);
+        for (BodyId b : boxes) world.DestroyBody(b);
+        StepFor(0.1f);
+    };
+    round();
+    round();
+    const BulletHeapCounts settled = BulletHeap();
+    for (int i = 0; i < 3; ++i) round();
+    const BulletHeapCounts after = BulletHeap();
+    EXPECT_GT(after.allocations, settled.allocations) << "Bullet asked for memory";
+    EXPECT_EQ(after.fromSystem, settled.fromSystem) << "and got it from its kept blocks";
+}
 
 struct RayCase {
     const char* name;

@@ -2,6 +2,7 @@
 // frame's input as script events that a headless platform turns back into the
 // same touch state; the recording file keeps events, deltas and digests exact.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -179,7 +180,7 @@ TEST_F(RecordingFile, ARecordingCutShortHasNoFinalHash) {
 }
 
 TEST_F(RecordingFile, BadFilesAreRefusedNamingTheLine) {
-    const std::string header = R"({"recording": 1, "seed": 1, "scene": 0, "size": [10, 10]})";
+    const std::string header = R"({"recording": 1, "seed": 1, "scene": 0, "size": [100, 100]})";
     struct Bad {
         const char* text;
         const char* where;
@@ -188,14 +189,35 @@ TEST_F(RecordingFile, BadFilesAreRefusedNamingTheLine) {
     const std::vector<Bad> cases = {
         {"", "bad.jsonl", "empty"},
         {"{\"frame\": 1, \"down\": [1, 1]}\n", "bad.jsonl:1", "not a recording"},
-        {R"({"recording": 2, "seed": 1, "scene": 0, "size": [10, 10]})", ":1", "version"},
-        {R"({"recording": 1, "seed": -1, "scene": 0, "size": [10, 10]})", ":1", "seed"},
+        {R"({"recording": 2, "seed": 1, "scene": 0, "size": [100, 100]})", ":1", "version"},
+        {R"({"recording": 1, "seed": -1, "scene": 0, "size": [100, 100]})", ":1", "seed"},
+        {R"({"recording": 1, "seed": 4294967296, "scene": 0, "size": [100, 100]})", ":1",
+         "\"seed\" must be a 32-bit unsigned integer"},
         {R"({"recording": 1, "seed": 1, "scene": 0})", ":1", "size"},
-        {"{nope", ":1", "malformed"},
+        {R"({"recording": 1, "seed": 1, "scene": 0, "size": [0, 0]})", ":1",
+         "\"size\" must be [width, height] in pixels, each 64..8192"},
+        {R"({"recording": 1, "seed": 1, "scene": 0, "size": [100000, 100]})", ":1", "64..8192"},
+        {R"({"recording": 1, "seed": 1, "scene": 4294967297, "size": [100, 100]})", ":1",
+         "\"scene\" must be a scene index 0..1000"},
+        {R"({"recording": 1, "seed": 1, "scene": 0, "size": [100, 100], "extra": 1})", ":1",
+         "unknown key 'extra'"},
+        {"{nope", ":1",
+         "malformed JSON (parse error at line 1, column 3: syntax error while parsing object key"},
+        // What a --record run killed at its start leaves: nothing to play.
+        {R"({"recording": 1, "seed": 1, "scene": 0, "size": [100, 100]})", "bad.jsonl",
+         "the recording holds no frames"},
     };
     const std::vector<Bad> bodies = {
         {"{\"down\": [1, 1]}", ":2", "\"frame\""},
-        {"{\"frame\": -3, \"up\": true}", ":2", "non-negative"},
+        {"{\"frame\": -3, \"up\": true}", ":2", "\"frame\" must be a frame number 0..100000000"},
+        {"{\"frame\": 2147483647, \"up\": true}", ":2", "0..100000000"},
+        {"{\"frame\": 100000001, \"dt\": 0.02}", ":2", "0..100000000"},
+        {"{\"frame\": 0, \"end\": true, \"hash\": \"a\"}", "bad.jsonl", "holds no frames"},
+        {"{\"frame\": 5, \"up\": false}", ":2", "\"up\" must be true"},
+        {"{\"frame\": 5, \"up\": true, \"down\": [1, 1]}", ":2", "unknown key 'up'"},
+        {"{\"frame\": 5, \"down\": [1e300, 1]}", ":2", "point"},
+        {"{\"frame\": 9, \"up\": true}\n{\"frame\": 5, \"end\": true, \"hash\": \"a\"}", ":3",
+         "the end line's frame comes before"},
         {"{\"frame\": 5, \"up\": true}\n{\"frame\": 4, \"up\": true}", ":3", "order"},
         {"{\"frame\": 5, \"dt\": 0}", ":2", "\"dt\""},
         {"{\"frame\": 5, \"down\": [1]}", ":2", "point"},
@@ -219,6 +241,55 @@ TEST_F(RecordingFile, BadFilesAreRefusedNamingTheLine) {
     for (const Bad& b : cases) check(b.text, b);
     for (const Bad& b : bodies) check(header + "\n" + b.text + "\n", b);
     EXPECT_THROW(ReadInputRecording(Path("missing.jsonl")), DataError);
+}
+
+// Only a regular file of bounded size is read: /dev/zero would be read until
+// memory ran out, and a FIFO would wait for a writer for ever.
+TEST_F(RecordingFile, OnlyABoundedRegularFileIsRead) {
+    const std::string fifo = Path("fifo.jsonl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"/dev/zero", "cannot open the recording: it is a character device, not a regular file"},
+        {fifo, "cannot open the recording: it is a FIFO, not a regular file"},
+        {Path("."), "cannot open the recording: it is a folder, not a file"},
+        {Path("none.jsonl"), "cannot open the recording: there is no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadInputRecording(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), c.path + ": " + c.says);
+        }
+    }
+}
+
+// An end line far past the last line it follows was not written by a whole
+// run (the writer leaves a checkpoint every interval): the replay stops where
+// the lines do, and says what was claimed.
+TEST_F(RecordingFile, AnEndLinePastTheLinesIsCappedWhereTheyStop) {
+    const std::string header = R"({"recording": 1, "seed": 1, "scene": 0, "size": [100, 100]})";
+    const std::string path =
+        Write("far.jsonl", header + "\n{\"frame\": 3, \"up\": true}\n" +
+                               R"({"frame": 60, "hash": "a"})"
+                               "\n" +
+                               R"({"frame": 2000000, "end": true, "hash": "b"})"
+                               "\n");
+    const InputRecording capped = ReadInputRecording(path, 60);
+    EXPECT_EQ(capped.frames, 120);
+    EXPECT_EQ(capped.claimedFrames, 2000000);
+    // A whole run's end, within one interval of its last checkpoint, stands.
+    const std::string whole = Write("whole.jsonl", header + "\n" +
+                                                       R"({"frame": 60, "hash": "a"})"
+                                                       "\n" +
+                                                       R"({"frame": 119, "end": true, "hash": "b"})"
+                                                       "\n");
+    EXPECT_EQ(ReadInputRecording(whole, 60).frames, 119);
+    EXPECT_EQ(ReadInputRecording(whole, 60).claimedFrames, 0);
 }
 
 // Frame-stamped events, however listed and whenever queued, land on their

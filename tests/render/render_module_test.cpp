@@ -12,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MeshGrid.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
@@ -39,8 +40,8 @@ class RenderModuleTest : public ::testing::Test {
         cam->transform().SetPosition({0, 3, -6});
         cam->transform().SetEulerAngles({20, 0, 0});
         camera = cam->AddComponent<Camera>();
-        engine->scene().CreateObject("Sun")->AddComponent<Light>()->transform().SetEulerAngles(
-            {50, -30, 0});
+        sun = engine->scene().CreateObject("Sun")->AddComponent<Light>();
+        sun->transform().SetEulerAngles({50, -30, 0});
     }
 
     MeshRenderer* AddMesh(const char* name, Vec3 at, Color color) {
@@ -61,6 +62,7 @@ class RenderModuleTest : public ::testing::Test {
     std::unique_ptr<Engine> engine;
     RenderModule* module = nullptr;
     Camera* camera = nullptr;
+    Light* sun = nullptr;
 };
 
 TEST_F(RenderModuleTest, DrawsActiveComponentsThroughTheMainCamera) {
@@ -99,6 +101,63 @@ TEST_F(RenderModuleTest, DrawsActiveComponentsThroughTheMainCamera) {
     red->gameObject().SetActive(false);
     DrawFrame();
     EXPECT_EQ(module->renderer()->stats().meshInstances, 1);
+}
+
+// Only what the camera sees is drawn: a mesh out of view is left out (and
+// one in a grid cell out of view is not even visited), one that moves into
+// view, or whose parent carries it there, is drawn the next frame.
+TEST_F(RenderModuleTest, MeshesOutOfViewAreNotDrawnUntilTheyMoveIntoIt) {
+    AddMesh("Seen", {0, 0.5f, 0}, {0.9f, 0.2f, 0.2f, 1});
+    MeshRenderer* behind = AddMesh("Behind", {0, 0.5f, -12}, {0.2f, 0.9f, 0.2f, 1});
+    MeshRenderer* far = AddMesh("Far", {400, 0.5f, 0}, {0.2f, 0.2f, 0.9f, 1});
+    GameObject* carrier = engine->scene().CreateObject("Carrier");
+    carrier->transform().SetPosition({-300, 0, 0});
+    MeshRenderer* carried = AddMesh("Carried", {0, 0, 0}, {0.9f, 0.9f, 0.2f, 1});
+    carried->transform().SetParent(&carrier->transform(), false);
+    carried->transform().SetLocalPosition({0, 0.5f, 0});
+    for (MeshRenderer* m : {behind, far, carried}) m->castShadows = false;
+
+    DrawFrame();
+    const RenderStats& stats = module->renderer()->stats();
+    EXPECT_EQ(stats.meshInstances, 1);
+    const MeshGrid::Counts& grid = MeshGrid::Get().counts();
+    EXPECT_LT(grid.meshesVisited, grid.meshes) << "the far cells are not visited";
+    EXPECT_LT(grid.cellsVisited, grid.cells);
+
+    const Vec3 at = far->transform().position();
+    far->transform().SetPosition({1.5f, 0.5f, 1});
+    DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 2) << "moved into view";
+    carrier->transform().SetPosition({-1.5f, 0, 1});
+    DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 3) << "carried into view";
+    far->transform().SetPosition(at);
+    DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 2) << "moved out again";
+}
+
+// A caster out of the camera's view still throws its shadow into it.
+TEST_F(RenderModuleTest, ACasterOutOfViewStillCastsItsShadow) {
+    MeshRenderer* ground = AddMesh("Ground", {0, 0, 0}, {0.9f, 0.9f, 0.9f, 1});
+    ground->mesh = MeshKind::Plane;
+    ground->transform().SetLocalScale(Vec3(4));
+    const Vec3 spot{0, 0, 3};
+    std::vector<unsigned char> lit = DrawFrame();
+
+    // High up towards the sun from the spot: above the top of the view.
+    const Vec3 towardsSun = -(sun->transform().rotation() * Vec3(0, 0, 1));
+    MeshRenderer* caster = AddMesh("Caster", spot + towardsSun * 14.0f, {1, 1, 1, 1});
+    caster->transform().SetLocalScale(Vec3(2));
+    std::vector<unsigned char> shaded = DrawFrame();
+    const Aabb box =
+        TransformAabb(MeshBounds(MeshKind::Box), caster->transform().localToWorldMatrix());
+    ASSERT_FALSE(module->renderer()->InView(box)) << "the caster must be out of view";
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 1);
+    EXPECT_EQ(module->renderer()->stats().shadowCasters, 2);
+
+    Vec3 s = camera->WorldToScreenPoint(spot);
+    size_t i = (static_cast<size_t>(s.y) * kW + static_cast<size_t>(s.x)) * 4;
+    EXPECT_LT(shaded[i] + 40, lit[i]) << "the spot lies in the caster's shadow";
 }
 
 TEST_F(RenderModuleTest, PicturesLoadFromPngFilesAndBadFilesAreDataErrors) {

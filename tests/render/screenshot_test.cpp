@@ -82,6 +82,7 @@ struct Scene {
     Vec2 labelAt{kW / 2.0f, 170};
     float labelSize = 44;
     UiRect image{kW / 2.0f - 60, 820, 120, 120};
+    bool blueStandsStill = false;  // submitted as a caster that did not move
 };
 
 Scene MakeScene() {
@@ -121,10 +122,10 @@ void Draw(Renderer& r, const Scene& s, TextureId disc, const ParticleBurst& conf
     r.DrawMesh(MeshKind::Box, red, s.red);
     Mat4 blue = glm::translate(Mat4(1), s.blueBox) * glm::rotate(Mat4(1), -0.3f, Vec3(0, 1, 0)) *
                 glm::scale(Mat4(1), Vec3(1.2f));
-    r.DrawMesh(MeshKind::Box, blue, s.blue);
+    r.DrawMesh(MeshKind::Box, blue, s.blue, true, s.blueStandsStill);
     r.DrawMesh(MeshKind::Sphere,
                glm::translate(Mat4(1), Vec3(0.2f, 0.4f, -2.6f)) * glm::scale(Mat4(1), Vec3(0.8f)),
-               Color{1.0f, 0.8f, 0.2f, 1});
+               Color{1.0f, 0.8f, 0.2f, 1}, true, s.blueStandsStill);
     r.DrawLine({-1.3f, 2.3f, 0.5f}, {0.2f, 0.9f, -2.6f}, Color{1, 1, 1, 0.9f}, 0.06f);
     r.DrawParticles(confetti);
 
@@ -309,6 +310,44 @@ TEST_F(RendererFrames, TheShadowMapIsRedrawnOnlyWhenSomethingMoved) {
     // The same frame from a renderer that has never kept a map.
     Renderer fresh;
     EXPECT_EQ(Frame(fresh, s), back);
+}
+
+// Casters said to stand still keep their shadow depth apart: while only the
+// others move, it is copied and they are drawn over it, and the picture is
+// the one every caster drawn afresh gives; when one of them moves after all
+// (or the light's view does), it is drawn again.
+TEST_F(RendererFrames, CastersStandingStillKeepTheirShadowDepthWhileOthersMove) {
+    Renderer r;
+    Scene s = MakeScene();
+    s.blueStandsStill = true;
+    Frame(r, s);
+    EXPECT_FALSE(r.stats().stillShadowsDrawn) << "a new map's box: every caster into the map";
+    s.redBox.x += 0.25f;
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().stillShadowsDrawn) << "the box holds: the still ones are kept";
+    s.redBox.x += 0.25f;
+    std::vector<unsigned char> moved = Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the red box moved";
+    EXPECT_FALSE(r.stats().stillShadowsDrawn);
+    Frame(r, s);
+    EXPECT_FALSE(r.stats().shadowMapDrawn) << "nothing moved";
+
+    Renderer fresh;
+    Scene all = s;
+    all.blueStandsStill = false;
+    EXPECT_EQ(Frame(fresh, all), moved);
+
+    s.blueBox.x -= 0.5f;
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().stillShadowsDrawn) << "a caster said to stand still moved";
+    s.camera.position.z -= 3;
+    std::vector<unsigned char> away = Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the shadow map's box moved";
+    EXPECT_FALSE(r.stats().stillShadowsDrawn);
+    Renderer other;
+    Scene allAway = s;
+    allAway.blueStandsStill = false;
+    EXPECT_EQ(Frame(other, allAway), away);
 }
 
 // The sky and line programs wait for the first frame that draws them, or

@@ -143,6 +143,60 @@ TEST(ShopProgram, NextGameRightAfterAPurchaseLosesNothing) {
     EXPECT_EQ(summary.at("errors"), 0);
 }
 
+// The saved progress cannot be committed (a folder stands where the
+// temporary file goes): the purchase still plays, and the player is told it
+// is not kept, on screen over every scene.
+TEST(ShopProgram, APurchaseThatCannotBeSavedShowsTheNotSavedNote) {
+    TempDir dir;
+    const std::vector<int> p = ScenePrices();
+    WriteText(dir / "prefs.json", Json{{"Money", p[0] + 40}}.dump());
+    std::filesystem::create_directories(dir / "prefs.json.tmp");
+    WriteText(dir / "taps.jsonl", TapScript({{2, "UpgradeButton"}, {6, "NextGameButton"}}));
+    const ProgramRun run =
+        RunHaul(dir, {"--scene", "1", "--frames", "12", "--prefs", dir / "prefs.json", "--script",
+                      dir / "taps.jsonl", "--dump", dir / "dump.json", "--dump-at", "4"});
+    ASSERT_TRUE(run.Succeeded()) << run.status << run.err;
+    const Json summary = Summary(run);
+    EXPECT_EQ(summary.at("progressSaved"), false);
+    EXPECT_EQ(summary.at("scene"), 0) << "the game plays on";
+    EXPECT_EQ(PrefsOnDisk(dir / "prefs.json"), (Json{{"Money", p[0] + 40}}))
+        << "the file keeps the last commit that worked";
+    const std::string log = ReadText(dir / "haul.log");
+    EXPECT_NE(log.find("progress is not being saved"), std::string::npos) << log;
+
+    // Right after the purchase the note is up, with the money spent.
+    const Json dump = Json::parse(ReadText(dir / "dump.json"));
+    bool noteShown = false;
+    std::string moneyShown;
+    for (const Json& o : dump.at("objects")) {
+        if (o.at("path") == "ProgressNotSavedNote/Label") noteShown = o.at("active");
+        for (const Json& c : o.at("components"))
+            if (c.at("type") == "Text" && o.at("path").get<std::string>().ends_with("MoneyText"))
+                moneyShown = c.at("text");
+    }
+    EXPECT_TRUE(noteShown);
+    EXPECT_EQ(moneyShown, "$40");
+}
+
+// A hand-edited negative amount is read as 0, and the file keeps it until
+// the game writes the money.
+TEST(ShopProgram, NegativeStoredMoneyReadsAsZeroAndStaysUntilWritten) {
+    TempDir dir;
+    const std::string text = R"({"Money": -500, "Upg": 1})";
+    WriteText(dir / "prefs.json", text);
+    const ProgramRun run =
+        RunHaul(dir, {"--scene", "1", "--frames", "4", "--prefs", dir / "prefs.json"});
+    ASSERT_TRUE(run.Succeeded()) << run.status;
+    const Json summary = Summary(run);
+    EXPECT_EQ(summary.at("money"), 0);
+    EXPECT_EQ(summary.at("moneyText"), "$0");
+    EXPECT_EQ(summary.at("errors"), 0);
+    EXPECT_EQ(ReadText(dir / "prefs.json"), text);
+    const std::string log = ReadText(dir / "haul.log");
+    EXPECT_NE(log.find("\"Money\" -500, outside 0..2147483647; it is read as 0"), std::string::npos)
+        << log;
+}
+
 // ---- kills ----------------------------------------------------------------
 
 // A shop of many cheap upgrades, so that most of a run is purchases and
@@ -155,11 +209,12 @@ int MoneyAfter(int upgrades) {
 }
 
 void WriteKillAssets(const TempDir& dir) {
+    // The game's own build (a build without its loading scene is refused)
+    // with this shop in place of scene 1.
     const fs::path assets = dir.path() / "assets";
-    fs::create_directories(assets / "scenes");
-    fs::create_directories(assets / "templates");
-    fs::copy_file(fs::path(HAUL_TEST_ASSETS) / "project.json", assets / "project.json");
-    WriteText((assets / "scenes/build.json").string(), R"({"scenes": ["scenes/shop.json"]})");
+    fs::copy(HAUL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    WriteText((assets / "scenes/build.json").string(),
+              R"({"scenes": ["scenes/loading_and_driving.json", "scenes/kill_shop.json"]})");
     WriteText((assets / "templates/mark.json").string(), R"({"object": {"name": "Mark"}})");
 
     Json objects = Json::array();
@@ -207,7 +262,7 @@ void WriteKillAssets(const TempDir& dir) {
                           {"moneyText", "@Canvas/MoneyText"},
                           {"upgradePriceText", "@Canvas/UpgradePriceText"},
                           {"particles", "templates/mark.json"}}}}});
-    WriteText((assets / "scenes/shop.json").string(), Json{{"objects", objects}}.dump(1));
+    WriteText((assets / "scenes/kill_shop.json").string(), Json{{"objects", objects}}.dump(1));
 
     std::vector<std::pair<int, std::string>> taps;
     for (int k = 0; k < kUpgrades; ++k) taps.push_back({1 + 2 * k, "UpgradeButton"});
@@ -221,7 +276,7 @@ std::vector<std::string> KillRunArgs(const TempDir& dir, int frames) {
             "--assets",
             dir / "assets",
             "--scene",
-            "0",
+            "1",
             "--frames",
             std::to_string(frames),
             "--prefs",

@@ -124,13 +124,60 @@ INSTANTIATE_TEST_SUITE_P(Shop, PriceThreshold,
                                            MoneyCase{"WellAbove", 500, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ShopPurchases, NegativeStoredMoneyBuysNothing) {
+// A hand-edited negative amount reads as 0 (the file keeps it until written).
+TEST(ShopPurchases, NegativeStoredMoneyReadsAsZeroAndBuysNothing) {
     ShopScene scene;
     scene.StorePrefs({{"Money", -40}, {"Upg", 2}});
     scene.Open();
     scene.TapUpgrade();
-    EXPECT_EQ(scene.moneyText(), "$-40");
+    EXPECT_EQ(scene.moneyText(), "$0");
     EXPECT_EQ(PrefsOnDisk(scene.prefsPath()), (Json{{"Money", -40}, {"Upg", 2}}));
+}
+
+// Money at the int range's ends never wraps: a price the scene data could
+// not hold (set here in code) saturates the money instead of overflowing it.
+TEST(ShopPurchases, MoneyArithmeticAtTheIntRangesEndsSaturates) {
+    struct Case {
+        const char* name;
+        int money;
+        int price;
+        int after;
+    };
+    const Case cases[] = {
+        {"price at the int minimum", 5, INT_MIN, INT_MAX},
+        {"price just above it", 5, -2147483647, INT_MAX},
+        {"price 0 with all the money", INT_MAX, 0, INT_MAX},
+        {"highest price short of the money", INT_MAX, INT_MAX - 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopScene scene;
+        scene.StorePrefs({{"Money", c.money}});
+        scene.Open(std::vector<int>{c.price, 10});
+        scene.TapUpgrade();
+        EXPECT_EQ(scene.shop().money(), c.after);
+        EXPECT_EQ(scene.moneyText(), Dollars(c.after));
+        EXPECT_EQ(PrefsOnDisk(scene.prefsPath()), (Json{{"Money", c.after}, {"Upg", 1}}));
+    }
+}
+
+TEST(MoneyMath, SaturatingSumsAndDifferencesHoldAtTheEnds) {
+    struct Case {
+        int a, b, sum, difference;
+    };
+    const Case cases[] = {
+        {1, 2, 3, -1},
+        {INT_MAX, 1, INT_MAX, INT_MAX - 1},
+        {INT_MIN, -1, INT_MIN, INT_MIN + 1},
+        {INT_MIN, 1, INT_MIN + 1, INT_MIN},
+        {0, INT_MIN, INT_MIN, INT_MAX},
+        {-1, INT_MAX, INT_MAX - 1, INT_MIN},
+        {INT_MAX, INT_MIN, -1, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(haul::SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(haul::SaturatingSub(c.a, c.b), c.difference) << c.a << " - " << c.b;
+    }
 }
 
 // ---- the whole sequence -------------------------------------------------

@@ -37,10 +37,27 @@ struct InputRecording {
     std::map<int, std::string> checkpoints;     // frames run -> state digest
     int frames = 0;  // frames run, from the end line; without one, up to the last line's frame
     std::string finalHash;  // empty when the end line is missing
+    // When the end line claimed more frames than its lines can have been
+    // written in, what it claimed (`frames` is then where the lines stop).
+    int claimedFrames = 0;
 };
 
-// Throws DataError naming the file and line on anything it cannot read.
-InputRecording ReadInputRecording(const std::string& path);
+// What a recording may hold. Bigger files, frame numbers, scene indices and
+// screens are refused unread or at their line.
+constexpr size_t kMaxRecordingBytes = size_t{64} << 20;
+constexpr int kMaxRecordingFrames = 100000000;
+constexpr int kMaxRecordingScene = 1000;
+constexpr int kMinRecordingSide = 64;
+constexpr int kMaxRecordingSide = 8192;
+
+// Reads a regular file of at most kMaxRecordingBytes. Throws DataError naming
+// the file and line on anything it cannot read, and on a recording of no
+// frames (a header alone). With `checkpointEvery` (the writer's checkpoint
+// interval), an end line more than that past the last line is capped there.
+InputRecording ReadInputRecording(const std::string& path, int checkpointEvery = 0);
+// The same for a recording's text; `path` only names it in messages.
+InputRecording ParseInputRecordingText(const std::string& text, const std::string& path,
+                                       int checkpointEvery = 0);
 
 // Writes a recording line by line as the run goes.
 class InputRecordingWriter {

@@ -27,6 +27,9 @@ class RecordingPlatform : public Platform {
     bool HasGraphics() const override { return inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+    bool SetClipboardText(const std::string& text) override {
+        return inner_->SetClipboardText(text);
+    }
 
     Platform& inner() { return *inner_; }
 

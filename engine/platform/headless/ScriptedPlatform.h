@@ -26,6 +26,9 @@ class ScriptedPlatform : public Platform {
     bool HasGraphics() const override { return inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+    bool SetClipboardText(const std::string& text) override {
+        return inner_->SetClipboardText(text);
+    }
 
   private:
     std::unique_ptr<Platform> inner_;

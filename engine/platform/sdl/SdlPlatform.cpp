@@ -36,6 +36,9 @@ class SdlPlatform final : public Platform {
     bool HasGraphics() const override { return context_ != nullptr; }
     bool IsGles() const override { return context_ != nullptr && GlContext().gles; }
     std::vector<unsigned char> ReadPixels() const override;
+    bool SetClipboardText(const std::string& text) override {
+        return SDL_SetClipboardText(text.c_str()) == 0;
+    }
 
   private:
     bool TryCreate(const SdlPlatformOptions& options, const ContextRequest& request,
@@ -280,6 +283,14 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, TouchState& touch, PlatformEve
                 primary_.Up(id, p, touch);
             break;
         }
+        case SDL_TEXTINPUT:
+            events.typed += e.text.text;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) ++events.backspaces;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                events.enter = true;
+            break;
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             Vec2 p = FromWindowPoint(e.motion.x, e.motion.y);

@@ -39,6 +39,9 @@ class PagePlatform final : public Platform {
     bool HasGraphics() const override { return !graphicsLost() && inner_->HasGraphics(); }
     bool IsGles() const override { return inner_->IsGles(); }
     std::vector<unsigned char> ReadPixels() const override { return inner_->ReadPixels(); }
+    bool SetClipboardText(const std::string& text) override {
+        return inner_->SetClipboardText(text);
+    }
 
   private:
     enum Reason : unsigned { kHidden = 1, kLeft = 2, kInner = 4, kGraphicsLost = 8 };
