@@ -1,9 +1,11 @@
 #include "levels/LevelCatalog.h"
 
-#include <algorithm>
 #include <cstdio>
 
+#include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "levels/LevelCheck.h"
+#include "levels/LevelGenerator.h"
 #include "levels/LevelProgress.h"
 
 int HandMadeLevelCount(const haul::AssetDatabase& assets) {
@@ -21,13 +23,21 @@ std::string HandMadeLevelPath(int number) {
 std::string PrepareLevel(haul::AssetDatabase& assets, int number) {
     // A hand-made file of that number always wins, so a designer can put a
     // level of their own in place of a made one.
-    if (number <= kMaxHandMadeLevel && assets.HasTemplate(HandMadeLevelPath(number)))
-        return HandMadeLevelPath(number);
-    // Until the generator makes the roads past the hand-made ones, the last
-    // hand-made road before it is played again.
-    for (int n = std::min(number, kMaxHandMadeLevel); n > 1; --n)
-        if (assets.HasTemplate(HandMadeLevelPath(n))) return HandMadeLevelPath(n);
-    return HandMadeLevelPath(1);
+    std::string path;
+    if (number <= kMaxHandMadeLevel && assets.HasTemplate(HandMadeLevelPath(number))) {
+        path = HandMadeLevelPath(number);
+    } else {
+        path = GeneratedLevelPath(number);
+        // Made once for these assets; a reload places the same template.
+        if (!assets.HasTemplate(path)) {
+            const GeneratedLevel made = GenerateLevel(assets, number);
+            haul::Log::Info("level " + std::to_string(number) + ": generated road " +
+                            DigestText(made.digest));
+        }
+    }
+    // Checked when first placed; a level that passed costs nothing again.
+    CheckLevel(assets, path);
+    return path;
 }
 
 void PlaceCurrentLevel(haul::AssetDatabase& assets) {

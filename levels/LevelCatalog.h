@@ -20,7 +20,9 @@ std::string HandMadeLevelPath(int number);
 
 // The template that holds level `number`: its hand-made file when there is
 // one, else the road the generator makes for that number, handed to the
-// assets under a path of its own. Throws DataError on a bad level.
+// assets under a path of its own (and logged with its digest when made).
+// Either is held to the level checks when first placed; throws DataError on
+// a bad level.
 std::string PrepareLevel(haul::AssetDatabase& assets, int number);
 
 // Puts the current level (LevelProgress) into scene 0's level slot; called

@@ -37,6 +37,12 @@ EM_JS(int, haul_page_start_scene, (), {
 EM_JS(void, haul_page_drive_finished, (), {
     if (Module["onHaulFinish"]) Module["onHaulFinish"]();
 });
+// The level, as --level does: index.html?level=13. 0 when it does not.
+EM_JS(int, haul_page_start_level, (), {
+    var value = new URLSearchParams(window.location.search).get("level");
+    var level = parseInt(value, 10);
+    return String(level) == value && level >= 1 && level <= 1000000 ? level : 0;
+});
 // clang-format on
 
 namespace haul {
@@ -77,6 +83,7 @@ CommandLine PageRun() {
     cl.assets = "/assets";
     cl.prefs = std::string(kPersistentFolder) + "/prefs.json";
     if (int scene = haul_page_start_scene(); scene >= 0) cl.scene = scene;
+    if (int level = haul_page_start_level(); level > 0) cl.level = level;
     return cl;
 }
 

@@ -112,18 +112,18 @@ TEST(Autoplay, ARoadBlockedWallToWallIsReportedStuck) {
     EXPECT_NE(log.find("lever to D, on again"), std::string::npos);
 }
 
-// Without the bend the road ends at its broken edge: the truck goes over,
+// With the bends' surface taken away (the pieces stay, so the level keeps
+// the level checks) the road ends where it turns: the truck goes over,
 // scene 0 reloads, and the run says it fell.
 TEST(Autoplay, ARunThatFallsOffTheRoadSaysSo) {
     TempDir dir;
     std::string assets = EditedAssets(
         dir, "nobend",
         [](Json& objects) {
-            Json kept = Json::array();
             for (Json& o : objects)
-                if (!o.contains("name") || o["name"].get<std::string>().rfind("Bend", 0) != 0)
-                    kept.push_back(o);
-            objects = kept;
+                if (o.contains("name") && o["name"].get<std::string>().rfind("Bend", 0) == 0)
+                    o["overrides"] = {{"Slab", {{"active", false}}},
+                                      {"Joint", {{"active", false}}}};
         },
         "levels/01.json");
     Outcome run = Autoplay(dir, "nobend", {"--seed", "2"}, assets);

@@ -1,0 +1,110 @@
+// The generated levels in the browser: the page started on a level past the
+// hand-made ones (index.html?level=N) logs the road it made ("level N:
+// generated road <digest>"), and the digest is the one the native program
+// logs for the same number, so both builds drive the same road.
+// Run by scripts/test (node --test tests/web); needs scripts/build web and
+// the native release build (HAUL_NATIVE_BINARY names another program).
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn, spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+
+const root = path.resolve(__dirname, "../..");
+const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
+const native = process.env.HAUL_NATIVE_BINARY || path.join(root, "build/release/game/haul");
+const patience = 90000;
+// Past the hand-made levels, on the way up, at the plateau and far past it.
+const levels = [13, 40, 257];
+
+let server;
+let address;
+let browser;
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter))
+    for (const name of names) {
+      const file = path.join(dir, name);
+      if (fs.existsSync(file)) return file;
+    }
+  return null;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
+      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /serving (http:\/\/\S+)/.exec(out);
+      if (m) resolve({ child, url: m[1] });
+    });
+    child.on("exit", (code) => reject(new Error(`the web server stopped (${code}): ${out}`)));
+  });
+}
+
+const digestLine = (level) => new RegExp(`level ${level}: generated road ([0-9a-f]{16})`);
+
+// The digest the native program logs when it places `level`.
+function nativeDigest(level) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "haul-levels-web-"));
+  try {
+    const run = spawnSync(
+      native,
+      ["--headless", "--level", String(level), "--frames", "1", "--prefs", path.join(dir, "prefs.json")],
+      { encoding: "utf8" },
+    );
+    assert.equal(run.status, 0, `the native program failed on level ${level}: ${run.stderr}`);
+    const m = digestLine(level).exec(run.stderr);
+    assert.ok(m, `the native program logged no road for level ${level}:\n${run.stderr}`);
+    return m[1];
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  assert.ok(fs.existsSync(native), `no native program at ${native}: run scripts/build release`);
+  const executablePath = findOnPath(["chromium", "chromium-browser"]);
+  assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
+  ({ child: server, url: address } = await startServer());
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  browser = await chromium.launch({ executablePath, args: asRoot ? ["--no-sandbox"] : [] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+test("a generated level is the same road in the browser as in the native program", async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  try {
+    for (const level of levels) {
+      const expected = nativeDigest(level);
+      const page = await context.newPage();
+      const lines = [];
+      page.on("console", (m) => lines.push(m.text()));
+      await page.goto(`${address}/?level=${level}`);
+      await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+        timeout: patience,
+      });
+      assert.equal(await page.evaluate(() => window.haul.failed), null, "the page reported a problem");
+      const logged = lines.map((l) => digestLine(level).exec(l)).find((m) => m);
+      assert.ok(logged, `the page logged no road for level ${level}:\n${lines.join("\n")}`);
+      assert.equal(logged[1], expected, `level ${level}: the browser's road differs from the native one`);
+      assert.equal((await page.evaluate(() => window.haul.summary())).level, level);
+      await page.close();
+    }
+  } finally {
+    await context.close();
+  }
+});
