@@ -71,7 +71,7 @@ function nativeDigest(level) {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, "haul.wasm")), `no web build in ${site}: run scripts/build web`);
+  assert.ok(fs.existsSync(path.join(site, "index.html")), `no web build in ${site}: run scripts/build web`);
   assert.ok(fs.existsSync(native), `no native program at ${native}: run scripts/build release`);
   const executablePath = findOnPath(["chromium", "chromium-browser"]);
   assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
@@ -104,6 +104,43 @@ test("a generated level is the same road in the browser as in the native program
       assert.equal((await page.evaluate(() => window.haul.summary())).level, level);
       await page.close();
     }
+  } finally {
+    await context.close();
+  }
+});
+
+test("the level reached is kept by the browser: a reload plays it again", async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  try {
+    const page = await context.newPage();
+    const open = async () => {
+      await page.goto(address);
+      await page.waitForFunction(() => window.haul && (window.haul.frames > 0 || window.haul.failed), null, {
+        timeout: patience,
+      });
+      assert.equal(await page.evaluate(() => window.haul.failed), null, "the page reported a problem");
+      return page.evaluate(() => window.haul.summary());
+    };
+    assert.equal((await open()).level, 1, "a new browser profile starts on level 1");
+    // The saved game as finishes up to level 14 leave it (a made road past
+    // the hand-made ones), written out by hiding the page as a phone does.
+    const writes = await page.evaluate(() => {
+      window.Module.FS.writeFile("/data/prefs.json", '{"Money": 2500, "Level": 14}\n');
+      return window.haul.storageWrites();
+    });
+    await page.evaluate(() => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await page.waitForFunction((n) => window.haul.storageWrites() > n, writes, { timeout: patience });
+    const lines = [];
+    page.on("console", (m) => lines.push(m.text()));
+    const back = await open();
+    assert.equal(back.level, 14);
+    assert.equal(back.money, 2500);
+    assert.equal(back.errors, 0);
+    assert.ok(lines.some((l) => digestLine(14).test(l)), `level 14's road was not made:\n${lines.join("\n")}`);
   } finally {
     await context.close();
   }
