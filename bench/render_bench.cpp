@@ -52,6 +52,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "levels/LevelCatalog.h"
+#include "levels/LevelProgress.h"
 #include "loading/ItemsUI.h"
 #include "loading/MoveWithMouse.h"
 #include "loading/TransportManager.h"
@@ -392,6 +394,63 @@ void BM_PhaseFrame(benchmark::State& state) {
 BENCHMARK(BM_PhaseFrame)
     ->ArgNames({"phase", "high"})
     ->ArgsProduct({{kLoading, kDriving, kShop, kDragging}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The drive's whole frame, drawn, on level `range(0)`: the truck on the
+// level's first straight with five items aboard, put back to its start every
+// 150 frames (10.5 units, short of the first obstacle any level puts on its
+// first straight), so every level is measured on the same stretch of its road
+// with the rest of its world around it (level 1 is the reference).
+constexpr int kLevelLap = 150;
+void BM_LevelDriveFrame(benchmark::State& state) {
+    Log::SetStderr(false);
+    RegisterAllComponents();
+    char dir[] = "/tmp/haul-render-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    Prefs::Open(std::string(dir) + "/prefs.json");
+    AssetDatabase assets(HAUL_BENCH_ASSETS);
+    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
+    if (!platform) return;
+    Engine engine(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(engine);
+    RenderModule& render = RenderModule::Install(engine);
+    render.SetQuality(QualityArg(0));
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([&render] { return render.renderer(); });
+    engine.AddModule(std::move(ui));
+    assets.Attach(engine);
+    LevelProgress::StartAt(static_cast<int>(state.range(0)));
+    PlaceCurrentLevel(assets);
+    engine.LoadSceneNow(0);
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    StartTheDrive(engine);
+    Transform& truck = DriveManager::handle->rb->transform();
+    auto lapBack = [&] {
+        truck.SetPosition({0, truck.position().y, 0});
+        truck.SetLocalEulerAngles({0, 0, 0});
+    };
+    lapBack();
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+    int frame = 0;
+    const HeapMark before = Heap();
+    for (auto _ : state) {
+        engine.RunFrame();
+        render.renderer()->Finish();
+        if (++frame % kLevelLap == 0) lapBack();
+    }
+    CountAllocations(state, before);
+    state.counters["objects"] = engine.scene().objectCount();
+    state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
+    Log::SetStderr(true);
+}
+BENCHMARK(BM_LevelDriveFrame)
+    ->ArgName("level")
+    ->Arg(1)
+    ->Arg(12)
+    ->Arg(40)
     ->Unit(benchmark::kMillisecond);
 
 // Scene 0's loading frame with `extra` more meshes (boxes, some casting

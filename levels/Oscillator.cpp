@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Registry.h"
+#include "engine/render/Camera.h"
 
 void Oscillator::Awake() {
     basePosition_ = transform().localPosition();
@@ -16,6 +17,13 @@ void Oscillator::Awake() {
 void Oscillator::Update() {
     if (paused_) return;
     elapsed_ += haul::Time::deltaTime();
+    if (restBeyond > 0) {
+        const haul::Camera* camera = haul::Camera::main();
+        const haul::Vec3 seen = camera ? camera->transform().position() : haul::Vec3{0};
+        const haul::Vec3 d = transform().position() - seen;
+        resting_ = glm::dot(d, d) > restBeyond * restBeyond;
+        if (resting_) return;
+    }
     Place();
 }
 
@@ -43,5 +51,8 @@ void Oscillator::Describe(haul::TypeBuilder<Oscillator>& t) {
         .Field("period", &Oscillator::period)
         .Above(0, 3600)
         .Field("phase", &Oscillator::phase)
-        .Range(0, 1);
+        .Range(0, 1)
+        .Field("restBeyond", &Oscillator::restBeyond)
+        .Range(0, 1e6)
+        .State("resting", &Oscillator::resting_);
 }

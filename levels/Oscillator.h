@@ -15,6 +15,11 @@ class Oscillator : public haul::Component {
     haul::Vec3 turn{0, 0, 0};  // local Euler angles at the swing's peak, degrees
     float period = 4;          // seconds for one whole swing
     float phase = 0;           // where in its swing it starts, 0..1 of the period
+    // Farther than this from the main camera the object holds still while its
+    // clock runs on (0: it always moves): nothing out there can meet it or see
+    // it move, and a long level's far hazards cost the frame nothing. Back in
+    // range it takes the pose its clock gives.
+    float restBeyond = 90;
 
     void Awake() override;
     void Update() override;
@@ -33,4 +38,5 @@ class Oscillator : public haul::Component {
     haul::Quat baseRotation_{1, 0, 0, 0};
     double elapsed_ = 0;
     bool paused_ = false;
+    bool resting_ = false;
 };

@@ -126,6 +126,20 @@ TEST_F(GateScene, ItsClockHoldsWhileTheAppIsPaused) {
     EXPECT_NEAR(gate->transform().position().x, Expected(gate->elapsed()), 1e-3f);
 }
 
+TEST_F(GateScene, FarFromTheViewItRestsAndComesBackWhereItsClockSays) {
+    PlaceGate(0.3f);
+    Frames(5);
+    // No camera here: the view is at the origin, the gate ten units off.
+    gate->restBeyond = 5;
+    const Vec3 rested = gate->transform().position();
+    Frames(40);
+    EXPECT_EQ(gate->transform().position(), rested) << "out of range, it holds still";
+    EXPECT_NEAR(gate->elapsed(), 45 * kDt, 1e-6) << "while its clock runs on";
+    gate->restBeyond = 50;
+    Frames(1);
+    EXPECT_NEAR(gate->transform().position().x, Expected(gate->elapsed()), 1e-3f);
+}
+
 TEST_F(GateScene, ATruckWideBoxPassesWhenTheGateStandsAside) {
     // A dynamic box as wide as the truck, moved along the road through the
     // gate's line the way the drive moves the truck. The gate comes in from
