@@ -32,8 +32,12 @@
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#ifndef HAUL_WITHOUT_TOOLS
 #include "game/LevelMap.h"
+#endif
+#ifndef HAUL_WITHOUT_DEBUG_GUI
 #include "game/SceneWatch.h"
+#endif
 #include "game/Startup.h"
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
@@ -287,6 +291,7 @@ std::optional<int> App::Init() {
                                     (cl.frames ? "--frames " : "the recording has ") +
                                     std::to_string(*options_.frames) +
                                     (cl.frames ? "" : " frames") + ", numbered from 0)");
+#ifndef HAUL_WITHOUT_TOOLS
         if (cl.autoplay) {
             bot_ = std::make_unique<Autoplay>(cl.runs);
             Autoplay* bot = bot_.get();
@@ -294,6 +299,7 @@ std::optional<int> App::Init() {
                 bot->Feed(frame, events);
             };
         }
+#endif
         // A host's own platform (the web page's) takes the place of the command line's.
         std::unique_ptr<Platform> platform =
             platformFactory_ ? platformFactory_() : MakePlatform(cl, clock, std::move(plan));
@@ -317,7 +323,9 @@ std::optional<int> App::Init() {
 
         PhysicsModule::Install(engine);
         // Before the renderer: the map places the camera after the frame's updates.
+#ifndef HAUL_WITHOUT_TOOLS
         if (!cl.mapPath.empty()) engine.AddModule(std::make_unique<LevelMapModule>(cl.mapPath));
+#endif
         RenderModule* render = &RenderModule::Install(engine);
         RenderQuality quality{};
         if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
@@ -341,8 +349,10 @@ std::optional<int> App::Init() {
             // The bot's runs are pictured at the moments of each phase unless
             // frames are named.
             ScreenshotModule::Moments moments;
+#ifndef HAUL_WITHOUT_TOOLS
             if (bot_ && cl.screenshotFrames.empty())
                 moments = [bot = bot_.get()] { return bot->TakeMoment(); };
+#endif
             engine.AddModule(std::make_unique<ScreenshotModule>(
                 cl.screenshotDir, cl.screenshotFrames, cl.frames, std::move(moments)));
         }
@@ -372,10 +382,14 @@ std::optional<int> App::Init() {
                 CheckBuild(*assets_, GameBuildNeeds({prefsPath, cl.debug}));
             !problems.empty())
             throw DataError(BuildProblemsMessage(problems));
+#ifndef HAUL_WITHOUT_DEBUG_GUI
+        // The designer's watch draws its problems with the GUI, which a
+        // player's build leaves out.
         if (cl.watch)
             engine.AddModule(std::make_unique<SceneWatch>(
                 *assets_, CreateFileWatcher(assetsDir),
                 [assets = assets_.get()] { PlaceCurrentLevel(*assets); }));
+#endif
         if (replay_) CompareReplayData(assetsDir);
         PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
         engine.LoadSceneNow(startScene);
@@ -514,7 +528,9 @@ std::string App::FullSummary(const std::string& hash) {
             extra += (i ? ", \"" : "\"") + replayChanged_[i] + "\"";
         extra += "]}";
     }
+#ifndef HAUL_WITHOUT_TOOLS
     if (bot_) extra += ", " + bot_->SummaryMembers();
+#endif
     // The members go inside the summary's closing brace.
     s.insert(s.size() - 1, extra);
     return s;

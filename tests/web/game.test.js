@@ -1044,9 +1044,12 @@ test("a new build served over an old one: the page updates whole, downloading on
 test("the first visit's files fit in 1.0 MB gzipped", () => {
   const files = {};
   let total = 0;
-  // What a first visit downloads: everything but the home-screen icons,
-  // which only an install asks for.
-  const homeScreen = new Set(["icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"].map((n) => siteFiles.files[n]));
+  // What a first visit downloads: everything but the manifest's and the
+  // home-screen icons, which only an install asks for (the first-visit test
+  // above sees the browser fetch none of them).
+  const homeScreen = new Set(
+    ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"].map((n) => siteFiles.files[n]),
+  );
   for (const name of fs.readdirSync(site)) {
     if (homeScreen.has(name)) continue;
     const bytes = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
