@@ -51,8 +51,8 @@ void PrepareStartup(Engine& engine, AssetDatabase& assets, const StartupOptions&
     if (options.debug) {
         // An assets folder of its own (a test's) may have no inspector.
         TemplatePtr inspector;
-        if (assets.HasTemplate(kInspectorTemplate))
-            inspector = assets.LoadTemplate(kInspectorTemplate);
+        if (assets.HasTemplate(kObjectPanelTemplate))
+            inspector = assets.LoadTemplate(kObjectPanelTemplate);
         engine.AddModule(std::make_unique<DebugPanelModule>(
             assets.LoadTemplate(kDebugPanelTemplate), std::move(inspector)));
     }

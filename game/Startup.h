@@ -22,7 +22,7 @@ inline constexpr const char* kStartupSetFile = "scenes/startup.json";
 // Placed in scene 0 every time it loads, when the program runs with --debug.
 inline constexpr const char* kDebugPanelTemplate = "templates/debug_panel.json";
 // Placed in every scene as it loads, with --debug: the object inspector.
-inline constexpr const char* kInspectorTemplate = "templates/debug_inspector.json";
+inline constexpr const char* kObjectPanelTemplate = "templates/debug_object_panel.json";
 
 // What the game needs of a build besides files that read cleanly: the
 // loading manager in scene 0 (the shop's next-game button loads it), the

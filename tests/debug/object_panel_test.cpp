@@ -2,7 +2,7 @@
 // under it, a press on the GUI selects nothing, the panel's + changes a number
 // of the running object, typed values go through the field's codec and range,
 // and the copied JSON is scene data that builds the same object.
-#include "debug/Inspector.h"
+#include "debug/ObjectPanel.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,15 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InspectorTest : public ::testing::Test {
+class ObjectPanelTest : public ::testing::Test {
   protected:
-    InspectorTest() {
+    ObjectPanelTest() {
         std::string pattern = (fs::temp_directory_path() / "haul-inspector-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir_ = pattern;
         Log::SetStderr(false);
     }
-    ~InspectorTest() override {
+    ~ObjectPanelTest() override {
         app_.reset();
         Log::SetStderr(true);
         Log::SetFile("");
@@ -62,9 +62,9 @@ class InspectorTest : public ::testing::Test {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(app_->Frame());
     }
-    Inspector& inspector() {
+    ObjectPanel& inspector() {
         for (auto& o : engine().scene().objects())
-            if (auto* i = o->GetComponent<Inspector>()) return *i;
+            if (auto* i = o->GetComponent<ObjectPanel>()) return *i;
         throw std::runtime_error("no inspector in the scene");
     }
     // A finger's press and release at a screen point, as a player taps.
@@ -93,7 +93,7 @@ class InspectorTest : public ::testing::Test {
     std::unique_ptr<App> app_;
 };
 
-TEST_F(InspectorTest, APressSelectsTheObjectUnderItInTheWorldOrOnTheUi) {
+TEST_F(ObjectPanelTest, APressSelectsTheObjectUnderItInTheWorldOrOnTheUi) {
     Start(0);
     EXPECT_EQ(Selected(), "");
     // The world: the ray through the truck's cab; the UI: the sound switch.
@@ -103,13 +103,13 @@ TEST_F(InspectorTest, APressSelectsTheObjectUnderItInTheWorldOrOnTheUi) {
     EXPECT_NE(Selected().find("SoundButton"), std::string::npos) << Selected();
     // A press on the inspector's own panel is the panel's.
     const std::string before = Selected();
-    Vec4 panel = Inspector::PanelRect(engine().platform().ScreenWidth(),
-                                      engine().platform().ScreenHeight(), true);
+    Vec4 panel = ObjectPanel::PanelRect(engine().platform().ScreenWidth(),
+                                        engine().platform().ScreenHeight(), true);
     Tap({panel.x + panel.z / 2, panel.y + panel.w - 20});
     EXPECT_EQ(Selected(), before);
 }
 
-TEST_F(InspectorTest, EditsChangeTheRunningObjectThroughTheFieldsCodecAndRange) {
+TEST_F(ObjectPanelTest, EditsChangeTheRunningObjectThroughTheFieldsCodecAndRange) {
     Start(0);
     GameObject& cameraObject = Find("Main Camera");
     Camera& camera = *cameraObject.GetComponent<Camera>();
@@ -151,7 +151,7 @@ TEST_F(InspectorTest, EditsChangeTheRunningObjectThroughTheFieldsCodecAndRange) 
     EXPECT_EQ(camera.skyTop, (Color{1, 0, 0, 1}));
 }
 
-TEST_F(InspectorTest, CopiedJsonIsSceneDataThatBuildsTheSameObject) {
+TEST_F(ObjectPanelTest, CopiedJsonIsSceneDataThatBuildsTheSameObject) {
     Start(1);
     GameObject& cameraObject = Camera::main()->gameObject();
     inspector().Select(&cameraObject);

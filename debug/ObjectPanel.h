@@ -22,8 +22,8 @@ class TypeBuilder;
 // keys and Enter), read by the field's own codec and range; nothing is
 // written to a file. "copy JSON" puts the object, in the scene file's form,
 // on the clipboard and in the log. A press on the GUI itself selects nothing.
-class Inspector : public haul::Component {
-    HAUL_COMPONENT(Inspector)
+class ObjectPanel : public haul::Component {
+    HAUL_COMPONENT(ObjectPanel)
   public:
     // What is being shown; null for nothing.
     haul::Ref<haul::GameObject> selected;
@@ -46,7 +46,7 @@ class Inspector : public haul::Component {
     // height): one line until something is selected.
     static haul::Vec4 PanelRect(int screenWidth, int screenHeight, bool open);
 
-    static void Describe(haul::TypeBuilder<Inspector>& t);
+    static void Describe(haul::TypeBuilder<ObjectPanel>& t);
 
   private:
     struct Editing {

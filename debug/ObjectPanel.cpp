@@ -1,4 +1,4 @@
-#include "debug/Inspector.h"
+#include "debug/ObjectPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +66,14 @@ std::string Vec3Text(const char* name, Vec3 v) {
 
 }  // namespace
 
-Vec4 Inspector::PanelRect(int screenWidth, int screenHeight, bool open) {
+Vec4 ObjectPanel::PanelRect(int screenWidth, int screenHeight, bool open) {
     const float w = std::min(720.0f, static_cast<float>(screenWidth) * 0.62f);
     const float h = open ? static_cast<float>(screenHeight) * 0.37f : kLine + 8;
     return {static_cast<float>(screenWidth) - w - 10, static_cast<float>(screenHeight) * 0.45f, w,
             h};
 }
 
-GameObject* Inspector::ObjectAt(Vec2 screen) {
+GameObject* ObjectPanel::ObjectAt(Vec2 screen) {
     Engine& engine = Engine::Current();
     // The UI is drawn over the world: its top-most picture, text or button first.
     GameObject* ui = nullptr;
@@ -92,7 +92,7 @@ GameObject* Inspector::ObjectAt(Vec2 screen) {
     return hit.gameObject.Get();
 }
 
-void Inspector::Select(GameObject* object) {
+void ObjectPanel::Select(GameObject* object) {
     selected = Ref<GameObject>(object);
     editing_ = {};
     lastError_.clear();
@@ -100,14 +100,14 @@ void Inspector::Select(GameObject* object) {
     scroll_ = {0, 0};
 }
 
-void Inspector::Update() {
+void ObjectPanel::Update() {
     Engine& engine = Engine::Current();
     const TouchState& touch = engine.touch();
     if (!touch.pressedThisFrame || OverGui(engine, touch.position)) return;
     if (GameObject* o = ObjectAt(touch.position)) Select(o);
 }
 
-bool Inspector::Edit(int component, const std::string& field, const std::string& text) {
+bool ObjectPanel::Edit(int component, const std::string& field, const std::string& text) {
     lastError_.clear();
     GameObject* o = selected.Get();
     if (!o || component < 0 || component >= static_cast<int>(o->components().size())) {
@@ -124,7 +124,7 @@ bool Inspector::Edit(int component, const std::string& field, const std::string&
     return EditField(c, *f, text, lastError_);
 }
 
-std::string Inspector::CopyJson() {
+std::string ObjectPanel::CopyJson() {
     GameObject* o = selected.Get();
     if (!o) return "";
     std::string json = ObjectSceneJson(*o);
@@ -134,7 +134,7 @@ std::string Inspector::CopyJson() {
     return json;
 }
 
-void Inspector::Step(int component, const FieldInfo& field, int direction) {
+void ObjectPanel::Step(int component, const FieldInfo& field, int direction) {
     Component& c = *selected->components()[static_cast<size_t>(component)];
     double v = std::strtod(FieldText(c, field).c_str(), nullptr);
     double step = field.typeName == "integer" ? 1 : std::max(0.1, std::fabs(v) * 0.1);
@@ -144,7 +144,7 @@ void Inspector::Step(int component, const FieldInfo& field, int direction) {
     Edit(component, field.name, text);
 }
 
-void Inspector::OnGUI() {
+void ObjectPanel::OnGUI() {
     Engine& engine = Engine::Current();
     GameObject* o = selected.Get();
     const Vec4 r =
@@ -182,11 +182,11 @@ void Inspector::OnGUI() {
         return Gui::Button(GuiRect{x, y + 1, kButton - 4, kLine - 4}, text, id);
     };
     if (!o) {
-        label("Inspector: tap an object in the world or on the UI");
+        label("ObjectPanel: tap an object in the world or on the UI");
         Gui::EndScrollView();
         return;
     }
-    label("Inspector  " + o->Path(), 6, 2 * kButton);
+    label("ObjectPanel  " + o->Path(), 6, 2 * kButton);
     if (Gui::Button(GuiRect{width - 2 * kButton, y + 1, 2 * kButton - 4, kLine - 4}, "copy JSON",
                     1))
         CopyJson();
@@ -248,6 +248,6 @@ void Inspector::OnGUI() {
     Gui::EndScrollView();
 }
 
-void Inspector::Describe(TypeBuilder<Inspector>& t) {
-    t.State("selected", &Inspector::selected);
+void ObjectPanel::Describe(TypeBuilder<ObjectPanel>& t) {
+    t.State("selected", &ObjectPanel::selected);
 }
