@@ -3,11 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-
-namespace haul {
-template <class T>
-class TypeBuilder;
-}
+#include "engine/data/FieldTypes.h"
 
 // Starts the social network's app events when the program starts and reports
 // the app as active on every resume. The first instance lives for the whole

@@ -1,10 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
-
-namespace haul {
-template <class T>
-class TypeBuilder;
-}
+#include "engine/data/FieldTypes.h"
 
 // Starts game analytics when the program starts and reports the start of the
 // progression before its first frame. Every instance does both and lives for

@@ -1,11 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-namespace haul {
-template <class T>
-class TypeBuilder;
-}
+#include "engine/data/FieldTypes.h"
 
 // A small scrollable debug panel: a 100 x 100 view at (10, 300) onto a
 // 220 x 200 content area with a labelled button at each corner. The panel is

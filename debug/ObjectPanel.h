@@ -5,12 +5,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/data/FieldTypes.h"
 
 namespace haul {
 class GameObject;
 struct FieldInfo;
-template <class T>
-class TypeBuilder;
 }  // namespace haul
 
 // The debug build's inspector: a press on the world (the physics ray through

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Collision.h"
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 // On the truck's own object: a contact with anything tagged "Obstacle"
 // starts the drive manager's knock-back.

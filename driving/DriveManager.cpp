@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
 #include "loading/FillBarController.h"
 #include "loading/TransportManager.h"
 #include "motion/TovikLibrary.h"

@@ -4,7 +4,7 @@
 #include "driving/DriveEvents.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/physics/Rigidbody.h"
 #include "levels/LevelRun.h"
 

@@ -3,6 +3,7 @@
 #include "driving/DriveManager.h"
 #include "driving/MoveSwipe.h"
 #include "engine/core/Runtime.h"
+#include "engine/data/Registry.h"
 #include "motion/TovikLibrary.h"
 
 namespace {

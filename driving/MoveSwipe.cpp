@@ -1,6 +1,7 @@
 #include "driving/MoveSwipe.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/data/Registry.h"
 
 void MoveSwipe::Start() {
     // Read once: turning the phone later does not change the swipe scale.

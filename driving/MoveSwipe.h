@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 // Turns the finger's sideways travel into the steering value: while a finger
 // is down the value is its start value plus the travel since touch-down, at

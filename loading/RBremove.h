@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 // Strips the rigid body of its own object at creation, for props placed from
 // item templates as scenery.

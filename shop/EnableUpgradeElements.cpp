@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/data/Registry.h"
 
 namespace {
 constexpr float kPopInSeconds = 1.0f;

@@ -2,7 +2,7 @@
 #include "engine/core/AnimationCurve.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 
 // The pop-in of a newly bought upgrade element: for one second of frame time
 // its local scale is its designed size times the curve. The shop enables the

@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Runtime.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Registry.h"
 #include "shop/EnableUpgradeElements.h"
 
 namespace {

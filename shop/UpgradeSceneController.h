@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
-#include "engine/data/Registry.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/data/Template.h"
 #include "engine/ui/Text.h"
 

@@ -4,6 +4,7 @@
 
 #include "DrivingTestSupport.h"
 #include "driving/CarColDetection.h"
+#include "engine/data/Registry.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
