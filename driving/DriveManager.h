@@ -30,17 +30,7 @@ class DriveManager : public haul::Component {
     haul::Ref<haul::GameObject> driveCanvas;
     haul::Ref<haul::Rigidbody> rb;
     haul::Ref<haul::Transform> realCar;
-
-  private:
-    float rotSpeed = 0;
-
-  public:
     float forceMultiply = 0;
-
-  private:
-    float hitBackTimer = kHitBackSeconds;
-
-  public:
     haul::Ref<haul::Transform> camPlace;
     haul::Ref<haul::GameObject> destroyingPlane;
     haul::Ref<haul::Transform> endPoint;
@@ -74,4 +64,7 @@ class DriveManager : public haul::Component {
     void driving();
     void HitBackStep();
     void FinishStep();
+
+    float rotSpeed = 0;
+    float hitBackTimer = kHitBackSeconds;
 };

@@ -23,18 +23,7 @@ class GearContoller : public haul::Component {
     std::vector<haul::Ref<haul::Transform>> GearPos;
     haul::Ref<haul::Transform> realGear;
     haul::Ref<DriveManager> _manager;
-
-  private:
-    int gearPos = 1;
-    bool gearChanging = false;
-
-  public:
     haul::Ref<haul::Transform> Direksion;
-
-  private:
-    haul::Ref<MoveSwipe> _moveSwipe;
-
-  public:
     std::vector<haul::Ref<haul::Image>> gearNames;
 
     void Start() override;
@@ -51,4 +40,8 @@ class GearContoller : public haul::Component {
 
   private:
     void Arrive(int position);
+
+    int gearPos = 1;
+    bool gearChanging = false;
+    haul::Ref<MoveSwipe> _moveSwipe;
 };

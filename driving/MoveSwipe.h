@@ -7,29 +7,11 @@
 // Sensivity units per screen width, held within ±X_clamp.
 class MoveSwipe : public haul::Component {
     HAUL_COMPONENT(MoveSwipe)
-  private:
-    float FirstValue = 0;
-
   public:
     float SumValue = 0;
-
-  private:
-    bool HandsUp = false;
-    float ScreenWidth = 0;
-
-  public:
     float Sensivity = 100;
-
-  private:
-    float LastSumValue = 0;
-
-  public:
     float X_clamp = 0;
 
-  private:
-    bool SwipeDisable = false;
-
-  public:
     void Start() override;
     void Update() override;
 
@@ -42,4 +24,11 @@ class MoveSwipe : public haul::Component {
     bool swipeDisabled() const { return SwipeDisable; }
 
     static void Describe(haul::TypeBuilder<MoveSwipe>& t);
+
+  private:
+    float FirstValue = 0;
+    bool HandsUp = false;
+    float ScreenWidth = 0;
+    float LastSumValue = 0;
+    bool SwipeDisable = false;
 };

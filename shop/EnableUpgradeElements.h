@@ -9,23 +9,20 @@
 // component at the purchase; elements bought on an earlier visit never run it.
 class EnableUpgradeElements : public haul::Component {
     HAUL_COMPONENT(EnableUpgradeElements)
-  private:
-    // Both are scales: the designed size, and the size applied last frame.
-    haul::Vec3 localPos{0};
-    haul::Vec3 currentPos{0};
-
   public:
     // Scale factor by seconds since the purchase; 1 from 1 s on.
     haul::AnimationCurve _animationCurve;
 
-  private:
-    float timer = 0;
-
-  public:
     void Start() override;
     void Update() override;
 
     float elapsed() const { return timer; }
 
     static void Describe(haul::TypeBuilder<EnableUpgradeElements>& t);
+
+  private:
+    // Both are scales: the designed size, and the size applied last frame.
+    haul::Vec3 localPos{0};
+    haul::Vec3 currentPos{0};
+    float timer = 0;
 };

@@ -19,12 +19,6 @@ class UpgradeSceneController : public haul::Component {
     std::vector<haul::Ref<haul::GameObject>> Items;
     // Prices[i] is the price of upgrade i; the last entry is never charged.
     std::vector<int> Prices;
-
-  private:
-    int currentUpgrade = 0;
-    int currentMoney = 0;
-
-  public:
     haul::Ref<haul::Text> moneyText;
     haul::Ref<haul::Text> upgradePriceText;
     // The burst spawned above a newly bought element.
@@ -52,4 +46,7 @@ class UpgradeSceneController : public haul::Component {
     std::string PriceLabel() const;
     bool CanBuyMore() const;
     static std::string MoneyText(int amount);
+
+    int currentUpgrade = 0;
+    int currentMoney = 0;
 };
