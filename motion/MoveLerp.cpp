@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/Runtime.h"
 #include "motion/TovikLibrary.h"
 
 namespace TovikLibraryClasses {
@@ -28,16 +27,9 @@ void MoveLerp::Execuate(haul::Transform* _mover, haul::Vec3 _targetPos, float _t
 }
 
 void MoveLerp::Update() {
-    if (timer > 0) {
-        // Time first: if the mover is gone the write below throws, but the
-        // helper still finishes on time.
-        timer -= haul::Time::deltaTime();
-        lerpValue = 1 - timer / defTimer;
-        float t = std::clamp(lerpValue, 0.0f, 1.0f);
-        moveObject->SetPosition(defPos + (targetPos - defPos) * t);
-        return;
-    }
-    RunActionAndRemoveHelper(*this, DoThis);
+    if (!LerpTick(*this, timer, defTimer, lerpValue, DoThis)) return;
+    float t = std::clamp(lerpValue, 0.0f, 1.0f);
+    moveObject->SetPosition(defPos + (targetPos - defPos) * t);
 }
 
 }  // namespace TovikLibraryClasses

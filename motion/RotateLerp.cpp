@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/core/Runtime.h"
 #include "motion/TovikLibrary.h"
 
 namespace TovikLibraryClasses {
@@ -18,14 +17,8 @@ void RotateLerp::Execuate(haul::Transform* _rotater, haul::Transform* _target, f
 }
 
 void RotateLerp::Update() {
-    if (timer > 0) {
-        // Time first, as in MoveLerp: a vanished rotater still finishes on time.
-        timer -= haul::Time::deltaTime();
-        lerpValue = 1 - timer / defTimer;
-        moveObject->SetRotation(haul::Nlerp(defRot, targetRot, lerpValue));
-        return;
-    }
-    RunActionAndRemoveHelper(*this, DoThis);
+    if (!LerpTick(*this, timer, defTimer, lerpValue, DoThis)) return;
+    moveObject->SetRotation(haul::Nlerp(defRot, targetRot, lerpValue));
 }
 
 }  // namespace TovikLibraryClasses

@@ -163,4 +163,15 @@ void RunActionAndRemoveHelper(haul::Component& helper, const std::function<void(
     haul::Destroy(&helper.gameObject());
 }
 
+bool LerpTick(haul::Component& helper, float& timer, float defTimer, float& lerpValue,
+              const std::function<void()>& action) {
+    if (timer > 0) {
+        timer -= haul::Time::deltaTime();
+        lerpValue = 1 - timer / defTimer;
+        return true;
+    }
+    RunActionAndRemoveHelper(helper, action);
+    return false;
+}
+
 }  // namespace TovikLibraryClasses

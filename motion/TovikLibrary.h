@@ -101,4 +101,12 @@ class TovikLibrary {
 // first, so it still sees the helper.
 void RunActionAndRemoveHelper(haul::Component& helper, const std::function<void()>& action);
 
+// The tick of the timed lerps (MoveLerp, RotateLerp). While time is left it
+// takes the frame time off first, so a helper whose transform has gone still
+// finishes on time, stores the progress 1 - left / total (not clamped) in
+// lerpValue and returns true: the caller then poses its transform. Once the
+// time is used up it ends the helper as above and returns false.
+bool LerpTick(haul::Component& helper, float& timer, float defTimer, float& lerpValue,
+              const std::function<void()>& action);
+
 }  // namespace TovikLibraryClasses
