@@ -72,6 +72,27 @@ void DrawText(const FittedText& fit, const ImRect& area, const ImRect& clip, con
     ImGui::PopFont();
 }
 
+// One of a view's bars, along its bottom (x) or right (y) edge and over the
+// content; the horizontal one leaves the corner to the vertical one. It is
+// submitted before the content, so a press in its strip is the bar's and not
+// that of a button under it.
+void OverlayScrollbar(ImGuiWindow* w, ImGuiAxis axis, const ScrollLayout& layout,
+                      ImVec2 contentSize) {
+    const float bar = Gui::kScrollbarSize;
+    const ImVec2 min = w->Pos, max = w->Pos + w->Size;
+    const ImRect strip =
+        axis == ImGuiAxis_X
+            ? ImRect(min.x, max.y - bar, max.x - (layout.verticalBar ? bar : 0.0f), max.y)
+            : ImRect(max.x - bar, min.y, max.x, max.y - (layout.horizontalBar ? bar : 0.0f));
+    const ImGuiID id = ImGui::GetWindowScrollbarID(w, axis);
+    ImGui::KeepAliveID(id);
+    // Whole pixels, as the GUI library's own bars keep the scroll.
+    ImS64 scroll = static_cast<ImS64>(w->Scroll[axis]);
+    ImGui::ScrollbarEx(strip, id, axis, &scroll, static_cast<ImS64>(w->Size[axis]),
+                       static_cast<ImS64>(contentSize[axis]), ImDrawFlags_RoundCornersNone);
+    w->Scroll[axis] = static_cast<float>(scroll);
+}
+
 }  // namespace
 
 Vec2 Gui::BeginScrollView(GuiRect view, Vec2 scrollPosition, GuiRect content) {
@@ -90,12 +111,11 @@ Vec2 Gui::BeginScrollView(GuiRect view, Vec2 scrollPosition, GuiRect content) {
     if (fresh || scrollPosition != state.returned) wanted = scrollPosition;
     // A view that cannot scroll leaves a wandering finger to its buttons.
     const bool canScroll = layout.maxScroll.x > 0 || layout.maxScroll.y > 0;
-    const GuiRect inner =
-        canScroll
-            ? Intersect({viewBox.Min.x, viewBox.Min.y, layout.innerSize.x, layout.innerSize.y},
-                        s.top().clip)
-            : GuiRect{};
-    if (auto dragged = state.drag.Update(s.pointer(), inner, wanted.value_or(state.returned)))
+    const GuiRect dragArea =
+        canScroll ? Intersect({viewBox.Min.x, viewBox.Min.y, layout.dragSize.x, layout.dragSize.y},
+                              s.top().clip)
+                  : GuiRect{};
+    if (auto dragged = state.drag.Update(s.pointer(), dragArea, wanted.value_or(state.returned)))
         wanted = *dragged;
     // Whatever the finger pressed in the view is not pressed any more.
     if (state.drag.startedThisFrame()) ImGui::ClearActiveID();
@@ -104,12 +124,10 @@ Vec2 Gui::BeginScrollView(GuiRect view, Vec2 scrollPosition, GuiRect content) {
         ImGui::SetNextWindowScroll(ImVec2(clamped.x, clamped.y));
     }
 
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
-    // The bars are decided here, from this frame's sizes, so a new view has
-    // them on its first frame.
-    if (layout.horizontalBar) flags |= ImGuiWindowFlags_AlwaysHorizontalScrollbar;
-    if (layout.verticalBar) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
-    if (!layout.horizontalBar && !layout.verticalBar) flags |= ImGuiWindowFlags_NoScrollbar;
+    // The GUI library's own bars would take their width from the content;
+    // the view draws its bars itself, over the content.
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
     ImGui::SetNextWindowContentSize(ImVec2(content.width, content.height));
     ImGui::SetCursorScreenPos(viewBox.Min);
     // A zero size would mean "fill the parent" to the GUI library.
@@ -117,6 +135,15 @@ Vec2 Gui::BeginScrollView(GuiRect view, Vec2 scrollPosition, GuiRect content) {
                       flags);
 
     ImGuiWindow* w = ImGui::GetCurrentWindow();
+    // The bars, decided from this frame's sizes (so a new view has them on
+    // its first frame), draw on a channel above the content's; the view's
+    // end merges the two.
+    w->DrawList->ChannelsSplit(2);
+    w->DrawList->ChannelsSetCurrent(1);
+    const ImVec2 contentSize(content.width, content.height);
+    if (layout.horizontalBar) OverlayScrollbar(w, ImGuiAxis_X, layout, contentSize);
+    if (layout.verticalBar) OverlayScrollbar(w, ImGuiAxis_Y, layout, contentSize);
+    w->DrawList->ChannelsSetCurrent(0);
     const Vec2 scroll{w->Scroll.x, w->Scroll.y};
     state.returned = scroll;
     state.lastFrame = s.frame();
@@ -128,8 +155,8 @@ Vec2 Gui::BeginScrollView(GuiRect view, Vec2 scrollPosition, GuiRect content) {
     r.innerRect = ToGuiRect(w->InnerRect);
     r.scroll = scroll;
     r.maxScroll = {w->ScrollMax.x, w->ScrollMax.y};
-    r.horizontalBar = w->ScrollbarX;
-    r.verticalBar = w->ScrollbarY;
+    r.horizontalBar = layout.horizontalBar;
+    r.verticalBar = layout.verticalBar;
     return scroll;
 }
 

@@ -14,9 +14,11 @@ struct GuiRect {
 
 struct Gui {
     // Width of a scroll view's scrollbars. A view shows a scrollbar on each
-    // axis its content overflows; the bars take this much from its right and
-    // bottom edges, so the content shows through the view less the bars and
-    // scrolls at most content size − (view size − bar) on each axis.
+    // axis its content overflows, along its right and bottom edges, drawn
+    // over the content: the content shows through the whole view and scrolls
+    // at most content size − view size on each axis, so at the far end its
+    // last pixels sit at the view's edges. Presses in a bar's strip work the
+    // bar; only its thumb is drawn.
     static constexpr float kScrollbarSize = 14.0f;
     // A finger that moves this far after pressing inside a view drags its
     // content instead of pressing the button under it.

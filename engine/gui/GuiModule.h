@@ -29,7 +29,7 @@ struct GuiWidgetRecord {
 
 struct GuiScrollViewRecord {
     GuiRect screenRect;  // the whole view, scrollbars included
-    GuiRect innerRect;   // where the content shows: the view less its scrollbars
+    GuiRect innerRect;   // where the content shows: the whole view (the bars lie over it)
     Vec2 scroll{0, 0};
     Vec2 maxScroll{0, 0};
     bool horizontalBar = false;

@@ -113,7 +113,8 @@ void GuiModule::Session::ApplyStyle() {
     c[ImGuiCol_Button] = Rgba(47, 111, 214);
     c[ImGuiCol_ButtonHovered] = Rgba(66, 133, 240);
     c[ImGuiCol_ButtonActive] = Rgba(31, 82, 168);
-    c[ImGuiCol_ScrollbarBg] = Rgba(0, 0, 0, 0.30f);
+    // The bars lie over the content: only their thumbs show.
+    c[ImGuiCol_ScrollbarBg] = Rgba(0, 0, 0, 0);
     c[ImGuiCol_ScrollbarGrab] = Rgba(150, 160, 178, 0.85f);
     c[ImGuiCol_ScrollbarGrabHovered] = Rgba(180, 190, 206, 0.95f);
     c[ImGuiCol_ScrollbarGrabActive] = Rgba(210, 218, 230);
@@ -203,6 +204,8 @@ void GuiModule::Session::RunFrame(Engine& engine) {
 }
 
 void GuiModule::Session::CloseView() {
+    // The view's bars over its content (split in Gui::BeginScrollView).
+    ImGui::GetWindowDrawList()->ChannelsMerge();
     ImGui::EndChild();
     PopFrame();
 }

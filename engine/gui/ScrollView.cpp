@@ -7,12 +7,11 @@ namespace haul {
 ScrollLayout ScrollLayout::For(Vec2 viewSize, Vec2 contentSize, float barSize) {
     ScrollLayout l;
     l.verticalBar = contentSize.y > viewSize.y;
-    l.horizontalBar = contentSize.x > viewSize.x - (l.verticalBar ? barSize : 0.0f);
-    if (l.horizontalBar && !l.verticalBar) l.verticalBar = contentSize.y > viewSize.y - barSize;
-    l.innerSize = {std::max(0.0f, viewSize.x - (l.verticalBar ? barSize : 0.0f)),
-                   std::max(0.0f, viewSize.y - (l.horizontalBar ? barSize : 0.0f))};
-    l.maxScroll = {std::max(0.0f, contentSize.x - l.innerSize.x),
-                   std::max(0.0f, contentSize.y - l.innerSize.y)};
+    l.horizontalBar = contentSize.x > viewSize.x;
+    l.dragSize = {std::max(0.0f, viewSize.x - (l.verticalBar ? barSize : 0.0f)),
+                  std::max(0.0f, viewSize.y - (l.horizontalBar ? barSize : 0.0f))};
+    l.maxScroll = {std::max(0.0f, contentSize.x - viewSize.x),
+                   std::max(0.0f, contentSize.y - viewSize.y)};
     return l;
 }
 

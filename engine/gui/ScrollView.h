@@ -12,10 +12,14 @@ namespace haul {
 struct ScrollLayout {
     bool horizontalBar = false;
     bool verticalBar = false;
-    Vec2 innerSize{0, 0};  // the view less its scrollbars
+    // The view less the strips its bars take presses in: where a finger
+    // drags the content. The bars lie over the content, so the content
+    // shows through the whole view either way.
+    Vec2 dragSize{0, 0};
     Vec2 maxScroll{0, 0};
 
-    // A bar on one axis narrows the other, which can then need a bar too.
+    // A bar for each axis the content overflows; at the far end the
+    // content's edge meets the view's edge.
     static ScrollLayout For(Vec2 viewSize, Vec2 contentSize, float barSize);
     Vec2 Clamp(Vec2 scroll) const;
 };

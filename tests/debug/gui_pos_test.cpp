@@ -2,6 +2,7 @@
 // where it draws, how it scrolls, and that its buttons do nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -22,10 +23,12 @@ using haul::GuiRect;
 using haul::Vec2;
 
 constexpr GuiRect kView{10, 300, 100, 100};
-// Content overflows both ways, so both scrollbars show and take their width.
+// Content overflows both ways, so both scrollbars show, over the content: it
+// shows through the whole view and scrolls until its end meets the view's edges.
 constexpr float kBar = haul::Gui::kScrollbarSize;
-constexpr GuiRect kInner{10, 300, 100 - kBar, 100 - kBar};
-constexpr Vec2 kMaxScroll{220 - kInner.width, 200 - kInner.height};
+constexpr Vec2 kMaxScroll{220 - kView.width, 200 - kView.height};
+// The view less the bars' strips, where a tap reaches the content.
+constexpr GuiRect kTappable{10, 300, 100 - kBar, 100 - kBar};
 
 struct Corner {
     const char* label;
@@ -92,7 +95,7 @@ TEST_F(GUIposTest, TheViewAndTheFourButtonsSitAtTheirRectanglesAtAnyScreenSize) 
         Start(s.width, s.height);
         const haul::GuiScrollViewRecord& view = View();
         EXPECT_TRUE(SameRect(view.screenRect, kView));
-        EXPECT_TRUE(SameRect(view.innerRect, kInner));
+        EXPECT_TRUE(SameRect(view.innerRect, kView));
         EXPECT_TRUE(view.horizontalBar);
         EXPECT_TRUE(view.verticalBar);
         ASSERT_EQ(gui_->widgets().size(), kCorners.size());
@@ -103,23 +106,23 @@ TEST_F(GUIposTest, TheViewAndTheFourButtonsSitAtTheirRectanglesAtAnyScreenSize) 
             EXPECT_EQ(gui_->widgets()[i].kind, haul::GuiWidgetRecord::Kind::Button);
             EXPECT_TRUE(SameRect(gui_->widgets()[i].screenRect, OnScreen(kCorners[i].content, {})));
         }
-        // Only the top-left button shows at the start, cut by the bar.
-        EXPECT_TRUE(SameRect(Widget("Top-left").visibleRect, {10, 300, kInner.width, 20}));
+        // Only the top-left button shows at the start, whole.
+        EXPECT_TRUE(SameRect(Widget("Top-left").visibleRect, {10, 300, 100, 20}));
         EXPECT_EQ(Widget("Bottom-right").visibleRect.width, 0);
     }
 }
 
-TEST_F(GUIposTest, ScrolledToTheFarCornerTheContentEndsAtTheViewsInnerEdges) {
+TEST_F(GUIposTest, ScrolledToTheFarCornerTheContentEndsAtTheViewsEdges) {
     Start(1080, 1920, {1000, 1000});
     // The GUI's clamped result is stored back.
     EXPECT_EQ(panel_->scrollPosition, kMaxScroll);
     const haul::GuiWidgetRecord& corner = Widget("Bottom-right");
     EXPECT_TRUE(SameRect(corner.screenRect, OnScreen(kCorners[3].content, kMaxScroll)));
-    // x 220 and y 200 of the content meet the inner right and bottom edges.
-    EXPECT_EQ(corner.screenRect.x + corner.screenRect.width, kInner.x + kInner.width);
-    EXPECT_EQ(corner.screenRect.y + corner.screenRect.height, kInner.y + kInner.height);
-    // Its whole height shows, and the full inner width of the view.
-    EXPECT_TRUE(SameRect(corner.visibleRect, {kInner.x, corner.screenRect.y, kInner.width, 20}));
+    // x 220 and y 200 of the content meet the view's right and bottom edges.
+    EXPECT_EQ(corner.screenRect.x + corner.screenRect.width, kView.x + kView.width);
+    EXPECT_EQ(corner.screenRect.y + corner.screenRect.height, kView.y + kView.height);
+    // The button shows whole (the scrollbars lie over it).
+    EXPECT_TRUE(SameRect(corner.visibleRect, corner.screenRect));
     Tick(3);
     EXPECT_EQ(panel_->scrollPosition, kMaxScroll);
 }
@@ -145,8 +148,11 @@ TEST_F(GUIposTest, PressingAButtonChangesNothing) {
         Start(1080, 1920, scroll);
         const char* label = scroll.x == 0 ? "Top-left" : "Bottom-right";
         SCOPED_TRACE(label);
+        // The middle of its part outside the bars' strips.
         const haul::GuiRect r = Widget(label).visibleRect;
-        const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        const float x1 = std::min(r.x + r.width, kTappable.x + kTappable.width);
+        const float y1 = std::min(r.y + r.height, kTappable.y + kTappable.height);
+        const Vec2 centre{(r.x + x1) / 2, (r.y + y1) / 2};
         const int objects = engine_->scene().objectCount();
         log_.Clear();
         platform_->QueueDown(engine_->frameCount(), centre);

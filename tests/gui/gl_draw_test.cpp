@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -20,10 +23,12 @@ class OneButtonPanel : public Component {
   public:
     void OnGUI() override {
         scroll = Gui::BeginScrollView({10, 300, 100, 100}, scroll, {0, 0, 220, 200});
-        Gui::Button({0, 0, 100, 20}, "Top-left");
+        Gui::Button(button, label);
         Gui::EndScrollView();
     }
     Vec2 scroll{0, 0};
+    GuiRect button{0, 0, 100, 20};
+    const char* label = "Top-left";
 };
 
 using Rgb = std::array<int, 3>;
@@ -84,6 +89,52 @@ TEST_P(GuiGlTest, DrawsTheButtonInsideThePanelAndNothingOutside) {
     const Rgb washed = PixelAt(30, 310);
     for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(washed[c], panel[c], 2) << "channel " << c;
     EXPECT_EQ(PixelAt(300, 600), outside);
+}
+
+TEST_P(GuiGlTest, ScrolledToTheFarCornerTheLastButtonShowsWholeInTheView) {
+    // The content's bottom-right button, scrolled as far as it goes: the
+    // content then ends at the view's right and bottom edges, so the button
+    // fills the view's last 20 rows, x 10..109 and y 380..399 on screen.
+    panel_->button = {120, 180, 100, 20};
+    panel_->label = "Bottom-right";
+    panel_->scroll = {1000, 1000};
+    for (int i = 0; i < 15; ++i) engine_->RunFrame();
+    EXPECT_EQ(panel_->scroll, Vec2(120, 100));
+    constexpr int left = 10, top = 380, right = 109, bottom = 399;
+    constexpr int corner = 6;  // the button's rounding: its corners are cut
+    const Rgb fill = PixelAt(left, top + 10);
+    const Rgb empty = PixelAt(left + 50, top - 10);  // the content above the button
+    EXPECT_NE(fill, empty);
+    // Its whole outline, the part below any scrollbar included, is the button's.
+    int offColour = 0;
+    std::string first;
+    auto check = [&](int x, int y) {
+        const Rgb p = PixelAt(x, y);
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(p[c] - fill[c]) <= 2) continue;
+            if (offColour++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            return;
+        }
+    };
+    // Only the bars' thumbs are drawn, each 3 px inside its strip: the
+    // vertical one's end comes down over the button's top at x 99..106.
+    const int thumbLeft = right + 1 - static_cast<int>(Gui::kScrollbarSize) + 3;
+    const int thumbRight = right - 3;
+    for (int x = left + corner; x <= right - corner; ++x) {
+        if (x < thumbLeft || x > thumbRight) check(x, top);
+        check(x, bottom);
+    }
+    for (int y = top + corner; y <= bottom - corner; ++y) {
+        check(left, y);
+        check(right, y);
+    }
+    EXPECT_EQ(offColour, 0) << "outline pixels not the button's colour, the first at " << first;
+    // ... and its four rounded corners are inside the view: a button cut off
+    // by the view's edge would be square there.
+    for (auto [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
+        EXPECT_NE(PixelAt(x, y), fill) << "corner (" << x << ", " << y << ")";
+    // The row above it is the empty content: the button starts at y 380.
+    EXPECT_NE(PixelAt(left + 50, top - 1), fill);
 }
 
 TEST_P(GuiGlTest, SetsUpNothingUntilSomethingHasAnOnGUI) {

@@ -31,9 +31,12 @@ constexpr std::array<CornerButton, 4> kButtons{{{"Top-left", {0, 0, 100, 20}},
                                                 {"Top-right", {120, 0, 100, 20}},
                                                 {"Bottom-left", {0, 180, 100, 20}},
                                                 {"Bottom-right", {120, 180, 100, 20}}}};
-// Both axes overflow, so both bars show and each takes its width.
-constexpr GuiRect kInner{10, 300, 100 - Gui::kScrollbarSize, 100 - Gui::kScrollbarSize};
-constexpr Vec2 kMaxScroll{220 - kInner.width, 200 - kInner.height};
+// Both axes overflow, so both bars show, over the content: it shows through
+// the whole view and scrolls until its far end meets the view's edges.
+constexpr Vec2 kMaxScroll{220 - kView.width, 200 - kView.height};
+// The view less the bars' strips along its right and bottom edges, where a
+// tap reaches the content (a press in a strip is the bar's).
+constexpr GuiRect kTappable{10, 300, 100 - Gui::kScrollbarSize, 100 - Gui::kScrollbarSize};
 
 struct Press {
     int frame;
@@ -69,15 +72,17 @@ std::string Show(const GuiRect& r) {
     EXPECT_TRUE(SameRect(actual, expected)) << Show(actual) << " vs " << Show(expected)
 
 // Where a content rectangle lands on screen at a scroll position, and the
-// middle of its part that shows through the view.
+// middle of its part that a tap reaches.
 GuiRect ScreenOf(const GuiRect& content, Vec2 scroll) {
     return {kView.x + content.x - scroll.x, kView.y + content.y - scroll.y, content.width,
             content.height};
 }
 Vec2 VisibleCentre(const GuiRect& content, Vec2 scroll) {
     GuiRect s = ScreenOf(content, scroll);
-    float x0 = std::max(s.x, kInner.x), x1 = std::min(s.x + s.width, kInner.x + kInner.width);
-    float y0 = std::max(s.y, kInner.y), y1 = std::min(s.y + s.height, kInner.y + kInner.height);
+    float x0 = std::max(s.x, kTappable.x),
+          x1 = std::min(s.x + s.width, kTappable.x + kTappable.width);
+    float y0 = std::max(s.y, kTappable.y),
+          y1 = std::min(s.y + s.height, kTappable.y + kTappable.height);
     return {(x0 + x1) / 2, (y0 + y1) / 2};
 }
 
@@ -202,7 +207,7 @@ TEST_F(GuiPanelTest, ScrollPositionPersistsAndMovesTheContent) {
     EXPECT_RECT(Widget("Top-left").screenRect, ScreenOf(kButtons[0].rect, {50, 60}));
 }
 
-TEST_F(GuiPanelTest, ScrollIsClampedSoTheContentEndsAtTheViewsInnerEdge) {
+TEST_F(GuiPanelTest, ScrollIsClampedSoTheContentEndsAtTheViewsEdge) {
     struct Case {
         Vec2 asked, kept;
     };
@@ -216,19 +221,18 @@ TEST_F(GuiPanelTest, ScrollIsClampedSoTheContentEndsAtTheViewsInnerEdge) {
         EXPECT_EQ(panel_->scrollPosition, c.kept);
     }
 
-    // At the far corner content x 220 and y 200 meet the scrollbars: the
-    // "Bottom-right" button ends on the inner edges and shows its whole
-    // height; of its width the view's inner 86 px show (the bar takes 14).
+    // At the far corner content x 220 and y 200 meet the view's edges, the
+    // bars lying over them: the "Bottom-right" button fills the view's last
+    // 20 rows and shows whole.
     Start(1080, 1920, {1000, 1000});
     const GuiScrollViewRecord& view = View();
     EXPECT_TRUE(view.horizontalBar);
     EXPECT_TRUE(view.verticalBar);
-    EXPECT_RECT(view.innerRect, kInner);
+    EXPECT_RECT(view.innerRect, kView);
     EXPECT_EQ(view.maxScroll, kMaxScroll);
     const GuiWidgetRecord& corner = Widget("Bottom-right");
-    EXPECT_EQ(corner.screenRect.x + corner.screenRect.width, kInner.x + kInner.width);
-    EXPECT_EQ(corner.screenRect.y + corner.screenRect.height, kInner.y + kInner.height);
-    EXPECT_RECT(corner.visibleRect, (GuiRect{kInner.x, corner.screenRect.y, kInner.width, 20}));
+    EXPECT_RECT(corner.screenRect, (GuiRect{10, 380, 100, 20}));
+    EXPECT_RECT(corner.visibleRect, corner.screenRect);
 }
 
 TEST_F(GuiPanelTest, DraggingInsideTheViewScrollsTheContentWithTheFinger) {
@@ -261,11 +265,12 @@ TEST_F(GuiPanelTest, DraggingFromAButtonScrollsInsteadOfPressingIt) {
 
 TEST_F(GuiPanelTest, DraggingTheVerticalScrollbarScrollsDownOnly) {
     Start();
-    // The bar runs down the right edge of the view, its grab at the top.
-    const float barX = kInner.x + kInner.width + Gui::kScrollbarSize / 2;
-    Down({barX, kInner.y + 12});
-    Move({barX, kInner.y + 30});
-    Move({barX, kInner.y + 45});
+    // The bar runs down the right edge of the view, its grab at the top,
+    // over the right end of "Top-left": the press is the bar's.
+    const float barX = kView.x + kView.width - Gui::kScrollbarSize / 2;
+    Down({barX, kView.y + 12});
+    Move({barX, kView.y + 30});
+    Move({barX, kView.y + 45});
     Up();
     Tick(2);
     EXPECT_EQ(panel_->scrollPosition.x, 0);
@@ -280,7 +285,7 @@ TEST_F(GuiPanelTest, ThePanelSitsAtTheSameScreenPixelsOnAnyScreenSize) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         Start(w, h);
         EXPECT_RECT(View().screenRect, kView);
-        EXPECT_RECT(View().innerRect, kInner);
+        EXPECT_RECT(View().innerRect, kView);
         for (const CornerButton& b : kButtons)
             EXPECT_RECT(Widget(b.label).screenRect, ScreenOf(b.rect, {0, 0}));
         // And a tap lands where the numbers say.

@@ -12,35 +12,31 @@ struct LayoutCase {
     const char* name;
     Vec2 view, content;
     bool horizontal, vertical;
-    Vec2 inner, maxScroll;
+    Vec2 drag, maxScroll;
 };
 
+// The bars lie over the content, so a bar on one axis never narrows the
+// other: each axis scrolls until the content's end meets the view's edge.
 const LayoutCase kLayouts[] = {
     {"content fits", {100, 100}, {50, 60}, false, false, {100, 100}, {0, 0}},
     {"content exactly the view", {100, 100}, {100, 100}, false, false, {100, 100}, {0, 0}},
     {"taller only", {100, 100}, {80, 150}, false, true, {100 - kBar, 100}, {0, 50}},
     {"wider only", {100, 100}, {150, 80}, true, false, {100, 100 - kBar}, {50, 0}},
-    {"taller, and the vertical bar makes it too wide",
+    {"taller, and as wide as the view under its bar",
      {100, 100},
      {100, 150},
+     false,
      true,
-     true,
-     {100 - kBar, 100 - kBar},
-     {kBar, 50 + kBar}},
-    {"wider, and the horizontal bar makes it too tall",
+     {100 - kBar, 100},
+     {0, 50}},
+    {"wider, and as tall as the view under its bar",
      {100, 100},
      {150, 90},
      true,
-     true,
-     {100 - kBar, 100 - kBar},
-     {50 + kBar, 90 - 100 + kBar}},
-    {"the debug panel",
-     {100, 100},
-     {220, 200},
-     true,
-     true,
-     {100 - kBar, 100 - kBar},
-     {120 + kBar, 100 + kBar}},
+     false,
+     {100, 100 - kBar},
+     {50, 0}},
+    {"the debug panel", {100, 100}, {220, 200}, true, true, {100 - kBar, 100 - kBar}, {120, 100}},
 };
 
 TEST(ScrollLayout, ShowsABarPerOverflowingAxisAndScrollsToTheContentsEnd) {
@@ -49,10 +45,10 @@ TEST(ScrollLayout, ShowsABarPerOverflowingAxisAndScrollsToTheContentsEnd) {
         ScrollLayout l = ScrollLayout::For(c.view, c.content, kBar);
         EXPECT_EQ(l.horizontalBar, c.horizontal);
         EXPECT_EQ(l.verticalBar, c.vertical);
-        EXPECT_EQ(l.innerSize, c.inner);
+        EXPECT_EQ(l.dragSize, c.drag);
         EXPECT_EQ(l.maxScroll, c.maxScroll);
-        // At the far end the content's edge meets the inner edge.
-        EXPECT_EQ(l.maxScroll + l.innerSize, glm::max(c.content, l.innerSize));
+        // At the far end the content's edge meets the view's edge.
+        EXPECT_EQ(l.maxScroll + c.view, glm::max(c.content, c.view));
     }
 }
 
