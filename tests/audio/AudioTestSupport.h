@@ -18,6 +18,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "support/HaulRun.h"
 
 namespace haul::audiotest {
 
@@ -30,20 +31,7 @@ inline std::string FixtureDir() {
 }
 
 // A fresh folder under the temporary directory, removed with the object.
-struct TempDir {
-    explicit TempDir(const std::string& name)
-        : path(std::filesystem::temp_directory_path() /
-               (name + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)))) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
+using TempDir = testrun::TempDir;
 
 // The preference store the test opened, kept as it is; otherwise a fresh
 // one (sound on) for each engine.

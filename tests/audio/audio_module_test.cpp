@@ -59,22 +59,22 @@ TEST(AudioModule, ARecordingIsDeterministicAndWrittenAsWavWithCues) {
         EXPECT_TRUE(se.audio->WriteRecording(error)) << error;
         return se.audio->recording();
     };
-    std::vector<int16_t> a = run(dir.File("a.wav"));
-    std::vector<int16_t> b = run(dir.File("b.wav"));
+    std::vector<int16_t> a = run(dir / "a.wav");
+    std::vector<int16_t> b = run(dir / "b.wav");
     EXPECT_EQ(a, b);
-    std::string wav = ReadText(dir.File("a.wav"));
+    std::string wav = ReadText(dir / "a.wav");
     ASSERT_EQ(wav.size(), 44 + 2 * a.size());
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(wav.substr(36, 4), "data");
-    EXPECT_EQ(ReadText(dir.File("a.wav.cues")),
+    EXPECT_EQ(ReadText(dir / "a.wav.cues"),
               "{\"frame\": 3, \"sample\": 2646, \"sound\": \"knock\", \"volume\": 0.800, "
               "\"pitch\": 1.100}\n"
               "{\"frame\": 5, \"sample\": 4410, \"sound\": \"buy\", \"volume\": 1.000, "
               "\"pitch\": 1.000}\n");
 
     AudioOptions bad = SoundEngine::Recording();
-    bad.recordPath = dir.File("no/such/folder/x.wav");
+    bad.recordPath = dir / "no/such/folder/x.wav";
     SoundEngine se(bad);
     se.Frames(1);
     std::string error;
@@ -84,7 +84,7 @@ TEST(AudioModule, ARecordingIsDeterministicAndWrittenAsWavWithCues) {
 
 TEST(AudioModule, TheSoundSettingIsKeptAcrossARestart) {
     TempDir dir("haul-audio-prefs");
-    const std::string prefs = dir.File("prefs.json");
+    const std::string prefs = dir / "prefs.json";
     Prefs::Open(prefs);
     {
         SoundEngine first(SoundEngine::Recording(), audiotest::PrefsUse::AsOpened);
@@ -116,7 +116,7 @@ TEST(AudioModule, TheSoundSettingIsKeptAcrossARestart) {
 
 TEST(AudioModule, MuteSilencesTheRunAndLeavesTheSettingAlone) {
     TempDir dir("haul-audio-mute");
-    const std::string prefs = dir.File("prefs.json");
+    const std::string prefs = dir / "prefs.json";
     Prefs::Open(prefs);
     Prefs::SetInt(AudioModule::kSoundKey, 1);
     AudioOptions o = SoundEngine::Recording();
@@ -149,7 +149,7 @@ TEST(AudioModule, AHeadlessProgramRunHasTheNullDevice) {
     TempDir dir("haul-audio-app");
     CommandLineError error;
     auto cl = ParseCommandLine({"--headless", "--frames", "3", "--dt", "0.02", "--assets",
-                                HAUL_TEST_ASSETS, "--prefs", dir.File("prefs.json")},
+                                HAUL_TEST_ASSETS, "--prefs", dir / "prefs.json"},
                                error);
     ASSERT_TRUE(cl) << error.message;
     App app(*cl);

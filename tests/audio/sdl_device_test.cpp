@@ -28,7 +28,7 @@ std::string ReadBytes(const std::string& path) {
 
 TEST(SdlDevice, TheCallbackPlaysWhatTheGameAsksFor) {
     TempDir dir("haul-audio-disk");
-    const std::string out = dir.File("device.raw");
+    const std::string out = dir / "device.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);

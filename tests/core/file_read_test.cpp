@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/FileRead.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -18,17 +19,8 @@ namespace fs = std::filesystem;
 
 class FileReadTest : public ::testing::Test {
   protected:
-    FileReadTest() {
-        std::string pattern = (fs::temp_directory_path() / "haul-read-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~FileReadTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    testrun::TempDir dir_{"haul-read"};
 };
 
 TEST_F(FileReadTest, ReadsARegularFileWhole) {

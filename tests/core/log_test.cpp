@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -18,10 +19,8 @@ std::string ReadAll(const fs::path& p) {
 }
 
 TEST(LogFile, AppendsLinesWithTheirLevel) {
-    fs::path dir = fs::temp_directory_path() / ("haul-log-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path file = dir / "haul.log";
-    fs::remove(file);
+    const testrun::TempDir dir("haul-log");
+    fs::path file = dir.path() / "haul.log";
     Log::SetStderr(false);
     Log::SetFile(file.string());
     Log::Info("ForceApplied+(2.9, 0.0, -1.4)");
@@ -30,13 +29,11 @@ TEST(LogFile, AppendsLinesWithTheirLevel) {
     Log::SetStderr(true);
     EXPECT_EQ(ReadAll(file),
               "[info] ForceApplied+(2.9, 0.0, -1.4)\n[error] Speed is very low increase it!\n");
-    fs::remove_all(dir);
 }
 
 TEST(LogFile, AnOversizedFileIsSetAsideAndANewOneStarted) {
-    fs::path dir = fs::temp_directory_path() / ("haul-log-big-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path file = dir / "haul.log";
+    const testrun::TempDir dir("haul-log-big");
+    fs::path file = dir.path() / "haul.log";
     {
         std::ofstream big(file);
         big << std::string(5u << 20, 'x');
@@ -47,8 +44,7 @@ TEST(LogFile, AnOversizedFileIsSetAsideAndANewOneStarted) {
     Log::SetFile("");
     Log::SetStderr(true);
     EXPECT_EQ(ReadAll(file), "[info] fresh\n");
-    EXPECT_EQ(fs::file_size(dir / "haul.log.1"), 5u << 20);
-    fs::remove_all(dir);
+    EXPECT_EQ(fs::file_size(dir.path() / "haul.log.1"), 5u << 20);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Registry.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -62,10 +63,6 @@ class BuildCheckTest : public ::testing::Test {
         ComponentRegistry::Instance().Add<Needy>();
         ComponentRegistry::Instance().Add<Marker>();
         ComponentRegistry::Instance().Add<OtherMarker>();
-        dir_ = fs::temp_directory_path() /
-               ("haul_build_check_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         Write("project.json", R"({"layers": {"0": "Default"}})");
         Write("scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
         Write("scenes/a.json",
@@ -74,22 +71,16 @@ class BuildCheckTest : public ::testing::Test {
         engine_ = std::make_unique<Engine>(EngineOptions{.fixedDeltaTime = 0.02f},
                                            std::make_unique<HeadlessPlatform>(1080, 1920));
     }
-    void TearDown() override {
-        engine_.reset();
-        fs::remove_all(dir_);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        fs::create_directories((dir_ / name).parent_path());
-        std::ofstream(dir_ / name) << text;
-    }
+    void TearDown() override { engine_.reset(); }
+    void Write(const std::string& name, const std::string& text) { dir_.Write(name, text); }
     std::vector<std::string> Messages(const BuildCheckOptions& options = {}) {
-        AssetDatabase assets(dir_.string());
+        AssetDatabase assets(dir_.path().string());
         std::vector<std::string> out;
         for (const BuildProblem& p : CheckBuild(assets, options)) out.push_back(p.message);
         return out;
     }
 
-    fs::path dir_;
+    testrun::TempDir dir_{"haul-build-check"};
     std::unique_ptr<Engine> engine_;
 };
 
@@ -172,7 +163,7 @@ TEST_F(BuildCheckTest, AMissingOrMisplacedComponentTheGameNeedsIsNamed) {
 }
 
 TEST_F(BuildCheckTest, WhatTheCheckReadIsNotReadAgainForTheBuild) {
-    AssetDatabase assets(dir_.string());
+    AssetDatabase assets(dir_.path().string());
     ASSERT_TRUE(CheckBuild(assets, {}).empty());
     fs::remove(dir_ / "scenes/a.json");  // already read and checked
     Scene scene(0, "a");

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -49,17 +50,10 @@ std::string ReadText(const std::string& path) {
 class PrefsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "haul-prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-        path_ = dir_ + "/prefs.json";
+        path_ = dir_ / "prefs.json";
         Log::SetStderr(false);
     }
-    void TearDown() override {
-        Log::SetStderr(true);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { Log::SetStderr(true); }
 
     std::string Backup() const { return path_ + ".bak"; }
 
@@ -67,7 +61,7 @@ class PrefsTest : public ::testing::Test {
     std::vector<std::string> MovedAside(const std::string& file) const {
         const std::string prefix = fs::path(file).filename().string() + ".corrupt-";
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
             if (entry.path().filename().string().rfind(prefix, 0) == 0) {
                 found.push_back(entry.path().string());
             }
@@ -77,13 +71,13 @@ class PrefsTest : public ::testing::Test {
 
     // Opens a copy of one generation file on its own, so only its bytes count.
     std::unique_ptr<PrefsStore> OpenCopyOf(const std::string& file, const std::string& name) {
-        const std::string copyDir = dir_ + "/copy-" + name;
+        const std::string copyDir = dir_ / "copy-" + name;
         fs::create_directories(copyDir);
         fs::copy_file(file, copyDir + "/prefs.json", fs::copy_options::overwrite_existing);
         return std::make_unique<PrefsStore>(copyDir + "/prefs.json");
     }
 
-    std::string dir_;
+    testrun::TempDir dir_{"haul-prefs"};
     std::string path_;
 };
 
@@ -121,7 +115,7 @@ TEST_F(PrefsTest, ReadsTheFileShapeAndRoundTripsThroughReopen) {
 }
 
 TEST_F(PrefsTest, CreatesMissingParentDirectories) {
-    const std::string nested = dir_ + "/a/b/prefs.json";
+    const std::string nested = dir_ / "a/b/prefs.json";
     PrefsStore(nested).SetInt("Money", 9);
     EXPECT_EQ(PrefsStore(nested).GetInt("Money"), 9);
 }
@@ -189,8 +183,8 @@ TEST_F(PrefsTest, Int32LimitsAreValid) {
 TEST_F(PrefsTest, BadMainFileIsMovedAsideAndTheBackupIsUsed) {
     for (const BadFile& bad : kBadFiles) {
         SCOPED_TRACE(bad.name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         WriteText(path_, bad.text);
         WriteText(Backup(), R"({"Money": 50})");
 
@@ -220,8 +214,8 @@ TEST_F(PrefsTest, BadMainWithoutAGoodBackupGivesDefaults) {
     const Case cases[] = {{"no backup", std::nullopt}, {"bad backup", std::string(R"(["lots"])")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         WriteText(path_, "{not json");
         if (c.backup) WriteText(Backup(), *c.backup);
 
@@ -308,9 +302,8 @@ TEST(PrefsText, RefusalsSayWhyInASentenceAfterThePath) {
 }
 
 TEST(PrefsPath, OnlyARegularFileOrAPlaceForOneWillDo) {
-    std::string pattern = (fs::temp_directory_path() / "haul-prefs-path-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    const fs::path dir = pattern;
+    const testrun::TempDir tmp("haul-prefs-path");
+    const fs::path& dir = tmp.path();
     std::ofstream(dir / "file") << "{}";
     fs::create_directories(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -325,8 +318,8 @@ TEST(PrefsPath, OnlyARegularFileOrAPlaceForOneWillDo) {
 }
 
 TEST_F(PrefsTest, WriteFailureIsLoggedAndKeepsTheValue) {
-    WriteText(dir_ + "/blocker", "a file, not a directory");
-    const std::string unwritable = dir_ + "/blocker/prefs.json";
+    WriteText(dir_ / "blocker", "a file, not a directory");
+    const std::string unwritable = dir_ / "blocker/prefs.json";
     PrefsStore store(unwritable);
     Log::Capture cap;
     store.SetInt("Money", 120);
@@ -339,7 +332,7 @@ TEST_F(PrefsTest, WriteFailureIsLoggedAndKeepsTheValue) {
 }
 
 TEST_F(PrefsTest, FacadeUsesTheStoreLastOpened) {
-    const std::string other = dir_ + "/other/prefs.json";
+    const std::string other = dir_ / "other/prefs.json";
     Prefs::Open(path_);
     ASSERT_NE(Prefs::Current(), nullptr);
     EXPECT_EQ(Prefs::Current()->path(), path_);
@@ -365,8 +358,8 @@ TEST_F(PrefsTest, CommittedHookRunsAfterEachSuccessfulCommitOnly) {
     store.SetInts({{"Money", 20}, {"Upg", 1}});
     EXPECT_EQ(seen, (std::vector<int>{10, 20}));
 
-    WriteText(dir_ + "/blocker", "a file, not a directory");
-    PrefsStore unwritable(dir_ + "/blocker/prefs.json");
+    WriteText(dir_ / "blocker", "a file, not a directory");
+    PrefsStore unwritable(dir_ / "blocker/prefs.json");
     {
         Log::Capture cap;
         unwritable.SetInt("Money", 30);
@@ -467,8 +460,8 @@ TEST_F(PrefsTest, AValueOfTheWrongKindIsIgnoredAndKeptNotTheWholeFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
         const std::string text =
             std::string(R"({"Money": 900, "Odd": )") + c.value + R"(, "Upg": 2})";
         WriteText(path_, text);
@@ -545,7 +538,7 @@ TEST_F(PrefsTest, AFileThatMayNotBeReadIsLeftAloneAndNothingIsSaved) {
     const std::string text = R"({"Money": 700})";
     WriteText(path_, text);
     ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
-    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // so a rename or a write would succeed
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);  // so a rename or a write would succeed
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

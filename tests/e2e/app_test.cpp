@@ -18,6 +18,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "game/App.h"
 #include "game/CommandLine.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -26,17 +27,10 @@ namespace fs = std::filesystem;
 
 class AppTest : public ::testing::Test {
   protected:
-    AppTest() {
-        std::string pattern = (fs::temp_directory_path() / "haul-app-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        Log::SetStderr(false);
-    }
+    AppTest() { Log::SetStderr(false); }
     ~AppTest() override {
         Log::SetStderr(true);
         Log::SetFile("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // A headless run of the real assets at 0.02 s frames, plus `extra` flags.
@@ -51,10 +45,9 @@ class AppTest : public ::testing::Test {
         if (!cl) throw std::runtime_error(error.message);
         return std::make_unique<App>(*cl, std::move(platform));
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name) << text;
-        return Path(name);
+        return dir_.Write(name, text);
     }
     static nlohmann::json ReadJson(const std::string& path) {
         std::ifstream in(path);
@@ -73,7 +66,7 @@ class AppTest : public ::testing::Test {
         return calls;
     }
 
-    fs::path dir_;
+    testrun::TempDir dir_{"haul-app"};
 };
 
 TEST_F(AppTest, RunsTheAskedFramesOnePerCallAndSaysWhenItIsOver) {

@@ -697,16 +697,7 @@ Outcome RunHaul(const fs::path& dir, const std::vector<std::string>& args) {
 
 class BadInput : public testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "haul-bad-input-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    haul::testrun::TempDir dir_{"haul-bad-input"};
 };
 
 TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
@@ -714,13 +705,13 @@ TEST_P(BadInput, EndsWithTheCataloguedStatusAndMessage) {
     auto rows = ReadCatalogue();
     ASSERT_TRUE(rows.count(c.name)) << "docs/BAD-INPUT.md has no row `" << c.name << "`";
     const Expected& want = rows[c.name];
-    c.make(CaseDir{dir_});
+    c.make(CaseDir{dir_.path()});
     if (HasFatalFailure()) return;
     std::vector<std::string> args = {"--headless", "--frames", "30", "--prefs", "p/prefs.json"};
     if (c.fixedStep) args.insert(args.end(), {"--dt", "0.02"});
     if (c.assets) args.insert(args.end(), {"--assets", "assets"});
     args.insert(args.end(), c.args.begin(), c.args.end());
-    Outcome o = RunHaul(dir_, args);
+    Outcome o = RunHaul(dir_.path(), args);
     ASSERT_FALSE(o.hung) << c.name << ": still running after 30 s";
     ASSERT_TRUE(o.exited) << c.name << ": killed by signal " << o.signal << "\n" << o.err;
     EXPECT_EQ(o.status, want.status) << c.name << "\nstderr:\n" << o.err;

@@ -91,24 +91,17 @@ std::ostream& operator<<(std::ostream& os, const RunEnd& r) {
 
 class Soak : public ::testing::Test {
   protected:
-    Soak() {
-        std::string pattern = (fs::temp_directory_path() / "haul-soak-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        Log::SetStderr(false);
-    }
+    Soak() { Log::SetStderr(false); }
     ~Soak() override {
         Log::SetStderr(true);
         Log::SetFile("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // One whole run from a fresh prefs file; the state it ends in.
     RunEnd WholeRun(const std::string& script, int frames) {
-        fs::remove_all(dir_ / "p");
-        std::vector<std::string> args = testrun::HeadlessArgs(
-            11, frames, (dir_ / "p/prefs.json").string(), {"--script", script});
+        fs::remove_all(dir_.path() / "p");
+        std::vector<std::string> args =
+            testrun::HeadlessArgs(11, frames, dir_ / "p/prefs.json", {"--script", script});
         CommandLineError error;
         std::optional<CommandLine> cl = ParseCommandLine(args, error);
         if (!cl) throw std::runtime_error(error.message);
@@ -134,14 +127,14 @@ class Soak : public ::testing::Test {
         return end;
     }
 
-    fs::path dir_;
+    testrun::TempDir dir_{"haul-soak"};
 };
 
 TEST_F(Soak, WholeRunsEndAlikeAndLeaveNothingBehind) {
     constexpr int kWarmUp = 10;
     constexpr int kRuns = 30;
     constexpr int kFrames = 600;
-    const std::string script = (dir_ / "run.jsonl").string();
+    const std::string script = dir_ / "run.jsonl";
     std::ofstream(script) << WholeRunScript();
     const size_t liveBefore = Object::LiveCount();
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/DataError.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -18,21 +19,11 @@ namespace fs = std::filesystem;
 // A script file in a temp folder, removed with the object.
 class ScriptFile {
   public:
-    explicit ScriptFile(const std::string& text) {
-        std::string pattern = (fs::temp_directory_path() / "haul-script-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        path_ = (dir_ / "input.jsonl").string();
-        std::ofstream(path_) << text;
-    }
-    ~ScriptFile() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    explicit ScriptFile(const std::string& text) : path_(dir_.Write("input.jsonl", text)) {}
     const std::string& path() const { return path_; }
 
   private:
-    fs::path dir_;
+    testrun::TempDir dir_{"haul-script"};
     std::string path_;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/headless/InputRecording.h"
 #include "engine/platform/headless/RecordingPlatform.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -112,21 +113,11 @@ TEST(RecordingPlatform, QuietFramesReportNothing) {
 
 class RecordingFile : public ::testing::Test {
   protected:
-    RecordingFile() {
-        std::string pattern = (fs::temp_directory_path() / "haul-recording-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~RecordingFile() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name) << text;
-        return Path(name);
+        return dir_.Write(name, text);
     }
-    fs::path dir_;
+    testrun::TempDir dir_{"haul-recording"};
 };
 
 TEST_F(RecordingFile, ReadsBackWhatWasWrittenBitForBit) {

@@ -21,6 +21,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
+#include "support/HaulRun.h"
 
 namespace haul {
 namespace {
@@ -177,18 +178,11 @@ class RenderSceneFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterRenderComponents(ComponentRegistry::Instance());
-        dir = std::filesystem::temp_directory_path() /
-              ("haul_render_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir / "scenes");
         Write("project.json", R"({"layers": {"0": "Default"}})");
         Write("scenes/build.json", R"({"scenes": ["scenes/s.json"]})");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
-    std::filesystem::path dir;
+    void Write(const std::string& name, const std::string& text) { dir.Write(name, text); }
+    testrun::TempDir dir{"haul-render"};
 };
 
 TEST_F(RenderSceneFileTest, FieldsComeFromTheFile) {
@@ -207,7 +201,7 @@ TEST_F(RenderSceneFileTest, FieldsComeFromTheFile) {
     Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
                   std::make_unique<HeadlessPlatform>(540, 960));
     RenderModule::Install(engine);
-    AssetDatabase assets(dir.string());
+    AssetDatabase assets(dir.path().string());
     assets.Attach(engine);
     engine.LoadSceneNow(0);
 
@@ -240,7 +234,7 @@ TEST_F(RenderSceneFileTest, AnUnknownMeshNameStopsTheLoadNamingTheField) {
       {"name": "Pot", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
     Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
                   std::make_unique<HeadlessPlatform>(540, 960));
-    AssetDatabase assets(dir.string());
+    AssetDatabase assets(dir.path().string());
     assets.Attach(engine);
     try {
         engine.LoadSceneNow(0);
