@@ -25,37 +25,20 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/UiModule.h"
 #include "game/App.h"
-#include "game/CommandLine.h"
+#include "support/AppFixture.h"
 
 namespace haul {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ObjectPanelTest : public ::testing::Test {
+class ObjectPanelTest : public testrun::AppFixture {
   protected:
-    ObjectPanelTest() {
-        std::string pattern = (fs::temp_directory_path() / "haul-inspector-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        Log::SetStderr(false);
-    }
-    ~ObjectPanelTest() override {
-        app_.reset();
-        Log::SetStderr(true);
-        Log::SetFile("");
-        fs::remove_all(dir_);
-    }
+    ObjectPanelTest() : AppFixture("haul-inspector") {}
     void Start(int scene) {
-        std::vector<std::string> args = {"--headless", "--debug",
-                                         "--dt",       "0.02",
-                                         "--scene",    std::to_string(scene),
-                                         "--prefs",    (dir_ / "prefs.json").string()};
-        CommandLineError error;
-        auto cl = ParseCommandLine(args, error);
-        ASSERT_TRUE(cl) << error.message;
-        app_ = std::make_unique<App>(*cl);
-        ASSERT_FALSE(app_->Init()) << app_->failure();
+        Launch({"--headless", "--debug", "--dt", "0.02", "--scene", std::to_string(scene),
+                "--prefs", dir_ / "prefs.json"});
+        if (HasFatalFailure()) return;
         Frames(3);
     }
     Engine& engine() { return *app_->engine(); }
@@ -88,9 +71,6 @@ class ObjectPanelTest : public ::testing::Test {
         GameObject* o = inspector().selected.Get();
         return o ? o->Path() : "";
     }
-
-    fs::path dir_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(ObjectPanelTest, APressSelectsTheObjectUnderItInTheWorldOrOnTheUi) {

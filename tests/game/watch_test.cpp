@@ -23,19 +23,13 @@
 #include "engine/gui/GuiModule.h"
 #include "engine/platform/FileWatcher.h"
 #include "game/App.h"
-#include "game/CommandLine.h"
+#include "support/AppFixture.h"
 
 namespace haul {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path FreshDir(const std::string& name) {
-    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p);
@@ -60,31 +54,17 @@ void Replace(const fs::path& file, const std::string& from, const std::string& t
     Save(file, text);
 }
 
-class WatchTest : public ::testing::Test {
+class WatchTest : public testrun::AppFixture {
   protected:
-    WatchTest() : dir_(FreshDir("haul-watch")) {
-        Log::SetStderr(false);
+    WatchTest() : AppFixture("haul-watch") {
         fs::copy(HAUL_TEST_ASSETS, dir_ / "assets", fs::copy_options::recursive);
-        std::ofstream(dir_ / "prefs.json") << R"({"Money": 321})";
-    }
-    ~WatchTest() override {
-        app_.reset();
-        Log::SetStderr(true);
-        Log::SetFile("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        dir_.Write("prefs.json", R"({"Money": 321})");
     }
 
     void Start(int scene) {
-        std::vector<std::string> args = {"--headless", "--watch",
-                                         "--scene",    std::to_string(scene),
-                                         "--assets",   (dir_ / "assets").string(),
-                                         "--prefs",    (dir_ / "prefs.json").string()};
-        CommandLineError error;
-        auto cl = ParseCommandLine(args, error);
-        ASSERT_TRUE(cl) << error.message;
-        app_ = std::make_unique<App>(*cl);
-        ASSERT_FALSE(app_->Init()) << app_->failure();
+        Launch({"--headless", "--watch", "--scene", std::to_string(scene), "--assets",
+                dir_ / "assets", "--prefs", dir_ / "prefs.json"});
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(app_->Frame());
     }
     SceneWatch& watch() { return *app_->engine()->FindModule<SceneWatch>(); }
@@ -106,9 +86,6 @@ class WatchTest : public ::testing::Test {
             if (w.text.find(text) != std::string::npos) return true;
         return false;
     }
-
-    fs::path dir_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(WatchTest, ASavedSceneTemplateOrLevelShowsInTheRunningSceneWithinASecond) {
@@ -132,7 +109,7 @@ TEST_F(WatchTest, ASavedSceneTemplateOrLevelShowsInTheRunningSceneWithinASecond)
         const int before = watch().reloadCount();
         const std::string shows = c.shows;
         ASSERT_EQ(Dump().find(shows), std::string::npos);
-        Replace(dir_ / "assets" / c.file, c.from, c.to);
+        Replace(dir_.path() / "assets" / c.file, c.from, c.to);
         auto saved = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunUntil([&] { return Dump().find(shows) != std::string::npos; }));
         EXPECT_LT(std::chrono::steady_clock::now() - saved, 1s);
@@ -186,7 +163,7 @@ TEST_F(WatchTest, ABrokenSaveKeepsTheLastGoodSceneWithTheErrorOnScreenUntilFixed
 
 TEST_F(WatchTest, TenSavesInABurstReloadOnceAndUnusedFilesNone) {
     Start(1);
-    const fs::path scene = dir_ / "assets" / "scenes/shop.json";
+    const fs::path scene = dir_.path() / "assets" / "scenes/shop.json";
     ASSERT_TRUE(fs::exists(scene)) << "the shop's scene file moved";
     const std::string text = ReadText(scene);
     // Ten saves 30 ms apart, frames running between them: each frame sees a new one.
@@ -205,7 +182,8 @@ TEST_F(WatchTest, TenSavesInABurstReloadOnceAndUnusedFilesNone) {
 
 TEST(FileWatcher, SeesWritesRenamesAndNewFoldersAndIsQuietOtherwise) {
     for (auto kind : {FileWatcher::Kind::Best, FileWatcher::Kind::Polling}) {
-        fs::path dir = FreshDir("haul-watcher");
+        const testrun::TempDir tmp("haul-watcher");
+        const fs::path& dir = tmp.path();
         fs::create_directories(dir / "a");
         std::ofstream(dir / "a/one.json") << "1";
         auto watcher = CreateFileWatcher(dir.string(), kind, 50ms);
@@ -241,7 +219,6 @@ TEST(FileWatcher, SeesWritesRenamesAndNewFoldersAndIsQuietOtherwise) {
         EXPECT_FALSE(watcher->Poll(changed));
         EXPECT_TRUE(changed.empty());
         watcher.reset();
-        fs::remove_all(dir);
     }
 }
 
