@@ -33,6 +33,13 @@ inline std::string FixtureDir() {
 // A fresh folder under the temporary directory, removed with the object.
 using TempDir = testrun::TempDir;
 
+// The folder of this test program's own scratch files, removed at exit: a
+// fixed name under /tmp would be shared by two test runs at once.
+inline const TempDir& ScratchDir() {
+    static const TempDir dir("haul-audio-test");
+    return dir;
+}
+
 // The preference store the test opened, kept as it is; otherwise a fresh
 // one (sound on) for each engine.
 enum class PrefsUse { Fresh, AsOpened };
@@ -42,10 +49,10 @@ struct SoundEngine {
         Log::SetStderr(false);
         RegisterAllComponents();
         if (prefs == PrefsUse::Fresh) {
-            auto path = std::filesystem::temp_directory_path() / "haul-audio-test-prefs.json";
+            const std::string path = ScratchDir() / "prefs.json";
             std::filesystem::remove(path);
-            std::filesystem::remove(path.string() + ".bak");
-            Prefs::Open(path.string());
+            std::filesystem::remove(path + ".bak");
+            Prefs::Open(path);
         }
         auto p = std::make_unique<HeadlessPlatform>(1080, 1920);
         platform = p.get();
@@ -66,7 +73,7 @@ struct SoundEngine {
     }
     static AudioOptions Recording() {
         AudioOptions o;
-        o.recordPath = (std::filesystem::temp_directory_path() / "haul-audio-test.wav").string();
+        o.recordPath = ScratchDir() / "recording.wav";
         o.expectedSeconds = 30;
         return o;
     }

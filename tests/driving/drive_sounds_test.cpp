@@ -29,9 +29,8 @@ std::vector<AudioModule::Cue> CuesOf(const AudioModule& audio, const char* name)
 }
 
 TEST(DriveSounds, TheHumFollowsTheDriveAndEachEventSoundsOnItsFrame) {
-    const std::string prefs =
-        (std::filesystem::temp_directory_path() / "haul-drive-sounds-prefs.json").string();
-    std::filesystem::remove(prefs);
+    const testrun::TempDir dir("haul-drive-sounds");
+    const std::string prefs = dir / "prefs.json";
     Prefs::Open(prefs);
     DrivingScene s;
     AudioOptions options;
