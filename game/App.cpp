@@ -1,8 +1,6 @@
 #include "game/App.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,7 +25,7 @@
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
-#include "engine/render/Screenshot.h"
+#include "engine/render/ScreenshotModule.h"
 #include "engine/ui/SaveNote.h"
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
@@ -52,86 +50,6 @@
 namespace haul {
 
 namespace {
-
-// Writes the frame as a PNG on the chosen frames. The pixels are read after
-// everything is drawn; the file is encoded after the frame is shown (at the
-// next frame's start, or as the run ends), so a screenshot never holds up the
-// frame it takes.
-class ScreenshotModule : public EngineModule {
-  public:
-    // Names the moment worth a picture in this frame (the bot's phases); empty for none.
-    using Moments = std::function<std::string()>;
-
-    ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame,
-                     Moments moments)
-        : dir_(std::move(dir)),
-          frames_(std::move(frames)),
-          lastFrame_(lastFrame),
-          moments_(std::move(moments)) {}
-    ~ScreenshotModule() override { WritePending(); }
-
-    void AfterInput(Engine&) override { WritePending(); }
-
-    void AfterRender(Engine& engine) override {
-        readbackMs_ = 0;
-        int frame = engine.frameCount();
-        std::string moment = moments_ ? moments_() : std::string();
-        bool wanted = !moment.empty() ||
-                      (frames_.empty()
-                           ? (lastFrame_ ? frame == *lastFrame_ - 1 : !moments_ && frame % 60 == 0)
-                           : std::find(frames_.begin(), frames_.end(), frame) != frames_.end());
-        if (!wanted) return;
-        WritePending();
-        Platform& p = engine.platform();
-        // The frame is finished first: only the copy is the picture's own cost.
-        if (auto* render = engine.FindModule<RenderModule>(); render && render->renderer())
-            render->renderer()->Finish();
-        auto readStart = std::chrono::steady_clock::now();
-        std::vector<unsigned char> pixels = p.ReadPixels();
-        readbackMs_ =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart)
-                .count();
-        if (pixels.empty()) {
-            Log::Error("screenshot: the platform has no pixels to read");
-            return;
-        }
-        char name[64];
-        if (moment.empty())
-            std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        else
-            std::snprintf(name, sizeof name, "frame-%06d-%.32s.png", frame, moment.c_str());
-        pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
-                    p.ScreenHeight(), std::move(pixels)};
-    }
-
-    // How long this frame's picture took to copy off the screen (0 without
-    // one): a run that takes no pictures never spends it.
-    double readbackMilliseconds() const { return readbackMs_; }
-
-  private:
-    struct Shot {
-        std::string path;
-        int width = 0, height = 0;
-        std::vector<unsigned char> pixels;
-    };
-
-    void WritePending() {
-        if (pending_.path.empty()) return;
-        Shot shot = std::move(pending_);
-        pending_ = Shot{};
-        if (!WritePng(shot.path, shot.width, shot.height, shot.pixels))
-            Log::Error("screenshot: cannot write " + shot.path);
-        else
-            Log::Info("screenshot " + shot.path);
-    }
-
-    std::string dir_;
-    std::vector<int> frames_;
-    std::optional<int> lastFrame_;
-    Moments moments_;
-    Shot pending_;
-    double readbackMs_ = 0;
-};
 
 // A folder that is there but cannot be one ("" when it is one, or is not
 // there at all: then build.json's own message names what is missing).
