@@ -433,25 +433,22 @@ void App::ReportReplayDifference(const std::string& what) {
 }
 
 std::string App::FullSummary(const std::string& hash) {
-    std::string s = SummaryLine(*engine_);
-    std::string extra = ", \"hash\": \"" + hash + "\"";
+    JsonLine s = RunSummary(*engine_);
+    s.Set("hash", hash);
     if (replay_) {
-        extra += ", \"replay\": {\"same\": ";
-        extra += replayFinalSame_ && replayChanged_.empty() ? "true" : "false";
-        extra += ", \"recordedHash\": \"" + replay_->finalHash + "\"";
-        if (replayDivergedAt_)
-            extra += ", \"divergedAfterFrame\": " + std::to_string(*replayDivergedAt_);
-        extra += ", \"changedData\": [";
-        for (size_t i = 0; i < replayChanged_.size(); ++i)
-            extra += (i ? ", \"" : "\"") + replayChanged_[i] + "\"";
-        extra += "]}";
+        JsonLine changed = JsonLine::Array();
+        for (const std::string& file : replayChanged_) changed.Append(file);
+        JsonLine replay;
+        replay.Set("same", replayFinalSame_ && replayChanged_.empty());
+        replay.Set("recordedHash", replay_->finalHash);
+        if (replayDivergedAt_) replay.Set("divergedAfterFrame", *replayDivergedAt_);
+        replay.Set("changedData", std::move(changed));
+        s.Set("replay", std::move(replay));
     }
 #ifndef HAUL_WITHOUT_TOOLS
-    if (bot_) extra += ", " + bot_->SummaryMembers();
+    if (bot_) s.Set("autoplay", bot_->Summary());
 #endif
-    // The members go inside the summary's closing brace.
-    s.insert(s.size() - 1, extra);
-    return s;
+    return s.Text();
 }
 
 void App::WriteDump() {
