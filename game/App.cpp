@@ -244,7 +244,10 @@ InputPlan App::PlanInput(EngineOptions& options) {
         plan.size = std::make_pair(replay_->width, replay_->height);
         options.seed = replay_->seed;
         options.seeded = true;
-        if (!options_.frames) options_.frames = replay_->frames;
+        if (!options_.frames) {
+            options_.frames = replay_->frames;
+            framesFromRecording_ = true;
+        }
         if (auto it = replay_->start.find("level"); it != replay_->start.end())
             LevelProgress::StartAt(it->second);
     }
@@ -269,9 +272,9 @@ void App::CheckScreenshotFrames() const {
         if (frame >= *options_.frames)
             throw DataError("--screenshot-at " + std::to_string(frame) +
                             " comes after the last frame (" +
-                            (cl.frames ? "--frames " : "the recording has ") +
-                            std::to_string(*options_.frames) + (cl.frames ? "" : " frames") +
-                            ", numbered from 0)");
+                            (framesFromRecording_ ? "the recording has " : "--frames ") +
+                            std::to_string(*options_.frames) +
+                            (framesFromRecording_ ? " frames" : "") + ", numbered from 0)");
 }
 
 std::unique_ptr<Platform> App::MakeRunPlatform(EngineOptions& options, InputPlan plan) {

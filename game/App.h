@@ -127,6 +127,7 @@ class App {
     static constexpr int kCheckpointFrames = 60;
     std::unique_ptr<InputRecordingWriter> recorder_;
     std::unique_ptr<InputRecording> replay_;
+    bool framesFromRecording_ = false;        // no --frames: the replay plays the recording's
     std::vector<std::string> replayChanged_;  // data files not as recorded
     std::optional<int> replayDivergedAt_;
     bool replayFinalSame_ = false;

@@ -417,6 +417,26 @@ TEST(Program, HelpListsEveryFlagOnStdoutAndExitsZero) {
     }
 }
 
+// Without --frames a replay runs as long as its recording, and a picture
+// past that is refused in the recording's words, not in those of a flag never given.
+TEST(Program, AScreenshotPastTheRecordingsLastFrameIsRefusedNamingTheRecording) {
+    TempDir dir;
+    const std::string recording =
+        dir.Write("r.jsonl",
+                  "{\"recording\": 1, \"seed\": 1, \"scene\": 0, \"size\": [1080, 1920]}\n"
+                  "{\"frame\": 3, \"up\": true}\n");
+    Outcome run =
+        RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--prefs", dir / "prefs.json",
+                 "--replay", recording, "--screenshot", dir / "shots", "--screenshot-at", "1,30"},
+                dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("haul: --screenshot-at 30 comes after the last frame (the recording "
+                           "has 4 frames, numbered from 0)"),
+              std::string::npos)
+        << run.err;
+}
+
 // A broken shop scene is found at the start, with the drive's scene fine:
 // one frame is asked for and none runs, nothing is saved, and every problem
 // of the build is listed, one line each.
