@@ -1,8 +1,6 @@
 #include "game/App.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,7 +25,7 @@
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
-#include "engine/render/Screenshot.h"
+#include "engine/render/ScreenshotModule.h"
 #include "engine/ui/SaveNote.h"
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
@@ -51,87 +49,16 @@
 
 namespace haul {
 
-namespace {
-
-// Writes the frame as a PNG on the chosen frames. The pixels are read after
-// everything is drawn; the file is encoded after the frame is shown (at the
-// next frame's start, or as the run ends), so a screenshot never holds up the
-// frame it takes.
-class ScreenshotModule : public EngineModule {
-  public:
-    // Names the moment worth a picture in this frame (the bot's phases); empty for none.
-    using Moments = std::function<std::string()>;
-
-    ScreenshotModule(std::string dir, std::vector<int> frames, std::optional<int> lastFrame,
-                     Moments moments)
-        : dir_(std::move(dir)),
-          frames_(std::move(frames)),
-          lastFrame_(lastFrame),
-          moments_(std::move(moments)) {}
-    ~ScreenshotModule() override { WritePending(); }
-
-    void AfterInput(Engine&) override { WritePending(); }
-
-    void AfterRender(Engine& engine) override {
-        readbackMs_ = 0;
-        int frame = engine.frameCount();
-        std::string moment = moments_ ? moments_() : std::string();
-        bool wanted = !moment.empty() ||
-                      (frames_.empty()
-                           ? (lastFrame_ ? frame == *lastFrame_ - 1 : !moments_ && frame % 60 == 0)
-                           : std::find(frames_.begin(), frames_.end(), frame) != frames_.end());
-        if (!wanted) return;
-        WritePending();
-        Platform& p = engine.platform();
-        // The frame is finished first: only the copy is the picture's own cost.
-        if (auto* render = engine.FindModule<RenderModule>(); render && render->renderer())
-            render->renderer()->Finish();
-        auto readStart = std::chrono::steady_clock::now();
-        std::vector<unsigned char> pixels = p.ReadPixels();
-        readbackMs_ =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart)
-                .count();
-        if (pixels.empty()) {
-            Log::Error("screenshot: the platform has no pixels to read");
-            return;
-        }
-        char name[64];
-        if (moment.empty())
-            std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        else
-            std::snprintf(name, sizeof name, "frame-%06d-%.32s.png", frame, moment.c_str());
-        pending_ = {(std::filesystem::path(dir_) / name).string(), p.ScreenWidth(),
-                    p.ScreenHeight(), std::move(pixels)};
-    }
-
-    // How long this frame's picture took to copy off the screen (0 without
-    // one): a run that takes no pictures never spends it.
-    double readbackMilliseconds() const { return readbackMs_; }
-
-  private:
-    struct Shot {
-        std::string path;
-        int width = 0, height = 0;
-        std::vector<unsigned char> pixels;
-    };
-
-    void WritePending() {
-        if (pending_.path.empty()) return;
-        Shot shot = std::move(pending_);
-        pending_ = Shot{};
-        if (!WritePng(shot.path, shot.width, shot.height, shot.pixels))
-            Log::Error("screenshot: cannot write " + shot.path);
-        else
-            Log::Info("screenshot " + shot.path);
-    }
-
-    std::string dir_;
-    std::vector<int> frames_;
-    std::optional<int> lastFrame_;
-    Moments moments_;
-    Shot pending_;
-    double readbackMs_ = 0;
+// Where a run's input comes from besides the platform's own: a script, a
+// recording to replay (its events and deltas), or the bot.
+struct InputPlan {
+    std::vector<ScriptEvent> events;
+    std::vector<std::pair<int, float>> deltas;
+    HeadlessPlatform::LiveInput live;
+    std::optional<std::pair<int, int>> size;  // the recording's screen
 };
+
+namespace {
 
 // A folder that is there but cannot be one ("" when it is one, or is not
 // there at all: then build.json's own message names what is missing).
@@ -154,15 +81,6 @@ std::string BuildProblemsMessage(const std::vector<BuildProblem>& problems) {
 std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
-
-// Where a run's input comes from besides the platform's own: a script, a
-// recording to replay (its events and deltas), or the bot.
-struct InputPlan {
-    std::vector<ScriptEvent> events;
-    std::vector<std::pair<int, float>> deltas;
-    HeadlessPlatform::LiveInput live;
-    std::optional<std::pair<int, int>> size;  // the recording's screen
-};
 
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
                                        InputPlan plan) {
@@ -198,6 +116,27 @@ std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<doub
     return scripted;
 }
 
+// The renderer at the tier asked for, its shaders and font atlas made now,
+// before the first frame.
+RenderModule* InstallRender(Engine& engine, const CommandLine& cl) {
+    RenderModule* render = &RenderModule::Install(engine);
+    RenderQuality quality{};
+    if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
+    render->Prepare(engine);
+    return render;
+}
+
+// Sound: the device in a window; headless, the frames' own mix, kept as
+// --audio-out asks.
+void InstallAudio(Engine& engine, const CommandLine& cl) {
+    AudioOptions audio;
+    audio.openDevice = !cl.headless;
+    audio.forceMute = cl.mute;
+    audio.recordPath = cl.audioOut;
+    if (cl.frames) audio.expectedSeconds = *cl.frames * cl.dt.value_or(Engine::kMaxDeltaTime);
+    AudioModule::Install(engine, std::move(audio));
+}
+
 }  // namespace
 
 App::App(CommandLine options, PlatformFactory platform)
@@ -209,196 +148,246 @@ App::~App() {
 
 std::optional<int> App::Init() {
     if (stage_ != Stage::Created) throw std::logic_error("App::Init runs once");
-    const CommandLine& cl = options_;
-    std::string assetsDir = cl.assets.empty() ? HAUL_DEFAULT_ASSETS : cl.assets;
-    std::string prefsPath = cl.prefs.empty() ? DefaultPrefsPath() : cl.prefs;
-    std::error_code ec;
-    std::filesystem::path prefsDir = std::filesystem::path(prefsPath).parent_path();
-    if (!prefsDir.empty()) std::filesystem::create_directories(prefsDir, ec);
-    Log::SetFile((prefsDir / "haul.log").string());
-    Log::ResetCounts();
-
+    ChoosePathsAndOpenLog();
     try {
         RegisterAllComponents();
-        if (std::string problem = PrefsPathProblem(prefsPath); !problem.empty())
-            throw DataError("--prefs " + prefsPath + ": " + problem);
-        // Files written as the run goes or at its end: a path that cannot take
-        // one is refused before the run, not after it has been played through.
-        const std::string cues = cl.audioOut.empty() ? "" : cl.audioOut + ".cues";
-        for (const auto& [flag, path] : {std::pair{"--dump", cl.dumpPath},
-                                         {"--audio-out", cl.audioOut},
-                                         {"--audio-out", cues},
-                                         {"--record", cl.recordPath},
-                                         {"--map", cl.mapPath}})
-            if (!path.empty())
-                if (std::string problem = OutputFileProblem(path); !problem.empty())
-                    throw DataError(std::string(flag) + " " + path + ": " + problem);
-        if (!cl.screenshotDir.empty()) {
-            if (std::string problem = OutputFolderProblem(cl.screenshotDir); !problem.empty())
-                throw DataError("--screenshot " + cl.screenshotDir + ": " + problem);
-            std::filesystem::create_directories(cl.screenshotDir, ec);
-            if (ec)
-                throw DataError("--screenshot " + cl.screenshotDir +
-                                ": cannot be made: " + ec.message());
-        }
-        Prefs::Open(prefsPath);
-        if (std::string problem = AssetsFolderProblem(assetsDir); !problem.empty())
-            throw DataError("--assets " + assetsDir + ": " + problem);
-        assets_ = std::make_unique<AssetDatabase>(assetsDir);
-        LevelProgress::Reset();
-
-        EngineOptions options;
-        options.fixedDeltaTime = cl.dt;
-        options.vibrate = !cl.noVibrate;
-        // Headless, the bot plays in game time: a frame of a phone's 50 Hz
-        // step each, not the few microseconds a frame without drawing takes.
-        if (cl.autoplay && cl.headless && !cl.dt) {
-            options.fixedDeltaTime = Engine::kFixedStep;
-            options_.dt = Engine::kFixedStep;
-        }
-        if (cl.seed) {
-            options.seed = *cl.seed;
-            options.seeded = true;
-        }
-        // Time-stamped script events fire on the first frame whose time
-        // (after its delta) reaches them. The clock asks the App, which
-        // outlives the platform, for the engine of the run.
-        auto clock = [this] {
-            const Engine* e = engine_.get();
-            return e ? e->time() + options_.dt.value_or(e->deltaTime()) : 0.0;
-        };
-        InputPlan plan;
-        if (!cl.script.empty()) plan.events = ParseInputScript(cl.script);
-        if (!cl.replayPath.empty()) {
-            replay_ = std::make_unique<InputRecording>(
-                ReadInputRecording(cl.replayPath, kCheckpointFrames));
-            plan.events = replay_->events;
-            plan.deltas = replay_->deltas;
-            plan.size = std::make_pair(replay_->width, replay_->height);
-            options.seed = replay_->seed;
-            options.seeded = true;
-            if (!options_.frames) options_.frames = replay_->frames;
-            if (auto it = replay_->start.find("level"); it != replay_->start.end())
-                LevelProgress::StartAt(it->second);
-        }
-        if (cl.level) LevelProgress::StartAt(*cl.level);
-        // A picture of a frame the run never reaches would silently be missing.
-        if (options_.frames)
-            for (int frame : cl.screenshotFrames)
-                if (frame >= *options_.frames)
-                    throw DataError("--screenshot-at " + std::to_string(frame) +
-                                    " comes after the last frame (" +
-                                    (cl.frames ? "--frames " : "the recording has ") +
-                                    std::to_string(*options_.frames) +
-                                    (cl.frames ? "" : " frames") + ", numbered from 0)");
-#ifndef HAUL_WITHOUT_TOOLS
-        if (cl.autoplay) {
-            bot_ = std::make_unique<Autoplay>(cl.runs);
-            Autoplay* bot = bot_.get();
-            plan.live = [bot](int frame, std::vector<ScriptEvent>& events) {
-                bot->Feed(frame, events);
-            };
-        }
-#endif
-        // A host's own platform (the web page's) takes the place of the command line's.
-        std::unique_ptr<Platform> platform =
-            platformFactory_ ? platformFactory_() : MakePlatform(cl, clock, std::move(plan));
-        int startScene = replay_ ? replay_->scene : cl.scene;
-        if (!cl.recordPath.empty()) {
-            // A recording needs the seed it ran with, chosen here when not given.
-            if (!options.seeded) {
-                options.seed = std::random_device{}();
-                options.seeded = true;
-            }
-            recorder_ = std::make_unique<InputRecordingWriter>(
-                cl.recordPath, options.seed, startScene, platform->ScreenWidth(),
-                platform->ScreenHeight(), DataDigests(assetsDir),
-                std::map<std::string, int>{{"level", LevelProgress::Current()}});
-            InputRecordingWriter* recorder = recorder_.get();
-            platform = std::make_unique<RecordingPlatform>(
-                std::move(platform), [recorder](int, const ScriptEvent& e) { recorder->Event(e); });
-        }
+        PrepareOutputPaths();
+        OpenPrefsAndAssets();
+        EngineOptions options = ChooseEngineOptions();
+        InputPlan plan = PlanInput(options);
+        CheckScreenshotFrames();
+        std::unique_ptr<Platform> platform = MakeRunPlatform(options, std::move(plan));
         engine_ = std::make_unique<Engine>(options, std::move(platform));
-        Engine& engine = *engine_;
-
-        PhysicsModule::Install(engine);
-        // Before the renderer: the map places the camera after the frame's updates.
-#ifndef HAUL_WITHOUT_TOOLS
-        if (!cl.mapPath.empty()) engine.AddModule(std::make_unique<LevelMapModule>(cl.mapPath));
-#endif
-        RenderModule* render = &RenderModule::Install(engine);
-        RenderQuality quality{};
-        if (RenderQualityFromName(cl.quality, quality)) render->SetQuality(quality);
-        // The shaders every frame uses and the font atlas are made now, before
-        // the first frame.
-        render->Prepare(engine);
-        auto ui = std::make_unique<UiModule>();
-        ui->SetRendererSource([render] { return render->renderer(); });
-        engine.AddModule(std::move(ui));
-        engine.AddModule(std::make_unique<SaveNoteModule>());
-#ifndef HAUL_WITHOUT_DEBUG_GUI
-        engine.AddModule(std::make_unique<GuiModule>());
-#endif
-        AudioOptions audio;
-        audio.openDevice = !cl.headless;
-        audio.forceMute = cl.mute;
-        audio.recordPath = cl.audioOut;
-        if (cl.frames) audio.expectedSeconds = *cl.frames * cl.dt.value_or(Engine::kMaxDeltaTime);
-        AudioModule::Install(engine, std::move(audio));
-        if (!cl.screenshotDir.empty()) {
-            // The bot's runs are pictured at the moments of each phase unless
-            // frames are named.
-            ScreenshotModule::Moments moments;
-#ifndef HAUL_WITHOUT_TOOLS
-            if (bot_ && cl.screenshotFrames.empty())
-                moments = [bot = bot_.get()] { return bot->TakeMoment(); };
-#endif
-            engine.AddModule(std::make_unique<ScreenshotModule>(
-                cl.screenshotDir, cl.screenshotFrames, cl.frames, std::move(moments)));
-        }
-
-        // Scene 0 drives the current level's road: its slot is filled before
-        // every build, so a finish or a fall reloads the right one.
-        engine.SetSceneBuilder(
-            [assets = assets_.get()](Engine&, Scene& scene, int index) {
-                PlaceCurrentLevel(*assets);
-                assets->BuildScene(index, scene);
-            },
-            assets_->sceneCount());
-        if (startScene >= assets_->sceneCount())
-            throw DataError(
-                (replay_ ? cl.replayPath + ": the recording's scene " : std::string("--scene ")) +
-                std::to_string(startScene) + ": the build has " +
-                std::to_string(assets_->sceneCount()) +
-                (assets_->sceneCount() == 1 ? " scene" : " scenes"));
-        if (replay_ && replay_->claimedFrames)
-            ReportReplayDifference("the end line claims " + std::to_string(replay_->claimedFrames) +
-                                   " frames, past its last line; played to frame " +
-                                   std::to_string(replay_->frames));
-        // The whole build is read and checked now, so that a bad shop scene
-        // stops the start, not the end of a drive. (Scene 0 with the level it starts on.)
-        PlaceCurrentLevel(*assets_);
-        if (std::vector<BuildProblem> problems =
-                CheckBuild(*assets_, GameBuildNeeds({prefsPath, cl.debug}));
-            !problems.empty())
-            throw DataError(BuildProblemsMessage(problems));
-#ifndef HAUL_WITHOUT_DEBUG_GUI
-        // The designer's watch draws its problems with the GUI, which a
-        // player's build leaves out.
-        if (cl.watch)
-            engine.AddModule(std::make_unique<SceneWatch>(
-                *assets_, CreateFileWatcher(assetsDir),
-                [assets = assets_.get()] { PlaceCurrentLevel(*assets); }));
-#endif
-        if (replay_) CompareReplayData(assetsDir);
-        PrepareStartup(engine, *assets_, {prefsPath, cl.debug});
-        engine.LoadSceneNow(startScene);
-        if (!cl.dumpPath.empty() && cl.dumpAt.value_or(-1) == 0) WriteDump();
+        InstallModules(*engine_);
+        BuildScenesWithTheCurrentLevel();
+        CheckStartScene();
+        ReportRecordingPastItsEnd();
+        CheckWholeBuild();
+        WatchFiles();
+        StartFirstScene();
     } catch (...) {
         return FailWithCurrentException();
     }
     stage_ = Stage::Running;
     return std::nullopt;
+}
+
+void App::ChoosePathsAndOpenLog() {
+    assetsDir_ = options_.assets.empty() ? HAUL_DEFAULT_ASSETS : options_.assets;
+    prefsPath_ = options_.prefs.empty() ? DefaultPrefsPath() : options_.prefs;
+    std::error_code ec;
+    std::filesystem::path prefsDir = std::filesystem::path(prefsPath_).parent_path();
+    if (!prefsDir.empty()) std::filesystem::create_directories(prefsDir, ec);
+    Log::SetFile((prefsDir / "haul.log").string());
+    Log::ResetCounts();
+}
+
+void App::PrepareOutputPaths() const {
+    const CommandLine& cl = options_;
+    if (std::string problem = PrefsPathProblem(prefsPath_); !problem.empty())
+        throw DataError("--prefs " + prefsPath_ + ": " + problem);
+    // Files written as the run goes or at its end: a path that cannot take
+    // one is refused before the run, not after it has been played through.
+    const std::string cues = cl.audioOut.empty() ? "" : cl.audioOut + ".cues";
+    for (const auto& [flag, path] : {std::pair{"--dump", cl.dumpPath},
+                                     {"--audio-out", cl.audioOut},
+                                     {"--audio-out", cues},
+                                     {"--record", cl.recordPath},
+                                     {"--map", cl.mapPath}})
+        if (!path.empty())
+            if (std::string problem = OutputFileProblem(path); !problem.empty())
+                throw DataError(std::string(flag) + " " + path + ": " + problem);
+    if (cl.screenshotDir.empty()) return;
+    if (std::string problem = OutputFolderProblem(cl.screenshotDir); !problem.empty())
+        throw DataError("--screenshot " + cl.screenshotDir + ": " + problem);
+    std::error_code ec;
+    std::filesystem::create_directories(cl.screenshotDir, ec);
+    if (ec)
+        throw DataError("--screenshot " + cl.screenshotDir + ": cannot be made: " + ec.message());
+}
+
+void App::OpenPrefsAndAssets() {
+    Prefs::Open(prefsPath_);
+    if (std::string problem = AssetsFolderProblem(assetsDir_); !problem.empty())
+        throw DataError("--assets " + assetsDir_ + ": " + problem);
+    assets_ = std::make_unique<AssetDatabase>(assetsDir_);
+    LevelProgress::Reset();
+}
+
+EngineOptions App::ChooseEngineOptions() {
+    const CommandLine& cl = options_;
+    EngineOptions options;
+    options.fixedDeltaTime = cl.dt;
+    options.vibrate = !cl.noVibrate;
+    // Headless, the bot plays in game time: a frame of a phone's 50 Hz
+    // step each, not the few microseconds a frame without drawing takes.
+    if (cl.autoplay && cl.headless && !cl.dt) {
+        options.fixedDeltaTime = Engine::kFixedStep;
+        options_.dt = Engine::kFixedStep;
+    }
+    if (cl.seed) {
+        options.seed = *cl.seed;
+        options.seeded = true;
+    }
+    return options;
+}
+
+InputPlan App::PlanInput(EngineOptions& options) {
+    const CommandLine& cl = options_;
+    InputPlan plan;
+    if (!cl.script.empty()) plan.events = ParseInputScript(cl.script);
+    if (!cl.replayPath.empty()) {
+        replay_ =
+            std::make_unique<InputRecording>(ReadInputRecording(cl.replayPath, kCheckpointFrames));
+        plan.events = replay_->events;
+        plan.deltas = replay_->deltas;
+        plan.size = std::make_pair(replay_->width, replay_->height);
+        options.seed = replay_->seed;
+        options.seeded = true;
+        if (!options_.frames) {
+            options_.frames = replay_->frames;
+            framesFromRecording_ = true;
+        }
+        if (auto it = replay_->start.find("level"); it != replay_->start.end())
+            LevelProgress::StartAt(it->second);
+    }
+    if (cl.level) LevelProgress::StartAt(*cl.level);
+#ifndef HAUL_WITHOUT_TOOLS
+    if (cl.autoplay) {
+        bot_ = std::make_unique<Autoplay>(cl.runs);
+        Autoplay* bot = bot_.get();
+        plan.live = [bot](int frame, std::vector<ScriptEvent>& events) {
+            bot->Feed(frame, events);
+        };
+    }
+#endif
+    return plan;
+}
+
+void App::CheckScreenshotFrames() const {
+    const CommandLine& cl = options_;
+    // A picture of a frame the run never reaches would silently be missing.
+    if (!options_.frames) return;
+    for (int frame : cl.screenshotFrames)
+        if (frame >= *options_.frames)
+            throw DataError("--screenshot-at " + std::to_string(frame) +
+                            " comes after the last frame (" +
+                            (framesFromRecording_ ? "the recording has " : "--frames ") +
+                            std::to_string(*options_.frames) +
+                            (framesFromRecording_ ? " frames" : "") + ", numbered from 0)");
+}
+
+std::unique_ptr<Platform> App::MakeRunPlatform(EngineOptions& options, InputPlan plan) {
+    const CommandLine& cl = options_;
+    // Time-stamped script events fire on the first frame whose time (after
+    // its delta) reaches them. The clock asks the App, which outlives the
+    // platform, for the engine of the run.
+    auto clock = [this] {
+        const Engine* e = engine_.get();
+        return e ? e->time() + options_.dt.value_or(e->deltaTime()) : 0.0;
+    };
+    // A host's own platform (the web page's) takes the place of the command line's.
+    std::unique_ptr<Platform> platform =
+        platformFactory_ ? platformFactory_() : MakePlatform(cl, clock, std::move(plan));
+    if (cl.recordPath.empty()) return platform;
+    // A recording needs the seed it ran with, chosen here when not given.
+    if (!options.seeded) {
+        options.seed = std::random_device{}();
+        options.seeded = true;
+    }
+    recorder_ = std::make_unique<InputRecordingWriter>(
+        cl.recordPath, options.seed, StartScene(), platform->ScreenWidth(),
+        platform->ScreenHeight(), DataDigests(assetsDir_),
+        std::map<std::string, int>{{"level", LevelProgress::Current()}});
+    InputRecordingWriter* recorder = recorder_.get();
+    return std::make_unique<RecordingPlatform>(
+        std::move(platform), [recorder](int, const ScriptEvent& e) { recorder->Event(e); });
+}
+
+void App::InstallModules(Engine& engine) {
+    const CommandLine& cl = options_;
+    PhysicsModule::Install(engine);
+    // Before the renderer: the map places the camera after the frame's updates.
+#ifndef HAUL_WITHOUT_TOOLS
+    if (!cl.mapPath.empty()) engine.AddModule(std::make_unique<LevelMapModule>(cl.mapPath));
+#endif
+    RenderModule* render = InstallRender(engine, cl);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([render] { return render->renderer(); });
+    engine.AddModule(std::move(ui));
+    engine.AddModule(std::make_unique<SaveNoteModule>());
+#ifndef HAUL_WITHOUT_DEBUG_GUI
+    engine.AddModule(std::make_unique<GuiModule>());
+#endif
+    InstallAudio(engine, cl);
+    if (cl.screenshotDir.empty()) return;
+    // The bot's runs are pictured at the moments of each phase unless frames are named.
+    ScreenshotModule::Moments moments;
+#ifndef HAUL_WITHOUT_TOOLS
+    if (bot_ && cl.screenshotFrames.empty())
+        moments = [bot = bot_.get()] { return bot->TakeMoment(); };
+#endif
+    engine.AddModule(std::make_unique<ScreenshotModule>(cl.screenshotDir, cl.screenshotFrames,
+                                                        cl.frames, std::move(moments)));
+}
+
+void App::BuildScenesWithTheCurrentLevel() {
+    // Scene 0 drives the current level's road: its slot is filled before
+    // every build, so a finish or a fall reloads the right one.
+    engine_->SetSceneBuilder(
+        [assets = assets_.get()](Engine&, Scene& scene, int index) {
+            PlaceCurrentLevel(*assets);
+            assets->BuildScene(index, scene);
+        },
+        assets_->sceneCount());
+}
+
+int App::StartScene() const {
+    return replay_ ? replay_->scene : options_.scene;
+}
+
+void App::CheckStartScene() const {
+    const int start = StartScene(), count = assets_->sceneCount();
+    if (start < count) return;
+    throw DataError(
+        (replay_ ? options_.replayPath + ": the recording's scene " : std::string("--scene ")) +
+        std::to_string(start) + ": the build has " + std::to_string(count) +
+        (count == 1 ? " scene" : " scenes"));
+}
+
+void App::ReportRecordingPastItsEnd() {
+    if (replay_ && replay_->claimedFrames)
+        ReportReplayDifference("the end line claims " + std::to_string(replay_->claimedFrames) +
+                               " frames, past its last line; played to frame " +
+                               std::to_string(replay_->frames));
+}
+
+void App::CheckWholeBuild() {
+    // The whole build is read and checked now, so that a bad shop scene
+    // stops the start, not the end of a drive. (Scene 0 with the level it starts on.)
+    PlaceCurrentLevel(*assets_);
+    if (std::vector<BuildProblem> problems =
+            CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
+        !problems.empty())
+        throw DataError(BuildProblemsMessage(problems));
+}
+
+void App::WatchFiles() {
+#ifndef HAUL_WITHOUT_DEBUG_GUI
+    // The designer's watch draws its problems with the GUI, which a
+    // player's build leaves out.
+    if (options_.watch)
+        engine_->AddModule(
+            std::make_unique<SceneWatch>(*assets_, CreateFileWatcher(assetsDir_),
+                                         [assets = assets_.get()] { PlaceCurrentLevel(*assets); }));
+#endif
+}
+
+void App::StartFirstScene() {
+    if (replay_) CompareReplayData(assetsDir_);
+    PrepareStartup(*engine_, *assets_, {prefsPath_, options_.debug});
+    engine_->LoadSceneNow(StartScene());
+    if (!options_.dumpPath.empty() && options_.dumpAt.value_or(-1) == 0) WriteDump();
 }
 
 bool App::Over() const {
@@ -515,25 +504,22 @@ void App::ReportReplayDifference(const std::string& what) {
 }
 
 std::string App::FullSummary(const std::string& hash) {
-    std::string s = SummaryLine(*engine_);
-    std::string extra = ", \"hash\": \"" + hash + "\"";
+    JsonLine s = RunSummary(*engine_);
+    s.Set("hash", hash);
     if (replay_) {
-        extra += ", \"replay\": {\"same\": ";
-        extra += replayFinalSame_ && replayChanged_.empty() ? "true" : "false";
-        extra += ", \"recordedHash\": \"" + replay_->finalHash + "\"";
-        if (replayDivergedAt_)
-            extra += ", \"divergedAfterFrame\": " + std::to_string(*replayDivergedAt_);
-        extra += ", \"changedData\": [";
-        for (size_t i = 0; i < replayChanged_.size(); ++i)
-            extra += (i ? ", \"" : "\"") + replayChanged_[i] + "\"";
-        extra += "]}";
+        JsonLine changed = JsonLine::Array();
+        for (const std::string& file : replayChanged_) changed.Append(file);
+        JsonLine replay;
+        replay.Set("same", replayFinalSame_ && replayChanged_.empty());
+        replay.Set("recordedHash", replay_->finalHash);
+        if (replayDivergedAt_) replay.Set("divergedAfterFrame", *replayDivergedAt_);
+        replay.Set("changedData", std::move(changed));
+        s.Set("replay", std::move(replay));
     }
 #ifndef HAUL_WITHOUT_TOOLS
-    if (bot_) extra += ", " + bot_->SummaryMembers();
+    if (bot_) s.Set("autoplay", bot_->Summary());
 #endif
-    // The members go inside the summary's closing brace.
-    s.insert(s.size() - 1, extra);
-    return s;
+    return s.Text();
 }
 
 void App::WriteDump() {

@@ -21,6 +21,8 @@ namespace haul {
 class AssetDatabase;
 class Autoplay;
 class Engine;
+struct EngineOptions;
+struct InputPlan;
 class InputRecordingWriter;
 struct InputRecording;
 class Platform;
@@ -62,6 +64,37 @@ class App {
   private:
     enum class Stage { Created, Running, Finished, Failed, Closed };
 
+    // Init's steps, in order.
+    // The assets folder and the preference file; the log goes beside the latter.
+    void ChoosePathsAndOpenLog();
+    // Refuses a preference file, an output file or a screenshot folder that
+    // cannot be written, and makes the screenshot folder.
+    void PrepareOutputPaths() const;
+    // The saved progress, the asset database and the level to play.
+    void OpenPrefsAndAssets();
+    // Fixed delta time, seed, vibration.
+    EngineOptions ChooseEngineOptions();
+    // Where the input comes from: a script, a recording (which also gives the
+    // seed, the length, the screen and the level), or the bot; and --level.
+    InputPlan PlanInput(EngineOptions& options);
+    void CheckScreenshotFrames() const;
+    // The command line's platform or the host's; with --record, wrapped in
+    // the recorder (the seed is chosen here when none is given).
+    std::unique_ptr<Platform> MakeRunPlatform(EngineOptions& options, InputPlan plan);
+    // Physics, the level map, render, UI, the save note, GUI, audio, screenshots.
+    void InstallModules(Engine& engine);
+    void BuildScenesWithTheCurrentLevel();
+    // The scene the run starts in: the recording's, else --scene.
+    int StartScene() const;
+    void CheckStartScene() const;
+    void ReportRecordingPastItsEnd();
+    // Every scene and file of the build, before the first frame.
+    void CheckWholeBuild();
+    // --watch: build the scene again when its files are saved.
+    void WatchFiles();
+    // The start-up set, the start scene and the dump of frame 0.
+    void StartFirstScene();
+
     // True when no further frame is to run.
     bool Over() const;
     // The recording's frame delta and checkpoints; the replay's comparison.
@@ -80,6 +113,8 @@ class App {
 
     CommandLine options_;
     PlatformFactory platformFactory_;
+    std::string assetsDir_;
+    std::string prefsPath_;
     std::string failure_;
     Stage stage_ = Stage::Created;
     int status_ = 0;
@@ -92,6 +127,7 @@ class App {
     static constexpr int kCheckpointFrames = 60;
     std::unique_ptr<InputRecordingWriter> recorder_;
     std::unique_ptr<InputRecording> replay_;
+    bool framesFromRecording_ = false;        // no --frames: the replay plays the recording's
     std::vector<std::string> replayChanged_;  // data files not as recorded
     std::optional<int> replayDivergedAt_;
     bool replayFinalSame_ = false;

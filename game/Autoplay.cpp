@@ -1043,35 +1043,24 @@ std::string Autoplay::TakeMoment() {
 
 // --- Report ------------------------------------------------------------------
 
-std::string Autoplay::SummaryMembers() const {
+JsonLine Autoplay::Summary() const {
     int shop = 0, bought = 0;
+    JsonLine results = JsonLine::Array();
     for (const RunResult& r : results_) {
         if (r.outcome == "shop") ++shop;
         if (r.bought > 0) ++bought;
+        JsonLine run;
+        run.Set("outcome", r.outcome).Set("level", r.level).Set("attempt", r.attempt);
+        if (!r.where.empty()) run.Set("where", r.where);
+        run.Set("loaded", r.loaded).Set("earned", r.earned).Set("bought", r.bought);
+        run.Set("items", r.items).Set("lost", r.lost);
+        run.Set("road", static_cast<int>(std::lround(r.road))).Set("obstacles", r.obstacles);
+        run.Set("objects", r.objects).Set("routines", r.routines).Set("residentKb", r.residentKb);
+        results.Append(std::move(run));
     }
-    std::string s = "\"autoplay\": {\"runs\": " + std::to_string(results_.size());
-    s += ", \"shop\": " + std::to_string(shop);
-    s += ", \"bought\": " + std::to_string(bought);
-    s += ", \"results\": [";
-    for (size_t i = 0; i < results_.size(); ++i) {
-        const RunResult& r = results_[i];
-        if (i) s += ", ";
-        s += "{\"outcome\": \"" + r.outcome + "\"";
-        s += ", \"level\": " + std::to_string(r.level);
-        s += ", \"attempt\": " + std::to_string(r.attempt);
-        if (!r.where.empty()) s += ", \"where\": \"" + r.where + "\"";
-        s += ", \"loaded\": " + std::to_string(r.loaded);
-        s += ", \"earned\": " + std::to_string(r.earned);
-        s += ", \"bought\": " + std::to_string(r.bought);
-        s += ", \"items\": " + std::to_string(r.items);
-        s += ", \"lost\": " + std::to_string(r.lost);
-        s += ", \"road\": " + std::to_string(static_cast<int>(std::lround(r.road)));
-        s += ", \"obstacles\": " + std::to_string(r.obstacles);
-        s += ", \"objects\": " + std::to_string(r.objects);
-        s += ", \"routines\": " + std::to_string(r.routines);
-        s += ", \"residentKb\": " + std::to_string(r.residentKb) + "}";
-    }
-    s += "]}";
+    JsonLine s;
+    s.Set("runs", results_.size()).Set("shop", shop).Set("bought", bought);
+    s.Set("results", std::move(results));
     return s;
 }
 

@@ -23,6 +23,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
+#include "engine/data/JsonLine.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 
 namespace haul {
@@ -60,8 +61,9 @@ class Autoplay {
     // A moment worth a screenshot since the last call ("loading", "drag",
     // "drive", "shop", ...), once; empty when there is none.
     std::string TakeMoment();
-    // "autoplay": {...} for the summary line.
-    std::string SummaryMembers() const;
+    // The runs so far, for the summary's "autoplay": how many, how many
+    // reached the shop and bought there, and each run's report.
+    JsonLine Summary() const;
 
   private:
     enum class Phase {

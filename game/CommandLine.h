@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,45 @@ struct CommandLine {
     std::string describe;  // "markdown" or "json": print the registered components and stop
 };
 
+// What a flag's value is read as.
+enum class FlagValueKind {
+    None,         // a switch
+    Integer,      // a whole number from min to max
+    Decimal,      // a decimal number above min and at most max
+    Frames,       // whole numbers from min to max, separated by commas
+    Size,         // two whole numbers from min to max
+    Choice,       // one of the words of the value's name ("low|high")
+    MaybeChoice,  // one of those words may follow; without one, the first
+    Path,         // a path: not empty, not starting with '-'
+};
+
+// A flag's value as its kind reads it.
+struct FlagValue {
+    long long number = 0, second = 0;  // Integer; Size's width and height
+    float decimal = 0;
+    std::vector<int> numbers;  // Frames
+    std::string text;          // Choice, MaybeChoice, Path
+};
+
+// One flag of the command line: how its value is read, what it sets, and
+// what --help says of it.
+struct Flag {
+    const char* name;
+    FlagValueKind kind = FlagValueKind::None;
+    const char* value = "";  // the value as the usage names it ("N", "DIR", "low|high")
+    long long min = 0, max = 0;
+    const char* help = "";
+    // The message for a missing or bad value; a path's is "<name> needs a path".
+    const char* problem = "";
+    void (*store)(CommandLine&, const FlagValue&) = nullptr;
+    const char* alias = nullptr;  // another name ("-h")
+    // A flag that makes a run of its own has a usage line of its own.
+    const char* alone = nullptr;
+};
+
+// Every flag, in the order the usage lists them.
+std::span<const Flag> CommandLineFlags();
+
 struct CommandLineError {
     std::string message;
 };
@@ -47,6 +88,9 @@ struct CommandLineError {
 // Parses argv; on a bad or unknown argument returns the error instead.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             CommandLineError& error);
-const char* UsageText();
+// The ways to call the program, one flag in brackets after another.
+std::string UsageText();
+// The usage, then each flag with its value, its range and what it does.
+std::string HelpText();
 
 }  // namespace haul

@@ -1,7 +1,5 @@
 #include "game/Summary.h"
 
-#include <cstdio>
-
 #include "driving/DriveManager.h"
 #include "driving/MoveSwipe.h"
 #include "engine/core/Log.h"
@@ -15,69 +13,56 @@
 namespace haul {
 
 namespace {
-std::string Number(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
-    return text;
-}
-
 // The drive's state, speed factor, steering value and the truck's place.
-void AppendDrive(Engine& engine, const DriveManager& drive, std::string& s) {
-    s += ", \"driveState\": " + std::to_string(static_cast<int>(drive._driveEvents));
-    s += ", \"speed\": " + Number(drive.forceMultiply);
+void AddDrive(Engine& engine, const DriveManager& drive, JsonLine& s) {
+    s.Set("driveState", static_cast<int>(drive._driveEvents));
+    s.Set("speed", drive.forceMultiply);
     for (Component* c : engine.scene().components())
         if (auto* swipe = dynamic_cast<MoveSwipe*>(c)) {
-            s += ", \"steer\": " + Number(swipe->SumValue);
+            s.Set("steer", swipe->SumValue);
             break;
         }
     if (Rigidbody* body = drive.rb.Get()) {
         const Vec3 p = body->transform().position();
-        s += ", \"truck\": [" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]";
+        s.Set("truck", JsonLine::Array().Append(p.x).Append(p.y).Append(p.z));
     }
-}
-
-// A label's text as a JSON string.
-std::string Quoted(const std::string& text) {
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') q += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) q += c;
-    }
-    return q + "\"";
 }
 }  // namespace
 
-std::string SummaryLine(Engine& engine) {
-    std::string s = "{\"scene\": " + std::to_string(engine.scene().buildIndex());
-    s += ", \"frames\": " + std::to_string(engine.frameCount());
-    s += ", \"money\": " + std::to_string(Prefs::GetInt("Money", 0));
-    s += ", \"upg\": " + std::to_string(Prefs::GetInt("Upg", 0));
+JsonLine RunSummary(Engine& engine) {
+    JsonLine s;
+    s.Set("scene", engine.scene().buildIndex());
+    s.Set("frames", engine.frameCount());
+    s.Set("money", Prefs::GetInt("Money", 0));
+    s.Set("upg", Prefs::GetInt("Upg", 0));
     // The level scene 0 plays (after a finish, the next one).
-    s += ", \"level\": " + std::to_string(LevelProgress::Current());
-    s += ", \"errors\": " + std::to_string(Log::ErrorCount());
+    s.Set("level", LevelProgress::Current());
+    s.Set("errors", Log::ErrorCount());
     if (const PrefsStore* store = Prefs::Current(); store && !store->saving())
-        s += ", \"progressSaved\": false";
+        s.Set("progressSaved", false);
     if (FillBarController* meter = FillBarController::handle.Get()) {
-        s += ", \"meter\": " + std::to_string(meter->currentAmount);
-        s += ", \"meterText\": " + std::to_string(meter->shownAmount());
+        s.Set("meter", meter->currentAmount);
+        s.Set("meterText", meter->shownAmount());
         GameObject* button = meter->startDriveButton.Get();
-        s += ", \"meterShown\": " + std::string(button && button->activeSelf() ? "true" : "false");
+        s.Set("meterShown", button && button->activeSelf());
     }
     if (TransportManager* manager = TransportManager::handle.Get()) {
-        s += ", \"cargo\": " + std::to_string(manager->allSpawnedObjectList.size());
-        s += ", \"lost\": " + std::to_string(ItemData::lostCount);
-        s += ", \"driveReady\": " + std::string(manager->driveReady ? "true" : "false");
+        s.Set("cargo", manager->allSpawnedObjectList.size());
+        s.Set("lost", ItemData::lostCount);
+        s.Set("driveReady", manager->driveReady);
     }
-    s += ", \"sceneLoads\": " + std::to_string(Scene::BuiltCount());
-    if (DriveManager* drive = DriveManager::handle.Get()) AppendDrive(engine, *drive, s);
+    s.Set("sceneLoads", Scene::BuiltCount());
+    if (DriveManager* drive = DriveManager::handle.Get()) AddDrive(engine, *drive, s);
     if (UpgradeSceneController* shop = UpgradeSceneController::FindIn(engine.scene())) {
-        s += ", \"moneyText\": " + Quoted(shop->moneyText ? shop->moneyText->text : "");
-        s += ", \"priceText\": " +
-             Quoted(shop->upgradePriceText ? shop->upgradePriceText->text : "");
-        s += ", \"shown\": " + std::to_string(shop->shownCount());
+        s.Set("moneyText", shop->moneyText ? shop->moneyText->text : "");
+        s.Set("priceText", shop->upgradePriceText ? shop->upgradePriceText->text : "");
+        s.Set("shown", shop->shownCount());
     }
-    s += "}";
     return s;
+}
+
+std::string SummaryLine(Engine& engine) {
+    return RunSummary(engine).Text();
 }
 
 }  // namespace haul

@@ -14,11 +14,11 @@ int main(int argc, char** argv) {
     haul::CommandLineError error;
     auto cl = haul::ParseCommandLine(args, error);
     if (!cl) {
-        std::fprintf(stderr, "haul: %s\n%s", error.message.c_str(), haul::UsageText());
+        std::fprintf(stderr, "haul: %s\n%s", error.message.c_str(), haul::UsageText().c_str());
         return 2;
     }
     if (cl->help) {
-        std::printf("%s", haul::UsageText());
+        std::printf("%s", haul::HelpText().c_str());
         return 0;
     }
     if (cl->check) return haul::RunCheck(cl->assets, stdout);

@@ -30,7 +30,8 @@ namespace haul {
 
 class Engine;
 
-// A subsystem plugged into the frame loop (physics, renderer, UI, GUI).
+// A subsystem plugged into the frame loop (physics, renderer, UI, GUI, audio,
+// screenshots, the save note; the program adds its own, such as --watch).
 class EngineModule {
   public:
     virtual ~EngineModule() = default;

@@ -1,8 +1,10 @@
 #pragma once
 // The one interface between the engine and the machine it runs on. The engine
 // core declares what it needs; the backends in engine/platform implement it:
-// headless/ (scripted input, no window) and sdl/ (window, touch, mouse, app
-// lifecycle, GL context; also offscreen with no display).
+// headless/ (scripted input, no window; recording and replay), sdl/ (window,
+// touch, mouse, app lifecycle, GL context; also offscreen with no display)
+// and web/ (the browser page's, over sdl/: a hidden page or a lost WebGL
+// context is an app pause).
 #include <memory>
 #include <optional>
 #include <string>

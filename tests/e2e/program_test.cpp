@@ -2,6 +2,7 @@
 // exit status. Every run gets its own temp folder for preferences and logs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -316,6 +317,124 @@ TEST(CommandLineParse, ScreenshotFramesNeedTheFolderAndNumbers) {
     EXPECT_NE(error.message.find("--screenshot"), std::string::npos);
     EXPECT_FALSE(ParseCommandLine({"--screenshot", "d", "--screenshot-at", "5,x"}, error));
     EXPECT_FALSE(ParseCommandLine({"--screenshot", "d", "--screenshot-at", "5,"}, error));
+}
+
+TEST(CommandLineParse, ReadsTheOtherFlags) {
+    CommandLineError error;
+    std::optional<CommandLine> cl = ParseCommandLine(
+        {"--headless", "--autoplay", "--runs",  "3",           "--level", "5",      "--record",
+         "r.jsonl",    "--map",      "m.png",   "--audio-out", "a.wav",   "--mute", "--no-vibrate",
+         "--debug",    "--watch",    "--check", "--describe",  "json",    "-h"},
+        error);
+    ASSERT_TRUE(cl) << error.message;
+    EXPECT_TRUE(cl->autoplay);
+    EXPECT_EQ(cl->runs, 3);
+    EXPECT_EQ(cl->level, 5);
+    EXPECT_EQ(cl->recordPath, "r.jsonl");
+    EXPECT_EQ(cl->mapPath, "m.png");
+    EXPECT_EQ(cl->audioOut, "a.wav");
+    EXPECT_TRUE(cl->mute && cl->noVibrate && cl->debug && cl->watch && cl->check && cl->help);
+    EXPECT_EQ(cl->describe, "json");
+
+    cl = ParseCommandLine({"--replay", "run.jsonl", "--describe"}, error);
+    ASSERT_TRUE(cl) << error.message;
+    EXPECT_EQ(cl->replayPath, "run.jsonl");
+    EXPECT_EQ(cl->describe, "markdown") << "the first of its words without one";
+}
+
+// Each refusal names its flag and says what the flag takes.
+TEST(CommandLineParse, BadValuesAreRefusedWithTheFlagsOwnMessage) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--frames", "100000001"}, "--frames needs a positive integer"},
+        {{"--frames", "1e3"}, "--frames needs a positive integer"},
+        {{"--runs", "0"}, "--runs needs a positive integer"},
+        {{"--dt", "0"}, "--dt needs seconds between 0 and 1, for example 0.02"},
+        {{"--dt", "1.5"}, "--dt needs seconds between 0 and 1, for example 0.02"},
+        {{"--dt", "nan"}, "--dt needs seconds between 0 and 1, for example 0.02"},
+        {{"--seed", "-1"}, "--seed needs a non-negative integer"},
+        {{"--seed", "4294967296"}, "--seed needs a non-negative integer"},
+        {{"--scene", "1001"}, "--scene needs a scene index"},
+        {{"--level", "0"}, "--level needs a level number from 1 to 1000000"},
+        {{"--dump-at", "-1"}, "--dump-at needs a frame number"},
+        {{"--screenshot-at", "1,,2"}, "--screenshot-at needs frame numbers, for example 1,60,120"},
+        {{"--screenshot-at", ""}, "--screenshot-at needs frame numbers, for example 1,60,120"},
+        {{"--quality", "medium"}, "--quality needs low or high"},
+        {{"--msaa", "17"}, "--msaa needs samples per pixel from 0 (none) to 16"},
+        {{"--size", "63", "100"}, "--size needs a width and a height in pixels (64..8192)"},
+        {{"--size", "100", "8193"}, "--size needs a width and a height in pixels (64..8192)"},
+        {{"--assets", "-x"}, "--assets needs a path"},
+        {{"--prefs", ""}, "--prefs needs a path"},
+        {{"--replay", "--headless"}, "--replay needs a path"},
+        {{"--describe", "yaml"}, "--describe prints markdown or json"},
+        {{"--runs", "2"}, "--runs needs --autoplay"},
+    };
+    for (const auto& c : cases) {
+        CommandLineError error;
+        EXPECT_FALSE(ParseCommandLine(c.args, error)) << c.args[0];
+        EXPECT_EQ(error.message, c.message) << c.args[0];
+    }
+}
+
+// The table decides what a flag takes: every flag with a value refuses to go without one.
+TEST(CommandLineParse, EveryFlagThatTakesAValueRefusesToGoWithoutOne) {
+    for (const Flag& flag : CommandLineFlags()) {
+        if (flag.kind == FlagValueKind::None || flag.kind == FlagValueKind::MaybeChoice) continue;
+        CommandLineError error;
+        EXPECT_FALSE(ParseCommandLine({flag.name}, error)) << flag.name;
+        EXPECT_EQ(error.message.rfind(std::string(flag.name) + " ", 0), 0u)
+            << flag.name << ": " << error.message;
+    }
+}
+
+TEST(Program, HelpListsEveryFlagOnStdoutAndExitsZero) {
+    TempDir dir;
+    for (const char* help : {"--help", "-h"}) {
+        Outcome run = RunHaul({help}, dir);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("usage: haul ", 0), 0u) << run.out;
+        // The help texts as written in the table, with the lines they wrap onto joined.
+        std::string folded;
+        for (char c : run.out)
+            if (!std::isspace(static_cast<unsigned char>(c)) ||
+                (!folded.empty() && folded.back() != ' '))
+                folded += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        for (const Flag& flag : CommandLineFlags()) {
+            EXPECT_NE(run.out.find("\n  " + std::string(flag.name) + (*flag.value ? " " : "")),
+                      std::string::npos)
+                << flag.name << " has no line of its own in:\n"
+                << run.out;
+            EXPECT_NE(folded.find(flag.help), std::string::npos) << flag.name;
+            const std::string usage = flag.alone ? "       haul " + std::string(flag.alone)
+                                                 : "[" + std::string(flag.name);
+            EXPECT_NE(run.out.find(usage), std::string::npos)
+                << flag.name << " is missing from the usage";
+        }
+    }
+}
+
+// Without --frames a replay runs as long as its recording, and a picture
+// past that is refused in the recording's words, not in those of a flag never given.
+TEST(Program, AScreenshotPastTheRecordingsLastFrameIsRefusedNamingTheRecording) {
+    TempDir dir;
+    const std::string recording =
+        dir.Write("r.jsonl",
+                  "{\"recording\": 1, \"seed\": 1, \"scene\": 0, \"size\": [1080, 1920]}\n"
+                  "{\"frame\": 3, \"up\": true}\n");
+    Outcome run =
+        RunHaul({"--headless", "--assets", HAUL_TEST_ASSETS, "--prefs", dir / "prefs.json",
+                 "--replay", recording, "--screenshot", dir / "shots", "--screenshot-at", "1,30"},
+                dir);
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("haul: --screenshot-at 30 comes after the last frame (the recording "
+                           "has 4 frames, numbered from 0)"),
+              std::string::npos)
+        << run.err;
 }
 
 // A broken shop scene is found at the start, with the drive's scene fine:
