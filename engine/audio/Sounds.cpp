@@ -1,20 +1,21 @@
 #include "engine/audio/Sounds.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/data/DataText.h"
 
 namespace haul {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::array<std::string_view, 15> kNames = {
-    "tap",  "pickup", "land", "tick", "ready", "start",  "gear",  "knock",
-    "lost", "finish", "buy",  "pop",  "max",   "engine", "wheels"};
 
 enum class Wave { Sine, Triangle, Soft, Bell };
 
@@ -79,6 +80,22 @@ class Canvas {
         }
     }
 
+    // Harmonics of `f` Hz, the k-th at 1/k^falloff, swelling `pulse` times a
+    // second by `depth`; every frequency a whole number of hertz makes a
+    // second that loops without a seam.
+    void Harmonics(double f, int count, double phaseStep, double falloff, double pulse,
+                   double depth) {
+        for (size_t i = 0; i < s_.size(); ++i) {
+            double t = static_cast<double>(i) / kAudioRate;
+            double v = 0;
+            for (int k = 1; k <= count; ++k)
+                v += std::sin(2 * kPi * f * k * t + k * phaseStep) /
+                     std::pow(static_cast<double>(k), falloff);
+            v *= 1 + depth * std::sin(2 * kPi * pulse * t);
+            s_[i] += static_cast<float>(v);
+        }
+    }
+
     std::vector<float>& samples() { return s_; }
 
   private:
@@ -92,37 +109,6 @@ class Canvas {
     uint32_t seed_ = 0x2545f491u;
 };
 
-// One second of engine: harmonics of 60 Hz with a 30 Hz firing pulse; every
-// frequency is a whole number of hertz, so the second loops without a seam.
-std::vector<float> EngineLoop() {
-    std::vector<float> s(kAudioRate);
-    for (int i = 0; i < kAudioRate; ++i) {
-        double t = static_cast<double>(i) / kAudioRate;
-        double v = 0;
-        for (int k = 1; k <= 8; ++k)
-            v += std::sin(2 * kPi * 60 * k * t + k * 0.7) / std::pow(k, 1.3);
-        v *= 1 + 0.35 * std::sin(2 * kPi * 30 * t);
-        s[i] = static_cast<float>(v);
-    }
-    return s;
-}
-
-// One second of low road rumble; the tail is cross-faded into the head so
-// the loop has no seam.
-std::vector<float> WheelsLoop() {
-    constexpr int kFade = kAudioRate / 10;
-    Canvas c(1.0 + static_cast<double>(kFade) / kAudioRate);
-    c.Noise(0, 1.0 + static_cast<double>(kFade) / kAudioRate, 300, 1.0, 0.0001, 1e9);
-    std::vector<float>& n = c.samples();
-    std::vector<float> s(kAudioRate);
-    for (int i = 0; i < kAudioRate; ++i) s[i] = n[i];
-    for (int i = 0; i < kFade; ++i) {
-        double w = static_cast<double>(i) / kFade;
-        s[i] = static_cast<float>(n[i] * w + n[kAudioRate + i] * (1 - w));
-    }
-    return s;
-}
-
 void Normalise(std::vector<float>& s, float peak) {
     float m = 0;
     for (float v : s) m = std::max(m, std::fabs(v));
@@ -130,119 +116,224 @@ void Normalise(std::vector<float>& s, float peak) {
         for (float& v : s) v *= peak / m;
 }
 
-std::vector<float> Draw(std::string_view name) {
-    if (name == "engine") {
-        auto s = EngineLoop();
-        Normalise(s, 0.3f);
-        return s;
+struct Part {
+    enum class Kind { Tone, Noise, Harmonics };
+    Kind kind = Kind::Tone;
+    double start = 0, duration = 0;
+    double from = 0, to = 0, level = 0, attack = 0, decay = 0;  // tone and noise
+    Wave wave = Wave::Sine;
+    double cutoff = 0;  // noise
+    int count = 0;      // harmonics, with `from` the fundamental
+    double phaseStep = 0, falloff = 0, pulse = 0, pulseDepth = 0;
+};
+
+struct Recipe {
+    std::string name;
+    double seconds = 0;
+    bool loop = false;
+    int crossfadeFrames = 0;
+    float peak = 0;  // 0: as drawn
+    std::vector<Part> parts;
+};
+
+std::vector<float> Draw(const Recipe& r) {
+    const double drawn = r.seconds + static_cast<double>(r.crossfadeFrames) / kAudioRate;
+    Canvas c(drawn);
+    for (const Part& p : r.parts) {
+        switch (p.kind) {
+            case Part::Kind::Tone:
+                c.Tone(p.start, p.duration, p.from, p.to, p.level, p.wave, p.attack, p.decay);
+                break;
+            case Part::Kind::Noise:
+                c.Noise(p.start, p.duration, p.cutoff, p.level, p.attack, p.decay);
+                break;
+            case Part::Kind::Harmonics:
+                c.Harmonics(p.from, p.count, p.phaseStep, p.falloff, p.pulse, p.pulseDepth);
+                break;
+        }
     }
-    if (name == "wheels") {
-        auto s = WheelsLoop();
-        Normalise(s, 0.25f);
-        return s;
+    std::vector<float> s = std::move(c.samples());
+    if (r.crossfadeFrames > 0) {
+        // The tail drawn past the end fades into the head.
+        const size_t length = static_cast<size_t>(r.seconds * kAudioRate);
+        std::vector<float> n = std::move(s);
+        s.assign(n.begin(), n.begin() + static_cast<std::ptrdiff_t>(length));
+        for (int i = 0; i < r.crossfadeFrames; ++i) {
+            double w = static_cast<double>(i) / r.crossfadeFrames;
+            const auto at = static_cast<size_t>(i);
+            s[at] = static_cast<float>(n[at] * w + n[length + at] * (1 - w));
+        }
     }
-    if (name == "tap") {  // a soft wooden blip
-        Canvas c(0.07);
-        c.Tone(0, 0.07, 1300, 800, 0.22, Wave::Sine, 0.002, 0.018);
-        c.Tone(0, 0.05, 650, 500, 0.08, Wave::Sine, 0.002, 0.015);
-        return c.samples();
+    if (r.peak > 0) Normalise(s, r.peak);
+    return s;
+}
+
+constexpr double kLongest = 10;  // seconds: an effect, not a song
+
+class RecipeReader {
+  public:
+    explicit RecipeReader(DataText& t) : t_(t) {}
+
+    Recipe Read(const DataValue& v) {
+        t_.Members(v, {"name", "seconds", "loop", "crossfade", "peak", "parts"});
+        Recipe r;
+        DataValue name = t_.Need(v, "name");
+        if (!name.IsString() || name.AsString().empty()) {
+            t_.Enter("name");
+            t_.Fail("expected a name, found " + name.Describe());
+        }
+        r.name = name.AsString();
+        r.seconds = t_.Number(v, "seconds", 0.001, kLongest);
+        if (v.Has("loop")) {
+            DataValue loop = v.Get("loop");
+            t_.Enter("loop");
+            if (!loop.IsBool()) t_.Fail("expected true or false, found " + loop.Describe());
+            r.loop = loop.AsBool();
+            t_.Leave();
+        }
+        const double crossfade = t_.Number(v, "crossfade", 0, r.seconds, 0);
+        r.crossfadeFrames = static_cast<int>(std::lround(crossfade * kAudioRate));
+        r.peak = static_cast<float>(t_.Number(v, "peak", 0.001, 1, 0));
+        drawn_ = r.seconds + static_cast<double>(r.crossfadeFrames) / kAudioRate;
+        DataValue parts = t_.Need(v, "parts");
+        t_.Enter("parts");
+        if (!parts.IsArray() || parts.Size() == 0)
+            t_.Fail("expected a list of parts, found " + parts.Describe());
+        for (size_t i = 0; i < parts.Size(); ++i) {
+            t_.Enter(i);
+            r.parts.push_back(ReadPart(parts.At(i)));
+            t_.Leave();
+        }
+        t_.Leave();
+        return r;
     }
-    if (name == "pickup") {  // two rising notes
-        Canvas c(0.17);
-        c.Tone(0, 0.07, 660, 700, 0.15, Wave::Soft, 0.004, 0.04);
-        c.Tone(0.055, 0.115, 990, 1040, 0.15, Wave::Soft, 0.004, 0.045);
-        return c.samples();
+
+  private:
+    Part ReadPart(const DataValue& v) {
+        if (!v.IsObject() || v.Size() != 1)
+            t_.Fail("expected a part: an object of one of tone, noise, harmonics; found " +
+                    v.Describe());
+        const std::string key = v.Keys()[0];
+        DataValue a = v.Get(key);
+        t_.Enter(key);
+        Part p;
+        if (key == "tone") {
+            t_.Members(a, {"start", "duration", "until", "from", "to", "level", "wave", "attack",
+                           "decay"});
+            p.kind = Part::Kind::Tone;
+            Span(a, p);
+            p.from = t_.Number(a, "from", 1, 20000);
+            p.to = t_.Number(a, "to", 1, 20000, p.from);
+            p.wave = ReadWave(a);
+            Shape(a, p);
+        } else if (key == "noise") {
+            t_.Members(a, {"start", "duration", "until", "cutoff", "level", "attack", "decay"});
+            p.kind = Part::Kind::Noise;
+            Span(a, p);
+            p.cutoff = t_.Number(a, "cutoff", 1, 20000);
+            Shape(a, p);
+        } else if (key == "harmonics") {
+            t_.Members(a, {"fundamental", "count", "phaseStep", "falloff", "pulse", "pulseDepth"});
+            p.kind = Part::Kind::Harmonics;
+            p.from = t_.Number(a, "fundamental", 1, 20000);
+            const double count = t_.Number(a, "count", 1, 64);
+            if (count != std::floor(count)) {
+                t_.Enter("count");
+                t_.Fail("expected a whole number, found " + a.Get("count").Describe());
+            }
+            p.count = static_cast<int>(count);
+            p.phaseStep = t_.Number(a, "phaseStep", -100, 100, 0);
+            p.falloff = t_.Number(a, "falloff", 0, 8, 1);
+            p.pulse = t_.Number(a, "pulse", 0, 20000, 0);
+            p.pulseDepth = t_.Number(a, "pulseDepth", 0, 1, 0);
+        } else {
+            t_.Leave();
+            t_.Fail("unknown part \"" + key + "\" (expected one of tone, noise, harmonics)");
+        }
+        t_.Leave();
+        return p;
     }
-    // The low thumps carry a body an octave or two up as well: a phone's
-    // speaker gives little below 300 Hz.
-    if (name == "land") {  // a muffled wooden thump
-        Canvas c(0.18);
-        c.Tone(0, 0.18, 160, 70, 0.26, Wave::Sine, 0.003, 0.05);
-        c.Tone(0, 0.12, 360, 230, 0.12, Wave::Sine, 0.002, 0.03);
-        c.Noise(0, 0.05, 1200, 0.07, 0.001, 0.012);
-        return c.samples();
+
+    // When the part plays: from `start` for `duration`, or until `until`, or to the end.
+    void Span(const DataValue& a, Part& p) {
+        p.start = t_.Number(a, "start", 0, drawn_, 0);
+        if (a.Has("duration") && a.Has("until"))
+            t_.Fail("give \"duration\" or \"until\", not both");
+        if (a.Has("duration"))
+            p.duration = t_.Number(a, "duration", 0.001, kLongest);
+        else
+            p.duration = t_.Number(a, "until", p.start + 0.001, kLongest, drawn_) - p.start;
     }
-    if (name == "tick") {  // a quiet high tick, repeated fast by the meter
-        Canvas c(0.035);
-        c.Tone(0, 0.035, 2100, 1900, 0.07, Wave::Sine, 0.001, 0.007);
-        return c.samples();
+
+    void Shape(const DataValue& a, Part& p) {
+        p.level = t_.Number(a, "level", 0, 4);
+        p.attack = t_.Number(a, "attack", 0, kLongest);
+        p.decay = t_.Number(a, "decay", 1e-6, 1e12);
     }
-    if (name == "ready") {  // a rising bell arpeggio
-        Canvas c(0.6);
-        const double notes[] = {1046.5, 1318.5, 1568.0};
-        for (int i = 0; i < 3; ++i)
-            c.Tone(0.08 * i, 0.6 - 0.08 * i, notes[i], notes[i], 0.11, Wave::Bell, 0.003, 0.14);
-        return c.samples();
+
+    Wave ReadWave(const DataValue& a) {
+        DataValue w = t_.Need(a, "wave");
+        const std::string name = w.IsString() ? w.AsString() : "";
+        if (name == "sine") return Wave::Sine;
+        if (name == "triangle") return Wave::Triangle;
+        if (name == "soft") return Wave::Soft;
+        if (name == "bell") return Wave::Bell;
+        t_.Enter("wave");
+        t_.Fail("expected one of sine, triangle, soft, bell, found " + w.Describe());
     }
-    if (name == "start") {  // a whoosh under a rising note
-        Canvas c(0.38);
-        c.Noise(0, 0.38, 900, 0.06, 0.14, 0.12);
-        c.Tone(0, 0.38, 220, 520, 0.16, Wave::Triangle, 0.04, 0.14);
-        return c.samples();
-    }
-    if (name == "gear") {  // a mechanical clack-clunk
-        Canvas c(0.12);
-        c.Noise(0, 0.035, 2500, 0.12, 0.001, 0.008);
-        c.Tone(0, 0.06, 340, 240, 0.18, Wave::Sine, 0.002, 0.018);
-        c.Tone(0.05, 0.07, 200, 150, 0.14, Wave::Sine, 0.002, 0.02);
-        return c.samples();
-    }
-    if (name == "knock") {  // a heavy bump
-        Canvas c(0.35);
-        c.Tone(0, 0.35, 120, 50, 0.24, Wave::Sine, 0.003, 0.09);
-        c.Tone(0, 0.25, 280, 140, 0.13, Wave::Triangle, 0.003, 0.05);
-        c.Noise(0, 0.14, 900, 0.10, 0.002, 0.03);
-        return c.samples();
-    }
-    if (name == "lost") {  // two falling notes, a gentle "oh no"
-        Canvas c(0.6);
-        c.Tone(0, 0.22, 494, 480, 0.15, Wave::Triangle, 0.01, 0.12);
-        c.Tone(0.18, 0.42, 415, 330, 0.15, Wave::Triangle, 0.01, 0.2);
-        return c.samples();
-    }
-    if (name == "finish") {  // a small fanfare
-        Canvas c(1.1);
-        const double notes[] = {523.25, 659.25, 783.99};
-        for (int i = 0; i < 3; ++i)
-            c.Tone(0.1 * i, 0.22, notes[i], notes[i], 0.12, Wave::Soft, 0.005, 0.12);
-        c.Tone(0.3, 0.8, 1046.5, 1046.5, 0.12, Wave::Soft, 0.006, 0.35);
-        c.Tone(0.3, 0.8, 1568.0, 1568.0, 0.05, Wave::Bell, 0.006, 0.3);
-        return c.samples();
-    }
-    if (name == "buy") {  // a coin
-        Canvas c(0.38);
-        c.Tone(0, 0.08, 987.8, 987.8, 0.12, Wave::Soft, 0.002, 0.05);
-        c.Tone(0.07, 0.31, 1318.5, 1318.5, 0.12, Wave::Soft, 0.002, 0.12);
-        return c.samples();
-    }
-    if (name == "pop") {  // a bubble popping in
-        Canvas c(0.08);
-        c.Tone(0, 0.08, 300, 1100, 0.22, Wave::Sine, 0.002, 0.03);
-        return c.samples();
-    }
-    if (name == "max") {  // a bright double chime
-        Canvas c(0.7);
-        c.Tone(0, 0.4, 1568.0, 1568.0, 0.1, Wave::Bell, 0.003, 0.15);
-        c.Tone(0.12, 0.58, 2093.0, 2093.0, 0.1, Wave::Bell, 0.003, 0.2);
-        return c.samples();
-    }
-    throw std::invalid_argument("no sound named " + std::string(name));
+
+    DataText& t_;
+    double drawn_ = 0;
+};
+
+struct Bank {
+    std::vector<Recipe> recipes;
+    std::vector<std::string_view> names;  // into recipes
+};
+
+Bank& Current() {
+    static Bank bank;
+    return bank;
 }
 
 }  // namespace
 
+void UseSoundRecipes(const std::string& text, const std::string& file) {
+    DataText t(text, file);
+    DataValue root = t.root();
+    t.Members(root, {"sounds"});
+    DataValue sounds = t.Need(root, "sounds");
+    t.Enter("sounds");
+    if (!sounds.IsArray()) t.Fail("expected a list of sounds, found " + sounds.Describe());
+    Bank bank;
+    RecipeReader reader(t);
+    for (size_t i = 0; i < sounds.Size(); ++i) {
+        t.Enter(i);
+        bank.recipes.push_back(reader.Read(sounds.At(i)));
+        for (size_t j = 0; j + 1 < bank.recipes.size(); ++j)
+            if (bank.recipes[j].name == bank.recipes.back().name) {
+                t.Enter("name");
+                t.Fail("a second sound named \"" + bank.recipes.back().name + "\"");
+            }
+        t.Leave();
+    }
+    for (const Recipe& r : bank.recipes) bank.names.push_back(r.name);
+    Current() = std::move(bank);
+}
+
 std::span<const std::string_view> SoundNames() {
-    return kNames;
+    return Current().names;
 }
 
 int SoundIndex(std::string_view name) {
-    auto it = std::find(kNames.begin(), kNames.end(), name);
-    return it == kNames.end() ? -1 : static_cast<int>(it - kNames.begin());
+    const auto& names = Current().names;
+    auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
 std::string SoundNameList() {
     std::string s;
-    for (std::string_view n : kNames) {
+    for (std::string_view n : Current().names) {
         if (!s.empty()) s += ", ";
         s += n;
     }
@@ -250,12 +341,14 @@ std::string SoundNameList() {
 }
 
 AudioClip SynthesizeSound(int index) {
-    if (index < 0 || index >= static_cast<int>(kNames.size()))
+    const Bank& bank = Current();
+    if (index < 0 || index >= static_cast<int>(bank.recipes.size()))
         throw std::out_of_range("sound index " + std::to_string(index));
+    const Recipe& r = bank.recipes[static_cast<size_t>(index)];
     AudioClip clip;
-    clip.name = std::string(kNames[static_cast<size_t>(index)]);
-    clip.samples = Draw(kNames[static_cast<size_t>(index)]);
-    clip.loop = clip.name == "engine" || clip.name == "wheels";
+    clip.name = r.name;
+    clip.samples = Draw(r);
+    clip.loop = r.loop;
     return clip;
 }
 

@@ -1,0 +1,91 @@
+#include "engine/data/DataText.h"
+
+#include <utility>
+
+#include "engine/core/DataError.h"
+#include "engine/data/JsonFile.h"
+
+namespace haul {
+
+DataText::DataText(const std::string& text, std::string file)
+    : json_(std::make_shared<const Json>(ParseJsonText(text, file))), file_(std::move(file)) {}
+
+DataValue DataText::root() const {
+    return DataValue(json_.get());
+}
+
+void DataText::Enter(std::string_view name) {
+    path_.push_back(path_.empty() ? std::string(name) : "." + std::string(name));
+}
+
+void DataText::Enter(size_t index) {
+    path_.push_back("[" + std::to_string(index) + "]");
+}
+
+void DataText::Leave() {
+    path_.pop_back();
+}
+
+void DataText::Fail(const std::string& message) const {
+    std::string where;
+    for (const std::string& p : path_) where += p;
+    throw DataError(file_ + ": " + (where.empty() ? "" : where + ": ") + message);
+}
+
+void DataText::Members(const DataValue& v, std::initializer_list<std::string_view> allowed) {
+    if (!v.IsObject()) Fail("expected an object, found " + v.Describe());
+    for (const std::string& key : v.Keys()) {
+        bool known = false;
+        for (std::string_view a : allowed) known = known || a == key;
+        if (known) continue;
+        std::string list;
+        for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+        Enter(key);
+        Fail("unknown field (expected one of " + list + ")");
+    }
+}
+
+DataValue DataText::Need(const DataValue& object, std::string_view key) {
+    if (!object.Has(key)) Fail("missing field \"" + std::string(key) + "\"");
+    return object.Get(key);
+}
+
+double DataText::CheckNumber(const DataValue& v, double min, double max) {
+    if (!v.IsNumber()) Fail("expected a number, found " + v.Describe());
+    double d = v.AsNumber();
+    if (!(d >= min && d <= max))
+        Fail("expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
+             ", found " + v.Describe());
+    return d;
+}
+
+double DataText::Number(const DataValue& object, std::string_view key, double min, double max) {
+    DataValue v = Need(object, key);
+    Enter(key);
+    double d = CheckNumber(v, min, max);
+    Leave();
+    return d;
+}
+
+double DataText::Number(const DataValue& object, std::string_view key, double min, double max,
+                        double fallback) {
+    return object.Has(key) ? Number(object, key, min, max) : fallback;
+}
+
+std::vector<double> DataText::Numbers(const DataValue& object, std::string_view key, size_t count,
+                                      double min, double max) {
+    DataValue v = Need(object, key);
+    Enter(key);
+    if (!v.IsArray() || v.Size() != count)
+        Fail("expected a list of " + std::to_string(count) + " numbers, found " + v.Describe());
+    std::vector<double> out;
+    for (size_t i = 0; i < count; ++i) {
+        Enter(i);
+        out.push_back(CheckNumber(v.At(i), min, max));
+        Leave();
+    }
+    Leave();
+    return out;
+}
+
+}  // namespace haul
