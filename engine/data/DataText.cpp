@@ -14,6 +14,13 @@ DataValue DataText::root() const {
     return DataValue(json_.get());
 }
 
+DataValue DataText::Top(std::string_view key) {
+    Members(root(), {key});
+    DataValue v = Need(root(), key);
+    Enter(key);
+    return v;
+}
+
 void DataText::Enter(std::string_view name) {
     path_.push_back(path_.empty() ? std::string(name) : "." + std::string(name));
 }

@@ -19,6 +19,8 @@ class DataText {
     DataText(const std::string& text, std::string file);
 
     DataValue root() const;
+    // The one member of a text that is {"<key>": ...}, entered for the messages.
+    DataValue Top(std::string_view key);
     const std::string& file() const { return file_; }
 
     // The field path of the messages: a member name, or an index into a list.

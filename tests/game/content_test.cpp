@@ -70,10 +70,23 @@ TEST(GameContent, MakesEverySoundAsItWasMadeBefore) {
     }
 }
 
-struct BadText {
-    const char* text;
-    const char* message;  // the whole message after the file's name
-};
+using Refusal = std::pair<std::string, std::string>;  // a text, the message after the file's
+
+// Each text is refused by `use` with a message that starts "<file>: <message>".
+template <size_t N>
+void ExpectRefused(void (*use)(const std::string&, const std::string&), const std::string& file,
+                   const Refusal (&cases)[N]) {
+    for (const auto& [text, message] : cases) {
+        try {
+            use(text, file);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const DataError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.substr(0, file.size() + 2 + message.size()), file + ": " + message)
+                << text;
+        }
+    }
+}
 
 const char* const kBox = R"({"box": {"centre": [64, 64], "half": [40, 40], "radius": 4}})";
 
@@ -85,7 +98,7 @@ std::string Drawing(const std::string& shape, const std::string& colour = "{}") 
 TEST(GameContent, RefusesABadDrawingNamingTheFileAndTheField) {
     UseGameContent();
     const std::string box = kBox;
-    const std::pair<std::string, std::string> cases[] = {
+    const Refusal cases[] = {
         {Drawing(R"({"box": {"centre": [64, 64], "half": [40, 40], "radius": 50}})"),
          "icons.crate.layers[0].shape.box.radius: the corner's radius is larger than the box's "
          "half size"},
@@ -113,14 +126,7 @@ TEST(GameContent, RefusesABadDrawingNamingTheFileAndTheField) {
         {R"({"icons": {"crate": {"layers": []}}})",
          "icons.crate.layers: expected a list of layers, found array []"},
     };
-    for (const auto& [text, message] : cases) {
-        try {
-            UseIconDrawings(text, "bad/icons.json");
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const DataError& e) {
-            EXPECT_EQ(std::string(e.what()), "bad/icons.json: " + message) << text;
-        }
-    }
+    ExpectRefused(UseIconDrawings, "bad/icons.json", cases);
     EXPECT_TRUE(MakeIconSprite("builtin:icon/tv/6b7280")) << "a refused text changes nothing";
 }
 
@@ -133,7 +139,7 @@ TEST(GameContent, RefusesABadRecipeNamingTheFileAndTheField) {
     UseGameContent();
     const std::string tone =
         R"({"tone": {"from": 440, "level": 0.1, "wave": "sine", "attack": 0.01, "decay": 0.1}})";
-    const std::pair<std::string, std::string> cases[] = {
+    const Refusal cases[] = {
         {Recipe(
              R"({"tone": {"from": 440, "level": 0.1, "wave": "sine", "attack": 0.01, "decay": 0}})"),
          "sounds[0].parts[0].tone.decay: expected a number from 0.000001 to 1000000000000.000000, "
@@ -158,20 +164,9 @@ TEST(GameContent, RefusesABadRecipeNamingTheFileAndTheField) {
              R"(]}, {"name": "tap", "seconds": 0.2, "parts": [)" + tone + "]}]}",
          "sounds[1].name: a second sound named \"tap\""},
         {R"({"sounds": [{"name": "tap", "seconds": 0.1, "parts": [)" + tone + "]}",
-         "malformed JSON"},
+         "malformed JSON at line 1"},
     };
-    for (const auto& [text, message] : cases) {
-        try {
-            UseSoundRecipes(text, "bad/sounds.json");
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const DataError& e) {
-            std::string what = e.what();
-            if (message == "malformed JSON")
-                EXPECT_NE(what.find("bad/sounds.json: malformed JSON"), std::string::npos) << what;
-            else
-                EXPECT_EQ(what, "bad/sounds.json: " + message) << text;
-        }
-    }
+    ExpectRefused(UseSoundRecipes, "bad/sounds.json", cases);
     EXPECT_EQ(SoundIndex("wheels"), 14) << "a refused text changes nothing";
 }
 
