@@ -1,11 +1,21 @@
 #include "engine/data/DataText.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "engine/core/DataError.h"
 #include "engine/data/JsonFile.h"
 
 namespace haul {
+
+namespace {
+// A limit as a person writes it: 0.001, 1e+12.
+std::string Shown(double d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", d);
+    return text;
+}
+}  // namespace
 
 DataText::DataText(const std::string& text, std::string file)
     : json_(std::make_shared<const Json>(ParseJsonText(text, file))), file_(std::move(file)) {}
@@ -61,8 +71,8 @@ double DataText::CheckNumber(const DataValue& v, double min, double max) {
     if (!v.IsNumber()) Fail("expected a number, found " + v.Describe());
     double d = v.AsNumber();
     if (!(d >= min && d <= max))
-        Fail("expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
-             ", found " + v.Describe());
+        Fail("expected a number from " + Shown(min) + " to " + Shown(max) + ", found " +
+             v.Describe());
     return d;
 }
 

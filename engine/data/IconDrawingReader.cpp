@@ -12,6 +12,8 @@ namespace {
 
 // Coordinates and sizes reach a little past the picture; a larger number is a slip.
 constexpr double kReach = 4 * kSize;
+constexpr const char* kShapeKinds =
+    "box, circle, segment, stripe, union, intersection, difference, grow, ring, clip, use";
 
 class DrawingReader {
   public:
@@ -87,10 +89,8 @@ class DrawingReader {
 
     ShapePtr ReadShape(const DataValue& v, const DataValue& drawing) {
         if (!v.IsObject() || v.Size() != 1)
-            t_.Fail(
-                "expected a shape: an object of one of box, circle, segment, stripe, union, "
-                "intersection, difference, grow, ring, clip, use; found " +
-                v.Describe());
+            t_.Fail(std::string("expected a shape: an object of one of ") + kShapeKinds +
+                    "; found " + v.Describe());
         const std::string key = v.Keys()[0];
         DataValue a = v.Get(key);
         t_.Enter(key);
@@ -144,8 +144,7 @@ class DrawingReader {
             const bool pair = s->kind == K::Difference;
             if (!a.IsArray() || a.Size() < 2 || (pair && a.Size() != 2))
                 t_.Fail(std::string(pair ? "expected a list of two shapes"
-                                         : "expected a list of "
-                                           "two or more shapes") +
+                                         : "expected a list of two or more shapes") +
                         ", found " + a.Describe());
             for (size_t i = 0; i < a.Size(); ++i) {
                 t_.Enter(i);
@@ -174,9 +173,7 @@ class DrawingReader {
             return Use(a, drawing);
         } else {
             t_.Leave();
-            t_.Fail("unknown shape \"" + key +
-                    "\" (expected one of box, circle, segment, stripe, union, intersection, "
-                    "difference, grow, ring, clip, use)");
+            t_.Fail("unknown shape \"" + key + "\" (expected one of " + kShapeKinds + ")");
         }
         t_.Leave();
         return s;

@@ -119,7 +119,7 @@ TEST(GameContent, RefusesABadDrawingNamingTheFileAndTheField) {
         {Drawing(box, R"({"shade": 0.5, "colour": 1})"),
          "icons.crate.layers[0].colour.colour: unknown field (expected one of shade, rgb, light)"},
         {Drawing(box, R"({"rgb": [1, 2, 0]})"),
-         "icons.crate.layers[0].colour.rgb[1]: expected a number from 0.000000 to 1.000000, "
+         "icons.crate.layers[0].colour.rgb[1]: expected a number from 0 to 1, "
          "found number 2"},
         {R"({"icons": {"crate": {"shapes": {"a": {"use": "a"}}, "layers": [{"shape": {"use": "a"}, "colour": {}}]}}})",
          "icons.crate.shapes.a.use: the shape \"a\" uses itself"},
@@ -142,7 +142,7 @@ TEST(GameContent, RefusesABadRecipeNamingTheFileAndTheField) {
     const Refusal cases[] = {
         {Recipe(
              R"({"tone": {"from": 440, "level": 0.1, "wave": "sine", "attack": 0.01, "decay": 0}})"),
-         "sounds[0].parts[0].tone.decay: expected a number from 0.000001 to 1000000000000.000000, "
+         "sounds[0].parts[0].tone.decay: expected a number from 1e-06 to 1e+12, "
          "found number 0"},
         {Recipe(
              R"({"tone": {"from": 440, "level": 0.1, "wave": "saw", "attack": 0.01, "decay": 0.1}})"),
@@ -157,7 +157,7 @@ TEST(GameContent, RefusesABadRecipeNamingTheFileAndTheField) {
         {Recipe(R"({"chord": {}})"),
          "sounds[0].parts[0]: unknown part \"chord\" (expected one of tone, noise, harmonics)"},
         {Recipe(tone, R"(, "peak": 2)"),
-         "sounds[0].peak: expected a number from 0.001000 to 1.000000, found number 2"},
+         "sounds[0].peak: expected a number from 0.001 to 1, found number 2"},
         {Recipe(R"({"harmonics": {"fundamental": 60, "count": 2.5}})"),
          "sounds[0].parts[0].harmonics.count: expected a whole number, found number 2.5"},
         {R"({"sounds": [{"name": "tap", "seconds": 0.1, "parts": [)" + tone +
