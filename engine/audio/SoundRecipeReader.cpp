@@ -21,14 +21,14 @@ class RecipeReader {
         DataValue name = t_.Need(v, "name");
         if (!name.IsString() || name.AsString().empty()) {
             t_.Enter("name");
-            t_.Fail("expected a name, found " + name.Describe());
+            t_.Expected("a name", name);
         }
         r.name = name.AsString();
         r.seconds = t_.Number(v, "seconds", 0.001, kLongest);
         if (v.Has("loop")) {
             DataValue loop = v.Get("loop");
             t_.Enter("loop");
-            if (!loop.IsBool()) t_.Fail("expected true or false, found " + loop.Describe());
+            if (!loop.IsBool()) t_.Expected("true or false", loop);
             r.loop = loop.AsBool();
             t_.Leave();
         }
@@ -38,8 +38,7 @@ class RecipeReader {
         drawn_ = r.seconds + static_cast<double>(r.crossfadeFrames) / kAudioRate;
         DataValue parts = t_.Need(v, "parts");
         t_.Enter("parts");
-        if (!parts.IsArray() || parts.Size() == 0)
-            t_.Fail("expected a list of parts, found " + parts.Describe());
+        if (!parts.IsArray() || parts.Size() == 0) t_.Expected("a list of parts", parts);
         for (size_t i = 0; i < parts.Size(); ++i) {
             t_.Enter(i);
             r.parts.push_back(ReadPart(parts.At(i)));
@@ -52,8 +51,7 @@ class RecipeReader {
   private:
     Part ReadPart(const DataValue& v) {
         if (!v.IsObject() || v.Size() != 1)
-            t_.Fail("expected a part: an object of one of tone, noise, harmonics; found " +
-                    v.Describe());
+            t_.Expected("a part: an object of one of tone, noise, harmonics", v);
         const std::string key = v.Keys()[0];
         DataValue a = v.Get(key);
         t_.Enter(key);
@@ -80,7 +78,7 @@ class RecipeReader {
             const double count = t_.Number(a, "count", 1, 64);
             if (count != std::floor(count)) {
                 t_.Enter("count");
-                t_.Fail("expected a whole number, found " + a.Get("count").Describe());
+                t_.Expected("a whole number", a.Get("count"));
             }
             p.count = static_cast<int>(count);
             p.phaseStep = t_.Number(a, "phaseStep", -100, 100, 0);
@@ -120,7 +118,7 @@ class RecipeReader {
         if (name == "soft") return Wave::Soft;
         if (name == "bell") return Wave::Bell;
         t_.Enter("wave");
-        t_.Fail("expected one of sine, triangle, soft, bell, found " + w.Describe());
+        t_.Expected("one of sine, triangle, soft, bell", w);
     }
 
     DataText& t_;

@@ -33,7 +33,7 @@ Bank& Current() {
 void UseSoundRecipes(const std::string& text, const std::string& file) {
     DataText t(text, file);
     DataValue sounds = t.Top("sounds");
-    if (!sounds.IsArray()) t.Fail("expected a list of sounds, found " + sounds.Describe());
+    if (!sounds.IsArray()) t.Expected("a list of sounds", sounds);
     Bank bank;
     for (size_t i = 0; i < sounds.Size(); ++i) {
         t.Enter(i);

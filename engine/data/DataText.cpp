@@ -49,8 +49,12 @@ void DataText::Fail(const std::string& message) const {
     throw DataError(file_ + ": " + (where.empty() ? "" : where + ": ") + message);
 }
 
+void DataText::Expected(const char* what, const DataValue& found) const {
+    Fail(std::string("expected ") + what + ", found " + found.Describe());
+}
+
 void DataText::Members(const DataValue& v, std::initializer_list<std::string_view> allowed) {
-    if (!v.IsObject()) Fail("expected an object, found " + v.Describe());
+    if (!v.IsObject()) Expected("an object", v);
     for (const std::string& key : v.Keys()) {
         bool known = false;
         for (std::string_view a : allowed) known = known || a == key;
@@ -68,7 +72,7 @@ DataValue DataText::Need(const DataValue& object, std::string_view key) {
 }
 
 double DataText::CheckNumber(const DataValue& v, double min, double max) {
-    if (!v.IsNumber()) Fail("expected a number, found " + v.Describe());
+    if (!v.IsNumber()) Expected("a number", v);
     double d = v.AsNumber();
     if (!(d >= min && d <= max))
         Fail("expected a number from " + Shown(min) + " to " + Shown(max) + ", found " +

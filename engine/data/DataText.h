@@ -33,6 +33,8 @@ class DataText {
 
     // Throws DataError "<file>: <path>: <message>".
     [[noreturn]] void Fail(const std::string& message) const;
+    // Fails with "expected <what>, found <the value>".
+    [[noreturn]] void Expected(const char* what, const DataValue& found) const;
 
     // Fails unless `v` is an object whose members are all among `allowed`.
     void Members(const DataValue& v, std::initializer_list<std::string_view> allowed);

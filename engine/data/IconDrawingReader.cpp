@@ -1,7 +1,6 @@
 #include "engine/data/IconDrawing.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +11,11 @@ namespace {
 
 // Coordinates and sizes reach a little past the picture; a larger number is a slip.
 constexpr double kReach = 4 * kSize;
-constexpr const char* kShapeKinds =
-    "box, circle, segment, stripe, union, intersection, difference, grow, ring, clip, use";
+#define HAUL_SHAPE_KINDS \
+    "box, circle, segment, stripe, union, intersection, difference, grow, ring, clip, use"
+constexpr const char* kShapeExpected = "a shape: an object of one of " HAUL_SHAPE_KINDS;
+constexpr const char* kShapeUnknown = "\" (expected one of " HAUL_SHAPE_KINDS ")";
+#undef HAUL_SHAPE_KINDS
 
 class DrawingReader {
   public:
@@ -25,12 +27,11 @@ class DrawingReader {
         drawingPath_ = t_.path();
         if (v.Has("shapes") && !v.Get("shapes").IsObject()) {
             t_.Enter("shapes");
-            t_.Fail("expected an object of named shapes, found " + v.Get("shapes").Describe());
+            t_.Expected("an object of named shapes", v.Get("shapes"));
         }
         DataValue layers = t_.Need(v, "layers");
         t_.Enter("layers");
-        if (!layers.IsArray() || layers.Size() == 0)
-            t_.Fail("expected a list of layers, found " + layers.Describe());
+        if (!layers.IsArray() || layers.Size() == 0) t_.Expected("a list of layers", layers);
         Drawing d;
         for (size_t i = 0; i < layers.Size(); ++i) {
             t_.Enter(i);
@@ -55,24 +56,26 @@ class DrawingReader {
   private:
     // A shape of the drawing's "shapes", read once, its messages naming it there.
     ShapePtr Named(const std::string& name, const DataValue& drawing) {
-        if (auto it = named_.find(name); it != named_.end()) {
-            if (!it->second) t_.Fail("the shape \"" + name + "\" uses itself");
-            return it->second;
-        }
-        named_[name] = nullptr;
+        for (const auto& [known, shape] : named_)
+            if (known == name) {
+                if (!shape) t_.Fail("the shape \"" + name + "\" uses itself");
+                return shape;
+            }
+        named_.emplace_back(name, nullptr);
+        const size_t slot = named_.size() - 1;
         std::vector<std::string> path = t_.path();
         t_.SetPath(drawingPath_);
         t_.Enter("shapes");
         t_.Enter(name);
         ShapePtr s = ReadShape(drawing.Get("shapes").Get(name), drawing);
         t_.SetPath(std::move(path));
-        return named_[name] = s;
+        return named_[slot].second = s;
     }
 
     ShapePtr Use(const DataValue& v, const DataValue& drawing) {
         t_.Enter("use");
         if (!v.IsString() || !drawing.Get("shapes").Has(v.AsString()))
-            t_.Fail("expected the name of one of the drawing's shapes, found " + v.Describe());
+            t_.Expected("the name of one of the drawing's shapes", v);
         ShapePtr s = Named(v.AsString(), drawing);
         t_.Leave();
         return s;
@@ -88,9 +91,7 @@ class DrawingReader {
     }
 
     ShapePtr ReadShape(const DataValue& v, const DataValue& drawing) {
-        if (!v.IsObject() || v.Size() != 1)
-            t_.Fail(std::string("expected a shape: an object of one of ") + kShapeKinds +
-                    "; found " + v.Describe());
+        if (!v.IsObject() || v.Size() != 1) t_.Expected(kShapeExpected, v);
         const std::string key = v.Keys()[0];
         DataValue a = v.Get(key);
         t_.Enter(key);
@@ -133,7 +134,7 @@ class DrawingReader {
                 s->kind = K::StripeDiagonal;
             else {
                 t_.Enter("axis");
-                t_.Fail("expected \"x\", \"y\" or \"diagonal\", found " + axis.Describe());
+                t_.Expected("\"x\", \"y\" or \"diagonal\"", axis);
             }
             Point(a, "through", s->p);
             s->p[2] = Size(a, "halfWidth");
@@ -143,9 +144,7 @@ class DrawingReader {
                                               : K::Difference;
             const bool pair = s->kind == K::Difference;
             if (!a.IsArray() || a.Size() < 2 || (pair && a.Size() != 2))
-                t_.Fail(std::string(pair ? "expected a list of two shapes"
-                                         : "expected a list of two or more shapes") +
-                        ", found " + a.Describe());
+                t_.Expected(pair ? "a list of two shapes" : "a list of two or more shapes", a);
             for (size_t i = 0; i < a.Size(); ++i) {
                 t_.Enter(i);
                 s->parts.push_back(ReadShape(a.At(i), drawing));
@@ -173,7 +172,7 @@ class DrawingReader {
             return Use(a, drawing);
         } else {
             t_.Leave();
-            t_.Fail("unknown shape \"" + key + "\" (expected one of " + kShapeKinds + ")");
+            t_.Fail("unknown shape \"" + key + kShapeUnknown);
         }
         t_.Leave();
         return s;
@@ -202,7 +201,8 @@ class DrawingReader {
     }
 
     DataText& t_;
-    std::map<std::string, ShapePtr> named_;
+    // The named shapes read so far (null while one is being read).
+    std::vector<std::pair<std::string, ShapePtr>> named_;
     std::vector<std::string> drawingPath_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,8 +82,11 @@ void PaintLayers(const std::vector<Layer>& layers, std::vector<unsigned char>& r
     }
 }
 
-std::map<std::string, std::shared_ptr<const Drawing>>& Drawings() {
-    static std::map<std::string, std::shared_ptr<const Drawing>> drawings;
+// The drawings by kind, in name order (a handful: a list, searched).
+using Drawings = std::vector<std::pair<std::string, std::shared_ptr<const Drawing>>>;
+
+Drawings& Current() {
+    static Drawings drawings;
     return drawings;
 }
 
@@ -93,20 +95,21 @@ std::map<std::string, std::shared_ptr<const Drawing>>& Drawings() {
 void UseIconDrawings(const std::string& text, const std::string& file) {
     DataText t(text, file);
     DataValue icons = t.Top("icons");
-    if (!icons.IsObject()) t.Fail("expected an object of drawings, found " + icons.Describe());
-    std::map<std::string, std::shared_ptr<const Drawing>> read;
+    if (!icons.IsObject()) t.Expected("an object of drawings", icons);
+    Drawings read;
     for (const std::string& kind : icons.Keys()) {
         t.Enter(kind);
         if (kind.empty() || kind.find('/') != std::string::npos) t.Fail("not a name for an icon");
-        read[kind] = std::make_shared<const Drawing>(icon::ReadDrawing(t, icons.Get(kind)));
+        read.emplace_back(kind,
+                          std::make_shared<const Drawing>(icon::ReadDrawing(t, icons.Get(kind))));
         t.Leave();
     }
-    Drawings() = std::move(read);
+    Current() = std::move(read);
 }
 
 std::vector<std::string> IconKinds() {
     std::vector<std::string> kinds;
-    for (const auto& [kind, drawing] : Drawings()) kinds.push_back(kind);
+    for (const auto& [kind, drawing] : Current()) kinds.push_back(kind);
     return kinds;
 }
 
@@ -116,8 +119,10 @@ SpritePtr MakeIconSprite(const std::string& name) {
     std::string rest = name.substr(prefix.size());
     size_t slash = rest.find('/');
     if (slash == std::string::npos || rest.size() != slash + 7) return nullptr;
-    auto found = Drawings().find(rest.substr(0, slash));
-    if (found == Drawings().end()) return nullptr;
+    const std::string kind = rest.substr(0, slash);
+    auto found = std::find_if(Current().begin(), Current().end(),
+                              [&](const auto& entry) { return entry.first == kind; });
+    if (found == Current().end()) return nullptr;
     std::string hex = rest.substr(slash + 1);
     if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return nullptr;
     auto byte = [&](size_t i) {
