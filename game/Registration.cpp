@@ -7,6 +7,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
 #include "feel/Registration.h"
+#include "game/Content.h"
 #include "game/Game.h"
 #include "levels/Registration.h"
 #include "loading/Registration.h"
@@ -32,6 +33,8 @@ void RegisterAllComponents() {
     RegisterDebugComponents(r);
 #endif
     RegisterFeelComponents(r);
+    // The sound fields of the scenes are checked against the recipes' names.
+    UseGameContent();
 }
 
 }  // namespace haul

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace haul {
 
@@ -31,6 +32,8 @@ class DataValue {
     // Member of an object, or a null view when absent.
     bool Has(std::string_view key) const;
     DataValue Get(std::string_view key) const;
+    // An object's member names (sorted); empty for another value.
+    std::vector<std::string> Keys() const;
     // A short rendering of the value for error messages.
     std::string Describe() const;
 

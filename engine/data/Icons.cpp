@@ -2,50 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/data/DataText.h"
+#include "engine/data/IconDrawing.h"
 
 namespace haul {
 
 namespace {
-constexpr int kSize = 128;
 
-struct Rgb {
-    float r, g, b;
-};
+using icon::Colour;
+using icon::Drawing;
+using icon::DrawingLayer;
+using icon::kSize;
+using icon::Rgb;
+using icon::Shade;
+using icon::Shape;
 
-Rgb Shade(Rgb c, float k) {
-    return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f),
-            std::clamp(c.b * k, 0.0f, 1.0f)};
-}
-
-// The length of (x, y), rounded once from double as the library's hypot does,
-// without the library call's care for huge values (a picture's are small).
-float Length(float x, float y) {
-    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
-}
-
-// Distance to a rounded box centred at (cx, cy) with half sizes (hx, hy).
-float BoxDistance(float x, float y, float cx, float cy, float hx, float hy, float r) {
-    float px = std::abs(x - cx) - (hx - r);
-    float py = std::abs(y - cy) - (hy - r);
-    return Length(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - r;
-}
-
-float CircleDistance(float x, float y, float cx, float cy, float r) {
-    return Length(x - cx, y - cy) - r;
-}
-
-// Distance to the segment from (ax, ay) to (bx, by), less half its width.
-float SegmentDistance(float x, float y, float ax, float ay, float bx, float by, float halfWidth) {
-    float dx = bx - ax, dy = by - ay;
-    float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-    return Length(x - (ax + t * dx), y - (ay + t * dy)) - halfWidth;
-}
-
-// One layer of the picture: its distance field and its colour at a point.
+// One layer of a picture in its colour.
 struct Layer {
-    std::function<float(float, float)> distance;
-    std::function<Rgb(float, float)> colour;
+    const Shape* shape;
+    const Colour* colour;
+    Rgb rgb;
 };
 
 // The layers' distances change at most twice as fast as the point moves (the
@@ -70,7 +50,7 @@ void PaintLayers(const std::vector<Layer>& layers, std::vector<unsigned char>& r
     for (size_t l = 0; l < layers.size(); ++l)
         for (int ty = 0; ty < kTiles; ++ty)
             for (int tx = 0; tx < kTiles; ++tx) {
-                float d = layers[l].distance((tx + 0.5f) * kTile, (ty + 0.5f) * kTile);
+                float d = layers[l].shape->Distance((tx + 0.5f) * kTile, (ty + 0.5f) * kTile);
                 const size_t tile = static_cast<size_t>(ty * kTiles + tx);
                 reaches[l * kTiles * kTiles + tile] = d < kTileReach;
                 if (d <= -kTileReach) bottom[tile] = l;
@@ -83,9 +63,9 @@ void PaintLayers(const std::vector<Layer>& layers, std::vector<unsigned char>& r
             for (size_t l = bottom[tile]; l < layers.size(); ++l) {
                 if (!reaches[l * kTiles * kTiles + tile]) continue;
                 const Layer& layer = layers[l];
-                float cover = std::clamp(0.5f - layer.distance(fx, fy), 0.0f, 1.0f);
+                float cover = std::clamp(0.5f - layer.shape->Distance(fx, fy), 0.0f, 1.0f);
                 if (cover <= 0) continue;
-                Rgb c = layer.colour(fx, fy);
+                Rgb c = layer.colour->At(layer.rgb, fx, fy);
                 // "over" compositing, premultiplied
                 r = c.r * cover + r * (1 - cover);
                 g = c.g * cover + g * (1 - cover);
@@ -102,19 +82,36 @@ void PaintLayers(const std::vector<Layer>& layers, std::vector<unsigned char>& r
     }
 }
 
-// A soft light from the top left.
-std::function<Rgb(float, float)> Lit(Rgb base, float cx, float cy, float radius) {
-    return [=](float x, float y) {
-        float d = ((x - cx) * -0.5f + (y - cy) * -0.8f) / radius;
-        return Shade(base, 1.0f + 0.25f * std::clamp(d, -1.0f, 1.0f));
-    };
-}
+// The drawings by kind, in name order (a handful: a list, searched).
+using Drawings = std::vector<std::pair<std::string, std::shared_ptr<const Drawing>>>;
 
-std::function<Rgb(float, float)> Flat(Rgb c) {
-    return [=](float, float) { return c; };
+Drawings& Current() {
+    static Drawings drawings;
+    return drawings;
 }
 
 }  // namespace
+
+void UseIconDrawings(const std::string& text, const std::string& file) {
+    DataText t(text, file);
+    DataValue icons = t.Top("icons");
+    if (!icons.IsObject()) t.Expected("an object of drawings", icons);
+    Drawings read;
+    for (const std::string& kind : icons.Keys()) {
+        t.Enter(kind);
+        if (kind.empty() || kind.find('/') != std::string::npos) t.Fail("not a name for an icon");
+        read.emplace_back(kind,
+                          std::make_shared<const Drawing>(icon::ReadDrawing(t, icons.Get(kind))));
+        t.Leave();
+    }
+    Current() = std::move(read);
+}
+
+std::vector<std::string> IconKinds() {
+    std::vector<std::string> kinds;
+    for (const auto& [kind, drawing] : Current()) kinds.push_back(kind);
+    return kinds;
+}
 
 SpritePtr MakeIconSprite(const std::string& name) {
     const std::string prefix = "builtin:icon/";
@@ -122,133 +119,25 @@ SpritePtr MakeIconSprite(const std::string& name) {
     std::string rest = name.substr(prefix.size());
     size_t slash = rest.find('/');
     if (slash == std::string::npos || rest.size() != slash + 7) return nullptr;
-    std::string kind = rest.substr(0, slash);
+    const std::string kind = rest.substr(0, slash);
+    auto found = std::find_if(Current().begin(), Current().end(),
+                              [&](const auto& entry) { return entry.first == kind; });
+    if (found == Current().end()) return nullptr;
     std::string hex = rest.substr(slash + 1);
     if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return nullptr;
     auto byte = [&](size_t i) {
         return static_cast<float>(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f;
     };
-    Rgb base{byte(0), byte(2), byte(4)};
-    Rgb dark = Shade(base, 0.62f);
-    Rgb outline = Shade(base, 0.42f);
-    const float c = kSize * 0.5f;
-    std::vector<Layer> layers;
-    auto add = [&](std::function<float(float, float)> d, std::function<Rgb(float, float)> col) {
-        layers.push_back({std::move(d), std::move(col)});
-    };
-
-    if (kind == "crate") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 46, 46, 8); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 40, 40, 5); },
-            Lit(base, c, c, 40));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 28, 28, 2); },
-            Lit(Shade(base, 0.85f), c, c, 28));
-        // Diagonal plank.
-        add(
-            [=](float x, float y) {
-                return std::abs((x - c) - (y - c)) * 0.7071f - 6.0f +
-                       std::max(0.0f, BoxDistance(x, y, c, c, 28, 28, 2));
-            },
-            Flat(dark));
-    } else if (kind == "barrel") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 36, 50, 16); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 31, 45, 13); },
-            Lit(base, c, c, 36));
-        for (float band : {-24.0f, 24.0f})
-            add(
-                [=](float x, float y) {
-                    return std::max(std::abs(y - (c + band)) - 4.0f,
-                                    BoxDistance(x, y, c, c, 31, 45, 13));
-                },
-                Flat(dark));
-    } else if (kind == "ball") {
-        add([=](float x, float y) { return CircleDistance(x, y, c, c, 48); }, Flat(outline));
-        add([=](float x, float y) { return CircleDistance(x, y, c, c, 43); }, Lit(base, c, c, 43));
-        add(
-            [=](float x, float y) {
-                return std::max(std::abs(x - c) - 7.0f, CircleDistance(x, y, c, c, 43));
-            },
-            Flat(Rgb{1, 1, 1}));
-        add([=](float x, float y) { return CircleDistance(x, y, c - 16, c - 18, 8); },
-            Flat(Rgb{1, 1, 1}));
-    } else if (kind == "tank") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 28, 48, 26); },
-            Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 43, 22); },
-            Lit(base, c, c, 28));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 48, 10, 8, 3); },
-            Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 4, 23, 6, 2); },
-            Flat(Rgb{0.95f, 0.95f, 0.9f}));
-    } else if (kind == "fridge") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 32, 52, 8); }, Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c, 27, 47, 6); },
-            Lit(base, c, c, 40));
-        add(
-            [=](float x, float y) {
-                return std::max(std::abs(y - (c - 14)) - 2.0f, BoxDistance(x, y, c, c, 27, 47, 6));
-            },
-            Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c - 28, 3, 8, 2); },
-            Flat(dark));
-        add([=](float x, float y) { return BoxDistance(x, y, c + 16, c + 8, 3, 12, 2); },
-            Flat(dark));
-    } else if (kind == "tv") {
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 54, 38, 8); },
-            Flat(outline));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 49, 33, 6); },
-            Lit(base, c, c, 50));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 4, 40, 25, 3); },
-            Lit(Rgb{0.16f, 0.22f, 0.32f}, c, c, 40));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c + 42, 20, 5, 2); },
-            Flat(outline));
-    } else if (kind == "wheel") {
-        // A steering wheel: rim, three spokes, hub, and a mark at the top of
-        // the rim so that its turn shows.
-        auto wheel = [=](float x, float y, float grow) {
-            float rim = std::abs(CircleDistance(x, y, c, c, 46)) - 8 - grow;
-            float hub = CircleDistance(x, y, c, c, 14 + grow);
-            float spokes = std::min({SegmentDistance(x, y, c, c, c - 44, c + 6, 5 + grow),
-                                     SegmentDistance(x, y, c, c, c + 44, c + 6, 5 + grow),
-                                     SegmentDistance(x, y, c, c, c, c + 44, 5 + grow)});
-            return std::min({rim, hub, spokes});
-        };
-        add([=](float x, float y) { return wheel(x, y, 3); }, Flat(outline));
-        add([=](float x, float y) { return wheel(x, y, 0); }, Lit(base, c, c, 50));
-        add([=](float x, float y) { return BoxDistance(x, y, c, c - 46, 6, 9, 2); },
-            Flat(Rgb{0.95f, 0.25f, 0.2f}));
-    } else if (kind == "letter-d" || kind == "letter-r") {
-        // A bold capital on a clear square, in the given colour with an outline.
-        std::function<float(float, float)> letter;
-        if (kind == "letter-d") {
-            letter = [=](float x, float y) {
-                float outer = std::min(BoxDistance(x, y, c - 16, c, 16, 44, 1),
-                                       BoxDistance(x, y, c, c, 32, 44, 30));
-                float inner = std::min(BoxDistance(x, y, c - 8, c, 8, 28, 0.5f),
-                                       BoxDistance(x, y, c, c, 16, 28, 14));
-                return std::max(outer, -inner);
-            };
-        } else {
-            letter = [=](float x, float y) {
-                float stem = BoxDistance(x, y, c - 24, c, 8, 44, 1);
-                float outer = std::min(BoxDistance(x, y, c - 12, c - 18, 20, 26, 1),
-                                       BoxDistance(x, y, c + 2, c - 18, 28, 26, 22));
-                float inner = std::min(BoxDistance(x, y, c - 8, c - 18, 8, 11, 0.5f),
-                                       BoxDistance(x, y, c + 2, c - 18, 13, 11, 10));
-                float leg = SegmentDistance(x, y, c - 2, c + 4, c + 24, c + 40, 8);
-                return std::min({stem, std::max(outer, -inner), leg});
-            };
-        }
-        add([=](float x, float y) { return letter(x, y) - 4; }, Flat(outline));
-        add(letter, Flat(base));
-    } else {
-        return nullptr;
-    }
+    const Rgb base{byte(0), byte(2), byte(4)};
     // Drawn when first shown: the size is known now, the pixels wait.
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->width = s->height = kSize;
-    s->paint = [layers = std::move(layers)](std::vector<unsigned char>& rgba) {
+    s->paint = [drawing = found->second, base](std::vector<unsigned char>& rgba) {
+        std::vector<Layer> layers;
+        for (const DrawingLayer& l : *drawing)
+            layers.push_back({l.shape.get(), &l.colour,
+                              l.colour.own ? l.colour.rgb : Shade(base, l.colour.shade)});
         PaintLayers(layers, rgba);
     };
     return s;

@@ -176,6 +176,13 @@ DataValue DataValue::Get(std::string_view key) const {
     auto it = j.find(key);
     return DataValue(it == j.end() ? &NullJson() : &*it);
 }
+std::vector<std::string> DataValue::Keys() const {
+    std::vector<std::string> keys;
+    const Json& j = J(node_);
+    if (j.is_object())
+        for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
 std::string DataValue::Describe() const {
     std::string s = J(node_).dump();
     if (s.size() > 40) s = s.substr(0, 37) + "...";

@@ -279,11 +279,7 @@ class Reader final : public LoadContext {
         byPath_.emplace(objectPath_, self);
 
         ReadPlacement(j, self);
-        if (j.contains("components")) {
-            const Json& cs = j["components"];
-            if (!cs.is_array()) Field("components", [&] { Fail("expected an array"); });
-            for (size_t i = 0; i < cs.size(); ++i) Try([&] { ReadComponent(self, cs[i], i); });
-        }
+        if (j.contains("components")) ReadComponents(j["components"], self);
         if (j.contains("children")) {
             const Json& ch = j["children"];
             if (!ch.is_array()) Field("children", [&] { Fail("expected an array"); });
@@ -291,6 +287,11 @@ class Reader final : public LoadContext {
         }
         objectPath_ = savedPath;
         return self;
+    }
+
+    void ReadComponents(const Json& cs, int object) {
+        if (!cs.is_array()) Field("components", [&] { Fail("expected an array"); });
+        for (size_t i = 0; i < cs.size(); ++i) Try([&] { ReadComponent(object, cs[i], i); });
     }
 
     void ReadComponent(int object, const Json& j, size_t index) {
@@ -370,9 +371,9 @@ class Reader final : public LoadContext {
     // {"template": "templates/x.json", "name", "id", "tag", "layer", "active",
     //  "position", "rotation", "scale", "overrides": {"Child/Path:Type": {...}}}
     int ReadInstance(const Json& j, int parent, const std::string& parentPath) {
-        static const std::set<std::string> kKeys = {"template", "slot",  "name",     "id",
-                                                    "tag",      "layer", "active",   "position",
-                                                    "rotation", "scale", "overrides"};
+        static const std::set<std::string> kKeys = {
+            "template", "slot",     "name",  "id",        "tag",        "layer",   "active",
+            "position", "rotation", "scale", "overrides", "components", "children"};
         // Named first, so that a message about the template names the instance.
         std::string name;
         if (j.contains("name")) {
@@ -433,6 +434,15 @@ class Reader final : public LoadContext {
         ReadPlacement(j, root);
         if (j.contains("overrides"))
             Try([&] { ReadOverrides(j["overrides"], root, end, templ->path()); });
+        // What the instance adds to its template: components on its root and
+        // children after the template's (a variant: the driving truck is the
+        // truck's looks with its body and colliders added).
+        if (j.contains("components")) ReadComponents(j["components"], root);
+        if (j.contains("children")) {
+            const Json& ch = j["children"];
+            if (!ch.is_array()) Field("children", [&] { Fail("expected an array"); });
+            for (size_t i = 0; i < ch.size(); ++i) Try([&] { ReadObject(ch[i], root, i); });
+        }
         return root;
     }
 
@@ -503,14 +513,15 @@ class Reader final : public LoadContext {
     }
 
     void ReadObjectOverride(const Json& j, int target) {
-        static const std::set<std::string> kKeys = {"active",   "tag",      "layer",
-                                                    "position", "rotation", "scale"};
+        static const std::set<std::string> kKeys = {"active",   "tag",   "layer",     "position",
+                                                    "rotation", "scale", "components"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kKeys.count(it.key()))
                 Field(it.key().c_str(), [&] {
                     Fail("unknown override key '" + it.key() +
-                         "' of an object (active, tag, layer, position, rotation, scale; a "
-                         "component's fields are overridden under \"Path:Component\")");
+                         "' of an object (active, tag, layer, position, rotation, scale, "
+                         "components to add; a component's fields are overridden under "
+                         "\"Path:Component\")");
                 });
         ReadTag(j, Obj(target).tag);
         ReadLayer(j, Obj(target).layer);
@@ -518,6 +529,8 @@ class Reader final : public LoadContext {
         ReadVec3(j, "rotation", Obj(target).rotation);
         ReadScale(j, Obj(target).scale);
         ReadActive(j, Obj(target).active);
+        // Components the instance adds to this object, after the template's.
+        if (j.contains("components")) ReadComponents(j["components"], target);
     }
 
     int Lookup(const std::string& key) {

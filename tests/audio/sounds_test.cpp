@@ -6,8 +6,18 @@
 #include <cmath>
 #include <string>
 
+#include "game/Content.h"
+
 namespace haul {
 namespace {
+
+// The game's drawings and recipes, handed over as the program does at start-up.
+class GameContentEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { UseGameContent(); }
+};
+const ::testing::Environment* const kGameContent =
+    ::testing::AddGlobalTestEnvironment(new GameContentEnvironment);
 
 struct Shape {
     float peak = 0;

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <string>
 
-#include <string>
-
 #include "engine/core/DataError.h"
 #include "engine/data/Icons.h"
 #include "engine/data/Sprite.h"
+#include "game/Content.h"
 
 namespace haul {
 namespace {
+
+// The game's drawings and recipes, handed over as the program does at start-up.
+class GameContentEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { UseGameContent(); }
+};
+const ::testing::Environment* const kGameContent =
+    ::testing::AddGlobalTestEnvironment(new GameContentEnvironment);
 
 unsigned char Alpha(const Sprite& s, int x, int y) {
     return s.Pixels()[static_cast<size_t>((y * s.width + x) * 4 + 3)];

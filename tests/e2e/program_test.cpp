@@ -107,13 +107,15 @@ TEST(Program, HeadlessRunPrintsOneSummaryLine) {
 
 // "A/B" paths of every object of a scene file.
 // The name and children of a scene object; an instance takes its template's
-// (templates may themselves be instances), its own name if it has one.
+// (templates may themselves be instances), its own name if it has one, and
+// the children it adds after the template's.
 std::pair<std::string, Json> NameAndChildren(const Json& o) {
     if (!o.contains("template"))
         return {o.at("name").get<std::string>(), o.value("children", Json::array())};
     Json t =
         Json::parse(ReadFile(fs::path(HAUL_TEST_ASSETS) / o.at("template").get<std::string>()));
     auto [name, children] = NameAndChildren(t.at("object"));
+    for (const Json& added : o.value("children", Json::array())) children.push_back(added);
     return {o.value("name", name), children};
 }
 
