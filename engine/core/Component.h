@@ -78,6 +78,13 @@ class Component : public Object {
     virtual void OnDestroy() {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
+    // The hierarchy changed around a live component (awoken or not yet): its
+    // transform or one above it was given another parent, or a child was
+    // added to or taken from its own transform (created under it, re-parented,
+    // destroyed). Whoever keeps what it found in the tree marks it stale here
+    // instead of searching the tree every frame.
+    virtual void OnTransformParentChanged() {}
+    virtual void OnTransformChildrenChanged() {}
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -101,6 +108,7 @@ class Component : public Object {
     friend class GameObject;
     friend class Engine;
     friend class Scene;
+    friend class Transform;
     GameObject* owner_ = nullptr;
     HookMask hooks_ = 0;
     bool enabled_ = true;

@@ -33,6 +33,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
         obj->transform_->parent_ = parent;
         parent->children_.push_back(obj->transform_);
         obj->activeInHierarchy_ = parent->gameObject().activeInHierarchy();
+        parent->ChildrenChanged();
     }
     return obj;
 }

@@ -3,10 +3,38 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TransformChanges.h"
 
 namespace haul {
+
+// Calls a hierarchy hook on the object's live components, awoken or not: a
+// hook only marks what a component found stale, and one not yet awoken may
+// have looked already.
+void Transform::Send(GameObject& object, void (Component::*hook)(), const char* name) {
+    if (object.destroyed()) return;
+    Engine* engine = Engine::CurrentOrNull();
+    // By index: a hook may add components.
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i].get();
+        if (c->destroyed_) continue;
+        if (engine)
+            engine->Guard(*c, name, [c, hook] { (c->*hook)(); });
+        else
+            (c->*hook)();
+    }
+}
+
+void Transform::ChildrenChanged() {
+    Send(gameObject(), &Component::OnTransformChildrenChanged, "OnTransformChildrenChanged");
+}
+
+void Transform::ParentChanged() {
+    Send(gameObject(), &Component::OnTransformParentChanged, "OnTransformParentChanged");
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->ParentChanged();
+}
 
 Transform::~Transform() {
     TransformChanges::Forget(*this);
@@ -98,7 +126,9 @@ void Transform::DetachFromParent() {
     if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    Transform* old = parent_;
     parent_ = nullptr;
+    old->ChildrenChanged();
 }
 
 void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
@@ -111,7 +141,10 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     Vec3 worldScale = lossyScale();
     DetachFromParent();
     parent_ = newParent;
-    if (newParent) newParent->children_.push_back(this);
+    if (newParent) {
+        newParent->children_.push_back(this);
+        newParent->ChildrenChanged();
+    }
     if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -123,6 +156,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     Changed();
     gameObject().RefreshActiveInHierarchy(newParent ? newParent->gameObject().activeInHierarchy()
                                                     : true);
+    ParentChanged();
 }
 
 }  // namespace haul

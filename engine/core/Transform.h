@@ -59,7 +59,14 @@ class Transform final : public Component {
     friend class Engine;
     friend class Scene;
     friend class TransformChanges;
+    // Leaves the parent's children, telling the parent's components.
     void DetachFromParent();
+    // Tells this object's components that its children changed.
+    void ChildrenChanged();
+    // Tells the components of this object and everything under it that the
+    // chain of parents above them changed.
+    void ParentChanged();
+    static void Send(GameObject& object, void (Component::*hook)(), const char* name);
     // Counts the change and lists it for whoever tracks changes.
     void Changed();
 

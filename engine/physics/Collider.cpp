@@ -49,6 +49,18 @@ void Collider::OnDestroy() {
     if (module_) module_->Unregister(*this);
 }
 
+void Collider::OnEnable() {
+    if (module_) module_->MarkStructureChanged();
+}
+
+void Collider::OnDisable() {
+    if (module_) module_->MarkStructureChanged();
+}
+
+void Collider::OnTransformParentChanged() {
+    if (module_) module_->MarkStructureChanged();
+}
+
 void Collider::ShapeChanged() {
     if (module_) module_->ShapeChanged(*this);
 }

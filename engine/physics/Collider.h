@@ -21,6 +21,10 @@ class Collider : public Component {
 
     void Awake() override;
     void OnDestroy() override;
+    // Each may change which body a collider belongs to.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnTransformParentChanged() override;
 
     // The shape in the object's own frame (unscaled), with the object's
     // lossy scale applied to its dimensions.

@@ -171,26 +171,16 @@ Rigidbody* PhysicsModule::FindOwner(const Collider& c) const {
 }
 
 // Components switched on or off, colliders moved into or out of a Rigidbody's
-// subtree.
-bool PhysicsModule::StructureChanged() {
-    if (structureDirty_) return true;
-    for (Rigidbody* rb : rigidbodies_)
-        if (rb->isActiveAndEnabled() != rb->active_) return true;
-    for (Collider* c : colliders_) {
-        if (c->isActiveAndEnabled() != c->active_) return true;
-        if (!c->active_) continue;
-        if (c->owner_) {
-            if (!c->transform().IsChildOf(&c->owner_->transform())) return true;
-        } else if (!c->StaticOnly() && ChainStamp(&c->transform()) != c->poseStamp_ &&
-                   FindOwner(*c)) {
-            return true;
-        }
-    }
-    return false;
+// subtree: each tells the module (registration, OnEnable and OnDisable,
+// OnTransformParentChanged), so a step where nothing of that happened looks at
+// no collider to find out.
+void PhysicsModule::MarkStructureChanged() {
+    structureDirty_ = true;
 }
 
 void PhysicsModule::Reassign() {
     structureDirty_ = false;
+    ++reassignments_;
     for (Rigidbody* rb : rigidbodies_) rb->colliders_.clear();
     for (Collider* c : colliders_) {
         c->active_ = c->isActiveAndEnabled();
@@ -227,7 +217,7 @@ void PhysicsModule::Reassign() {
 }
 
 void PhysicsModule::Sync() {
-    if (StructureChanged()) Reassign();
+    if (structureDirty_) Reassign();
     for (Rigidbody* rb : rigidbodies_)
         if (rb->active_) SyncBody(*rb);
     for (Collider* c : colliders_)

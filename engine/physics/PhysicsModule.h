@@ -46,9 +46,14 @@ class PhysicsModule final : public EngineModule {
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void ShapeChanged(Collider& collider);
+    // A collider or body was switched on or off, or moved in the hierarchy:
+    // which colliders make which body is worked out again before the next
+    // step or query.
+    void MarkStructureChanged();
+    // How many times that was worked out (for tests and benchmarks).
+    uint64_t reassignments() const { return reassignments_; }
 
   private:
-    bool StructureChanged();
     void Reassign();
     Rigidbody* FindOwner(const Collider& c) const;
     GameObject* OwnerObject(BodyId id) const;
@@ -65,6 +70,7 @@ class PhysicsModule final : public EngineModule {
     std::vector<Rigidbody*> rigidbodies_;
     std::vector<Collider*> colliders_;
     bool structureDirty_ = true;
+    uint64_t reassignments_ = 0;
 
     struct Depthed {
         int depth;

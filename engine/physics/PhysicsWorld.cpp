@@ -377,6 +377,11 @@ struct PhysicsWorld::Impl {
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(btVector3(0, -9.81f, 0));
+        // Bullet would recompute every body's bounds each step, sleeping and
+        // static ones too (and so keep the scenery among the broadphase's
+        // moving leaves). Only awake bodies move in a step; a body moved by
+        // hand (SetPose, the one way in) has its bounds updated there.
+        world.setForceUpdateAllAabbs(false);
         touching.reserve(kContactCapacity);
         live.reserve(kContactCapacity);
         nextLive.reserve(kContactCapacity);

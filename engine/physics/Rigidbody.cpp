@@ -25,6 +25,18 @@ void Rigidbody::OnDestroy() {
     if (module_) module_->Unregister(*this);
 }
 
+void Rigidbody::OnEnable() {
+    if (module_) module_->MarkStructureChanged();
+}
+
+void Rigidbody::OnDisable() {
+    if (module_) module_->MarkStructureChanged();
+}
+
+void Rigidbody::OnTransformParentChanged() {
+    if (module_) module_->MarkStructureChanged();
+}
+
 void Rigidbody::SetMass(float mass) {
     if (!(mass > 0) || !std::isfinite(mass))
         throw ArgumentOutOfRangeError("Rigidbody mass must be positive, not " +

@@ -40,6 +40,10 @@ class Rigidbody final : public Component {
 
     void Awake() override;
     void OnDestroy() override;
+    // Each may change which body a collider belongs to.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnTransformParentChanged() override;
 
     static void Describe(TypeBuilder<Rigidbody>& t);
 

@@ -8,23 +8,26 @@
 
 namespace haul {
 
-namespace {
-
-// Calls f(RectTransform&) for each active child with a rect, in order.
-template <class F>
-void ForEachLaidOut(Transform& parent, F&& f) {
-    for (Transform* child : parent.children()) {
+void HorizontalLayoutGroup::FindChildren() {
+    childrenStale_ = false;
+    laidOut_.clear();
+    for (Transform* child : transform().children()) {
         GameObject& obj = child->gameObject();
-        auto* rect = obj.GetComponent<RectTransform>();
-        if (obj.activeSelf() && rect) f(*rect);
+        if (auto* rect = obj.GetComponent<RectTransform>()) laidOut_.push_back({&obj, rect});
     }
 }
 
-}  // namespace
+// Calls f(RectTransform&) for each active child with a rect, in order.
+template <class F>
+void HorizontalLayoutGroup::ForEachLaidOut(F&& f) {
+    for (const Child& child : laidOut_)
+        if (child.object->activeSelf()) f(*child.rect);
+}
 
 void HorizontalLayoutGroup::Arrange() {
+    if (childrenStale_) FindChildren();
     int count = 0;
-    ForEachLaidOut(transform(), [&](RectTransform&) { ++count; });
+    ForEachLaidOut([&](RectTransform&) { ++count; });
     if (count == 0) return;
     const int rowLength = perRow > 0 ? std::min(perRow, count) : count;
     const int rows = (count + rowLength - 1) / rowLength;
@@ -34,7 +37,7 @@ void HorizontalLayoutGroup::Arrange() {
     constexpr int kMaxRows = 64;
     float widths[kMaxRows] = {}, heights[kMaxRows] = {};
     int index = 0;
-    ForEachLaidOut(transform(), [&](RectTransform& rect) {
+    ForEachLaidOut([&](RectTransform& rect) {
         int column = index % rowLength;
         int row = std::min(index++ / rowLength, kMaxRows - 1);
         widths[row] += rect.sizeDelta.x + (column > 0 ? spacing : 0);
@@ -47,7 +50,7 @@ void HorizontalLayoutGroup::Arrange() {
     // its centre. One row keeps the children's own y.
     index = 0;
     float x = 0, top = -block * 0.5f;
-    ForEachLaidOut(transform(), [&](RectTransform& rect) {
+    ForEachLaidOut([&](RectTransform& rect) {
         int column = index % rowLength;
         int row = std::min(index++ / rowLength, kMaxRows - 1);
         if (column == 0) {

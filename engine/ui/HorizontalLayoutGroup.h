@@ -1,8 +1,13 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/data/FieldTypes.h"
 
 namespace haul {
+
+class GameObject;
+class RectTransform;
 
 // Lays the active children out in centred rows, so a row of buttons made at
 // run time sits evenly and closes up when one is hidden. With `perRow` set,
@@ -20,8 +25,26 @@ class HorizontalLayoutGroup : public Component {
 
     void Update() override { Arrange(); }
     void Arrange();
+    // The children or their rects changed: they are looked up again at the
+    // next Arrange (a child's RectTransform calls this as it comes and goes).
+    void ChildrenChanged() { childrenStale_ = true; }
+    void OnTransformChildrenChanged() override { ChildrenChanged(); }
 
     static void Describe(TypeBuilder<HorizontalLayoutGroup>& t);
+
+  private:
+    // The children with a rect, in order; whether each is shown is read at
+    // each Arrange.
+    struct Child {
+        GameObject* object;
+        RectTransform* rect;
+    };
+    void FindChildren();
+    template <class F>
+    void ForEachLaidOut(F&& f);
+
+    std::vector<Child> laidOut_;
+    bool childrenStale_ = true;
 };
 
 }  // namespace haul

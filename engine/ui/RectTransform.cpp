@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 
 namespace haul {
 
@@ -24,7 +25,21 @@ UiFrame ParentFrameOf(const GameObject& object) {
     Vec2 screen = ScreenSize();
     return CanvasFrame(screen.x, screen.y, Canvas::kDefaultMatch);
 }
+
+void TellParentsLayout(const Transform& t) {
+    if (const Transform* parent = t.parent())
+        if (auto* group = parent->gameObject().GetComponent<HorizontalLayoutGroup>())
+            group->ChildrenChanged();
+}
 }  // namespace
+
+void RectTransform::Awake() {
+    TellParentsLayout(transform());
+}
+
+void RectTransform::OnDestroy() {
+    TellParentsLayout(transform());
+}
 
 Rect UiFrame::ScreenRect() const {
     Vec2 a = ToScreen({local.x, local.y});

@@ -61,6 +61,10 @@ class RectTransform : public Component {
     // This rect's frame inside a parent frame.
     UiFrame LayoutIn(const UiFrame& parent) const;
 
+    // A layout group on the parent keeps its children's rects: these tell it.
+    void Awake() override;
+    void OnDestroy() override;
+
     static void Describe(TypeBuilder<RectTransform>& t);
 };
 

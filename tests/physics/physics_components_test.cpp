@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -378,6 +379,87 @@ TEST_F(PhysicsSceneTest, ColliderAddedUnderARigidbodyJoinsItsBody) {
     ASSERT_TRUE(TopAt(0, 2, hit));
     EXPECT_EQ(hit.gameObject.Get(), cabin);
     EXPECT_EQ(hit.rigidbody.Get(), truck->GetComponent<Rigidbody>());
+}
+
+// Which colliders make which body is worked out again only when something
+// says it changed: each change below is seen by the next step, once, and
+// frames that only move things work out nothing.
+TEST_F(PhysicsSceneTest, StructureChangesAtRunTimeAreSeenByTheNextStepAndOnlyThen) {
+    PhysicsModule& physics = *PhysicsModule::Of(&engine);
+    GameObject* truck = Crate("Truck", {0, 10, 0});
+    Rigidbody* truckBody = truck->GetComponent<Rigidbody>();
+    truckBody->SetKinematic(true);
+    GameObject* holder = Empty("Holder", {0, 0, 0});
+    GameObject* part = nullptr;
+    Frames(2);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool hit;              // a ray down at x = 5 meets the part
+        bool onTruck;          // and the part belongs to the truck's body
+        bool ownBody = false;  // or to a Rigidbody of its own
+    };
+    const Step steps[] = {
+        {"a collider made at run time",
+         [&] {
+             part = Block("Part", {5, 0, 0}, &holder->transform());
+         },
+         true, false},
+        {"its parent put under the truck",
+         [&] { holder->transform().SetParent(&truck->transform()); }, true, true},
+        {"its object switched off", [&] { part->SetActive(false); }, false, false},
+        {"switched on", [&] { part->SetActive(true); }, true, true},
+        {"its parent switched off", [&] { holder->SetActive(false); }, false, false},
+        {"its parent switched on", [&] { holder->SetActive(true); }, true, true},
+        {"the collider disabled", [&] { part->GetComponent<BoxCollider>()->SetEnabled(false); },
+         false, false},
+        {"enabled", [&] { part->GetComponent<BoxCollider>()->SetEnabled(true); }, true, true},
+        {"the truck's body disabled", [&] { truckBody->SetEnabled(false); }, true, false},
+        {"enabled", [&] { truckBody->SetEnabled(true); }, true, true},
+        {"taken out from under the truck", [&] { part->transform().SetParent(nullptr); }, true,
+         false},
+        {"given a body of its own", [&] { part->AddComponent<Rigidbody>()->SetKinematic(true); },
+         true, false, true},
+        {"its body removed", [&] { Destroy(part->GetComponent<Rigidbody>()); }, true, false},
+        {"the collider removed", [&] { Destroy(part->GetComponent<BoxCollider>()); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        uint64_t before = physics.reassignments();
+        step.change();
+        Frames(2);  // a destroy happens at the end of the first
+        EXPECT_EQ(physics.reassignments() - before, 1u);
+
+        RaycastHit hit;
+        ASSERT_EQ(TopAt(5, 0, hit), step.hit);
+        if (!step.hit) continue;
+        EXPECT_EQ(hit.gameObject.Get(), part);
+        EXPECT_EQ(hit.rigidbody.Get() == truckBody, step.onTruck);
+        EXPECT_EQ(hit.rigidbody && hit.rigidbody.Get() != truckBody, step.ownBody);
+    }
+
+    uint64_t before = physics.reassignments();
+    for (int i = 0; i < 20; ++i) {
+        truck->transform().SetPosition({0, 10 + 0.01f * static_cast<float>(i), 0});
+        holder->transform().SetLocalScale(Vec3{1 + 0.01f * static_cast<float>(i)});
+        Frames(1);
+    }
+    EXPECT_EQ(physics.reassignments(), before);
+}
+
+// Scenery moved by its transform (a moving obstacle without a body) after
+// it has stood still is met where it now is.
+TEST_F(PhysicsSceneTest, SceneryMovedAfterStandingIsMetWhereItNowIs) {
+    GameObject* block = Block("Block", {0, 0, 0});
+    Frames(100);
+    block->transform().SetPosition({8, 0, 0});
+    Frames(1);
+    GameObject* crate = Crate("Crate", {8, 3, 0});
+
+    Frames(150);
+
+    EXPECT_NEAR(crate->transform().position().y, 1.0f, kRest);
 }
 
 TEST_F(PhysicsSceneTest, InactiveObjectsHaveNoBody) {

@@ -251,6 +251,32 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovedBySetPoseIsFoundAtItsNewPlaceAtOnce) 
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
+// Bullet recomputes only awake bodies' bounds each step: scenery and a
+// parked kinematic body, moved by hand after they have stood for a while,
+// must catch what falls onto them where they now are, and let through what
+// falls where they were.
+TEST_F(PhysicsWorldTest, StandingBodyMovedByHandCatchesWhatFallsWhereItNowIs) {
+    const BodyId supports[] = {AddBox({0, 0, 0}, {1, 0.5f, 1}, 0),
+                               AddKinematicBox({0, 0, 20}, {1, 0.5f, 1})};
+    StepFor(3.0f);
+    for (BodyId support : supports) ASSERT_TRUE(world.IsSleeping(support)) << support.slot;
+
+    std::vector<BodyId> caught, missed;
+    for (BodyId support : supports) {
+        Vec3 was = world.Position(support);
+        world.SetPose(support, was + Vec3{10, 0, 0}, Quat{1, 0, 0, 0});
+        caught.push_back(AddBox(was + Vec3{10, 2, 0}, {0.25f, 0.25f, 0.25f}, 1));
+        missed.push_back(AddBox(was + Vec3{0, 2, 0}, {0.25f, 0.25f, 0.25f}, 1));
+    }
+    StepFor(2.0f);
+
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "static" : "kinematic");
+        EXPECT_NEAR(world.Position(caught[i]).y, 0.75f, kRestTolerance);
+        EXPECT_LT(world.Position(missed[i]).y, -5.0f);
+    }
+}
+
 TEST_F(PhysicsWorldTest, KinematicMoveBecomesVelocityInTheNextStep) {
     BodyId mover = AddKinematicBox({0, 0, 0}, {0.5f, 0.5f, 0.5f});
     world.Step(kDt);

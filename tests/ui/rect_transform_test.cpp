@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "engine/core/Runtime.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 
 namespace haul {
@@ -223,6 +226,64 @@ TEST(HorizontalLayoutGroupTest, LaysChildrenOutInCentredRows) {
         for (size_t i = 0; i < children.size(); ++i) {
             EXPECT_NEAR(children[i]->anchoredPosition.x, c.positions[i].x, 1e-3f) << i;
             EXPECT_NEAR(children[i]->anchoredPosition.y, c.positions[i].y, 1e-3f) << i;
+        }
+    }
+}
+
+// The group keeps its children's rects between frames; children made,
+// destroyed, re-parented in and out, and rects added to or taken from a child
+// are laid out at the next frame as if the group looked them all up again.
+TEST(HorizontalLayoutGroupTest, RowFollowsChildrenThatComeAndGo) {
+    UiEngine ui(1080, 1920);
+    GameObject* canvas = ui.MakeCanvas("Canvas");
+    GameObject* elsewhere = ui.MakeCanvas("Elsewhere");
+    auto* group = canvas->AddComponent<HorizontalLayoutGroup>();
+    group->spacing = 10;
+    auto child = [&](const char* name, GameObject* parent) {
+        GameObject* o = ui.engine->scene().CreateObject(name, &parent->transform());
+        o->AddComponent<RectTransform>()->sizeDelta = {100, 50};
+        return o;
+    };
+    GameObject* a = child("A", canvas);
+    GameObject* b = child("B", canvas);
+    GameObject* c = nullptr;
+    GameObject* plain = nullptr;
+    ui.Frames(1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<GameObject**, float>> row;  // each laid-out child's x
+    };
+    const Step steps[] = {
+        {"a child made", [&] { c = child("C", canvas); }, {{&a, -110}, {&b, 0}, {&c, 110}}},
+        {"one re-parented away",
+         [&] { b->transform().SetParent(&elsewhere->transform()); },
+         {{&a, -55}, {&c, 55}}},
+        {"and back, at the end",
+         [&] { b->transform().SetParent(&canvas->transform()); },
+         {{&a, -110}, {&c, 0}, {&b, 110}}},
+        {"a child without a rect",
+         [&] { plain = ui.engine->scene().CreateObject("Plain", &canvas->transform()); },
+         {{&a, -110}, {&c, 0}, {&b, 110}}},
+        {"given one",
+         [&] {
+             plain->AddComponent<RectTransform>()->sizeDelta = {100, 50};
+         },
+         {{&a, -165}, {&c, -55}, {&b, 55}, {&plain, 165}}},
+        {"a child's rect removed",
+         [&] { Destroy(c->GetComponent<RectTransform>()); },
+         {{&a, -110}, {&b, 0}, {&plain, 110}}},
+        {"a child destroyed", [&] { Destroy(a); }, {{&b, -55}, {&plain, 55}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ui.Frames(2);  // a destroy happens at the end of the first
+        for (auto [object, x] : step.row) {
+            auto* rect = (*object)->GetComponent<RectTransform>();
+            ASSERT_TRUE(rect) << (*object)->name();
+            EXPECT_NEAR(rect->anchoredPosition.x, x, 1e-3f) << (*object)->name();
         }
     }
 }
