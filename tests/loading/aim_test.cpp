@@ -45,10 +45,8 @@ BedInside BedOf(const Scene& scene) {
         return t.position()[axis] + side * 0.5f * t.lossyScale()[axis];
     };
     const Transform& floor = part("Truck/BedFloor");
-    return {face(floor, 1, +1),
-            face(part("Truck/RailRight"), 0, +1),
-            face(part("Truck/RailLeft"), 0, -1),
-            face(part("Truck/Tailgate"), 2, +1),
+    return {face(floor, 1, +1), face(part("Truck/RailRight"), 0, +1),
+            face(part("Truck/RailLeft"), 0, -1), face(part("Truck/Tailgate"), 2, +1),
             face(part("Truck/BedFront"), 2, -1)};
 }
 
