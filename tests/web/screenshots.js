@@ -90,7 +90,9 @@ async function portrait(browser, address, p) {
   await frames(page, 20);
   await shoot(page, p.scale, `loading-loaded-${p.name}`);
   await pressStartDrive(page, cdp);
-  await frames(page, 12);
+  // The camera's glide lasts about a second; the software renderer shows
+  // only a few frames a second.
+  await frames(page, 2);
   await shoot(page, p.scale, `glide-${p.name}`);
   await summaryWhen(page, (s) => s.driveState === 1 && s.speed > 0, "the truck did not drive");
   await frames(page, 40);
