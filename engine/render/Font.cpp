@@ -276,7 +276,22 @@ namespace {
 
 // Bumped whenever the layout below or the bake (sizes, padding, glyph set) changes.
 constexpr char kAtlasMagic[8] = {'H', 'A', 'U', 'L', 'F', 'N', 'T', '1'};
-constexpr uint32_t kAtlasFormat = 1;
+constexpr uint32_t kAtlasFormat = 2;
+
+// The pixels are stored as each one's difference from the one above it (mod
+// 256): a distance field changes smoothly, so the differences are small
+// numbers that compress about a quarter better than the values (the browser
+// build downloads the atlas gzipped).
+std::vector<uint8_t> FromRowAbove(const std::vector<uint8_t>& pixels, size_t width) {
+    std::vector<uint8_t> out(pixels);
+    for (size_t i = out.size(); i-- > width;)
+        out[i] = static_cast<uint8_t>(pixels[i] - pixels[i - width]);
+    return out;
+}
+void UndoFromRowAbove(std::vector<uint8_t>& pixels, size_t width) {
+    for (size_t i = width; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(pixels[i] + pixels[i - width]);
+}
 
 uint64_t FileSize(const std::string& path) {
     std::error_code ec;
@@ -359,7 +374,7 @@ bool FontAtlas::Save(const std::string& path, const std::string& regularPath,
     w.Value(StampFor(regularPath, boldPath));
     w.Value(width_);
     w.Value(height_);
-    w.Array(pixels_);
+    w.Array(FromRowAbove(pixels_, static_cast<size_t>(width_)));
     for (const Font* f : {&regular_, &bold_}) {
         w.Array(f->glyphs_);
         w.Value(f->ascii_);
@@ -408,6 +423,7 @@ std::optional<FontAtlas> FontAtlas::Read(const std::string& path, const std::str
         atlas.height_ <= 0 || !r.Array(atlas.pixels_, kMaxEntries) ||
         atlas.pixels_.size() != static_cast<size_t>(atlas.width_) * atlas.height_)
         return std::nullopt;
+    UndoFromRowAbove(atlas.pixels_, static_cast<size_t>(atlas.width_));
     for (Font* f : {&atlas.regular_, &atlas.bold_}) {
         if (!r.Array(f->glyphs_, kMaxEntries) || !r.Value(f->ascii_) ||
             !r.Array(f->sortedCodepoints_, kMaxEntries) ||

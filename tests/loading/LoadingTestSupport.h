@@ -47,9 +47,11 @@ inline constexpr int kClassicLevelNumber = 4;
 
 class LoadingScene {
   public:
-    explicit LoadingScene(uint32_t seed = 7) : assets_(RegisteredAssets()) {
+    // On a screen of `width` x `height` pixels (a portrait phone's by default).
+    explicit LoadingScene(uint32_t seed = 7, int width = kScreenWidth, int height = kScreenHeight)
+        : assets_(RegisteredAssets()) {
         Log::SetStderr(false);
-        auto p = std::make_unique<HeadlessPlatform>(kScreenWidth, kScreenHeight);
+        auto p = std::make_unique<HeadlessPlatform>(width, height);
         platform = p.get();
         engine = std::make_unique<Engine>(
             EngineOptions{.fixedDeltaTime = 0.02f, .seed = seed, .seeded = true}, std::move(p));

@@ -7,16 +7,26 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { chromium } = require("playwright-core");
 const { decodePng } = require("./png");
+const {
+  root,
+  site,
+  patience,
+  startServer,
+  launchChromium,
+  summary,
+  summaryWhen,
+  frames,
+  cssPoint,
+  finger,
+  dropItemOnBed,
+  loadToTarget,
+  pressStartDrive,
+} = require("./support");
 
-const root = path.resolve(__dirname, "../..");
-// HAUL_WEB_SITE names another build's site (to compare builds).
-const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
 const figuresFile = path.join(path.dirname(site), "figures.json");
 // To compare builds' frame costs (docs/PERFORMANCE.md): seconds each cost is
 // measured over, and a CPU slowdown (Chromium's throttling) that magnifies it.
@@ -31,49 +41,10 @@ const phone = {
   isMobile: true,
 };
 
-// Software rendering of a 1170x2532 canvas on a small machine can show only
-// a frame or two a second: waits are generous, and counted in frames.
-const patience = 90000;
-
 let server;
 let address;
 let browser;
 const figures = { firstFrameMs: [], frameMs: null, drivingFrameMs: null, download: null };
-
-function findOnPath(names) {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of names) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch {
-        // not here
-      }
-    }
-  }
-  return null;
-}
-
-// The project's server on `dir`; with `log`, it writes a line for each
-// answer there (what a visit downloads).
-function startServer(dir = site, log = null) {
-  return new Promise((resolve, reject) => {
-    const env = { ...process.env, HAUL_SERVE_QUIET: "1" };
-    if (log) env.HAUL_SERVE_LOG = log;
-    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), dir, "--port", "0"], {
-      env,
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    let out = "";
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /serving (http:\/\/\S+)/.exec(out);
-      if (m) resolve({ child, url: m[1] });
-    });
-    child.on("exit", (code) => reject(new Error(`the web server stopped (${code}): ${out}`)));
-  });
-}
 
 // The site's files by their plain names ("haul.wasm") and the build's name,
 // as scripts/make-web-site wrote them beside the site.
@@ -83,12 +54,8 @@ before(async () => {
   const listing = path.join(path.dirname(site), "site-files.json");
   assert.ok(fs.existsSync(listing), `no web build in ${site}: run scripts/build web`);
   siteFiles = JSON.parse(fs.readFileSync(listing, "utf8"));
-  const executablePath = findOnPath(["chromium", "chromium-browser"]);
-  assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
   ({ child: server, url: address } = await startServer());
-  // Chromium's sandbox cannot start as root (CI runs as root).
-  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
-  browser = await chromium.launch({ executablePath, args: asRoot ? ["--no-sandbox"] : [] });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -126,43 +93,6 @@ async function openGame(context, at = address) {
   return page;
 }
 
-const summary = (page) => page.evaluate(() => window.haul.summary());
-
-// Waits until the game's summary satisfies `check`; returns that summary.
-async function summaryWhen(page, check, what) {
-  const deadline = Date.now() + patience;
-  let last;
-  while (Date.now() < deadline) {
-    last = await summary(page);
-    if (check(last)) return last;
-    await page.waitForTimeout(50);
-  }
-  assert.fail(`${what}; the game's summary stayed ${JSON.stringify(last)}`);
-}
-
-// Waits for `n` more frames of the game.
-async function frames(page, n) {
-  const start = await page.evaluate(() => window.haul.frames);
-  await page.waitForFunction((until) => window.haul.frames >= until, start + n, { timeout: patience });
-}
-
-// Drawing-buffer pixels of the canvas as CSS pixels of the page.
-async function cssPoint(page, p) {
-  return page.evaluate(([x, y]) => {
-    const canvas = document.getElementById("canvas");
-    const box = canvas.getBoundingClientRect();
-    return { x: box.left + (x * box.width) / canvas.width, y: box.top + (y * box.height) / canvas.height };
-  }, p);
-}
-
-// One finger through the browser's own touch events.
-async function finger(cdp, type, point) {
-  await cdp.send("Input.dispatchTouchEvent", {
-    type,
-    touchPoints: type === "touchEnd" ? [] : [{ x: point.x, y: point.y, id: 1, radiusX: 4, radiusY: 4 }],
-  });
-}
-
 // The canvas as the phone shows it, as RGBA pixels.
 async function canvasPixels(page) {
   const png = await page.locator("#canvas").screenshot();
@@ -184,47 +114,6 @@ async function canvasPixels(page) {
     return hits / n;
   };
   return image;
-}
-
-// A finger taps the first item button, then drags the spawned item from
-// its spawn point to over the world point `over` on the bed and lets go;
-// `cargo` is the size of the cargo list once the item is spawned. With
-// `aim` "drawn" the finger ends where the point (x, y, z) is drawn instead,
-// as a player's eye would aim it.
-async function dropItemOnBed(page, cdp, over, cargo, aim = "over") {
-  // The item row slides back into view after a drop; on a slow software
-  // renderer that takes many wall-clock seconds, so the button is located
-  // once it has stopped moving.
-  const locate = () =>
-    page.evaluate(([x, z, y]) => window.haul.locate("ItemButton#0", x, z, y), [over.x, over.z, over.y || 0]);
-  let spots = await locate();
-  const deadline = Date.now() + patience;
-  while (Date.now() < deadline) {
-    await frames(page, 5);
-    const again = await locate();
-    const still = JSON.stringify(again.ui) === JSON.stringify(spots.ui);
-    spots = again;
-    if (still && spots.ui) break;
-  }
-  assert.ok(spots.ui && spots.spawn && spots[aim], `screen points missing: ${JSON.stringify(spots)}`);
-  const button = await cssPoint(page, spots.ui);
-  await finger(cdp, "touchStart", button);
-  await frames(page, 2);
-  await finger(cdp, "touchEnd", button);
-  await summaryWhen(page, (s) => s.cargo === cargo, "the tapped button spawned no item");
-
-  // The item follows the finger's displacement over the drag surface.
-  const from = await cssPoint(page, spots.spawn);
-  const to = await cssPoint(page, spots[aim]);
-  await finger(cdp, "touchStart", from);
-  await frames(page, 2);
-  for (let step = 1; step <= 8; step++) {
-    const t = step / 8;
-    await finger(cdp, "touchMove", { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
-    await frames(page, 1);
-  }
-  await frames(page, 2);
-  await finger(cdp, "touchEnd", to);
 }
 
 // A few seconds of frames: the program's cost per frame, and frames shown.
@@ -432,38 +321,6 @@ test("a finger taps an item button, drags the item over the truck and lets go: t
   await context.close();
 });
 
-// Drops items across the bed until the meter reaches the target and the
-// start button shows; five items of at least 100 always reach 500.
-async function loadToTarget(page, cdp) {
-  const spots = [
-    { x: -0.45, z: -1.75 },
-    { x: 0.45, z: -1.75 },
-    { x: -0.45, z: -0.5 },
-    { x: 0.45, z: -0.5 },
-    { x: 0, z: 0.35 },
-  ];
-  let loaded = await summary(page);
-  for (const [i, over] of spots.entries()) {
-    if (loaded.meter >= 500) break;
-    const before = loaded.meter;
-    await dropItemOnBed(page, cdp, over, i + 1);
-    loaded = await summaryWhen(page, (s) => s.meter > before, "the drop did not raise the meter");
-  }
-  // The button shows once the meter's count reaches the target.
-  loaded = await summaryWhen(page, (s) => s.meterShown, `no start button at ${loaded.meter}`);
-  assert.equal(loaded.lost, 0);
-  return loaded;
-}
-
-async function pressStartDrive(page, cdp) {
-  const start = await page.evaluate(() => window.haul.locate("StartDriveButton", 0, 0));
-  assert.ok(start.ui, "no start button on the screen");
-  const button = await cssPoint(page, start.ui);
-  await finger(cdp, "touchStart", button);
-  await frames(page, 2);
-  await finger(cdp, "touchEnd", button);
-}
-
 // Every button on the screen at least 44 CSS px each way (a fingertip) and
 // every text's em at least 12 CSS px; returns what was measured.
 async function holdsTheSizeRules(page, where) {
@@ -513,16 +370,38 @@ test("on 320x568, 360x640 and 390x844 phones every button takes a fingertip and 
   }
 });
 
+// The inside of the truck's bed as scene 0 places it: the floor's top
+// between the rails, the tailgate and the front wall, in world units.
+function bedInside() {
+  const read = (file) => JSON.parse(fs.readFileSync(path.join(root, "assets", file), "utf8"));
+  const truck = read("templates/truck/truck.json").object;
+  const at = read("scenes/loading_and_driving.json").objects.find((o) => o.name === "Truck").position;
+  const face = (name, axis, side) => {
+    const part = truck.children.find((c) => c.name === name);
+    return at[axis] + part.position[axis] + side * 0.5 * part.scale[axis];
+  };
+  return {
+    top: face("BedFloor", 1, +1),
+    minX: face("RailRight", 0, +1),
+    maxX: face("RailLeft", 0, -1),
+    minZ: face("Tailgate", 2, +1),
+    maxZ: face("BedFront", 2, -1),
+  };
+}
+
 test("a finger that ends where the bed is drawn lands the item aboard, on three phones", async () => {
-  // The bed floor's top as drawn: its middle, and two points towards its
-  // far side. (The item is held 0.9 m over the floor: it lands about a
-  // metre nearer the camera than the point it is drawn over, so a finger
-  // at the bed's near rim still misses.)
-  const bed = [
-    { x: 0, y: 1.1, z: -0.75 },
-    { x: -0.5, y: 1.1, z: -0.3 },
-    { x: -0.3, y: 1.1, z: 0.3 },
+  // Points of the bed floor as drawn, (u, v) across the screen quad its
+  // corners are drawn at (u from the right rail to the left one, v from the
+  // tailgate to the front wall): a tenth in from the near rim and the far
+  // one, from each side, and the middle. Items dropped together on one page
+  // lie apart; each group starts on a fresh page.
+  const groups = [
+    [{ u: 0.5, v: 0.1, at: "near rim" }, { u: 0.5, v: 0.9, at: "far rim" }],
+    [{ u: 0.1, v: 0.5, at: "right side" }],
+    [{ u: 0.9, v: 0.5, at: "left side" }],
+    [{ u: 0.5, v: 0.5, at: "middle" }],
   ];
+  const bed = bedInside();
   const phones = [
     { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 },
     { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
@@ -533,16 +412,30 @@ test("a finger that ends where the bed is drawn lands the item aboard, on three 
     const context = await browser.newContext({ ...phone, ...profile });
     const page = await openGame(context);
     const cdp = await context.newCDPSession(page);
-    let placed = await summary(page);
-    for (const [i, spot] of bed.entries()) {
-      const before = placed.meter;
-      await dropItemOnBed(page, cdp, spot, i + 1, "drawn");
-      placed = await summaryWhen(page, (s) => s.meter > before, `${where}: the item aimed at ${JSON.stringify(spot)} did not land`);
+    const drawn = (x, z) =>
+      page.evaluate(([x, z, y]) => window.haul.locate("", x, z, y).drawn, [x, z, bed.top]);
+    const corners = {
+      backRight: await drawn(bed.minX, bed.minZ),
+      backLeft: await drawn(bed.maxX, bed.minZ),
+      frontRight: await drawn(bed.minX, bed.maxZ),
+      frontLeft: await drawn(bed.maxX, bed.maxZ),
+    };
+    const mix = (a, b, t) => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t];
+    const pointOf = ({ u, v }) =>
+      mix(mix(corners.backRight, corners.backLeft, u), mix(corners.frontRight, corners.frontLeft, u), v);
+    for (const [g, group] of groups.entries()) {
+      if (g > 0) await reopen(page, "");
+      let placed = await summary(page);
+      for (const [i, spot] of group.entries()) {
+        const before = placed.meter;
+        await dropItemOnBed(page, cdp, { x: 0, z: 0 }, i + 1, pointOf(spot));
+        placed = await summaryWhen(page, (s) => s.meter > before, `${where}: the item aimed at the ${spot.at} did not land`);
+      }
+      await frames(page, 60);
+      const settled = await summary(page);
+      assert.equal(settled.lost, 0, `${where}: an item aimed at the ${group.map((s) => s.at).join(" and ")} fell off`);
+      assert.equal(settled.cargo, group.length, where);
     }
-    await page.waitForTimeout(1000);
-    const settled = await summary(page);
-    assert.equal(settled.lost, 0, `${where}: an item fell off`);
-    assert.equal(settled.cargo, bed.length, where);
     assert.deepEqual(page.problems, [], where);
     await context.close();
   }
@@ -782,11 +675,7 @@ test("a purchase in the shop is saved at once: a reload keeps the money and the 
 });
 
 test("a browser without WebGL 2 gets a plain message instead of the game", async () => {
-  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
-  const noWebgl2 = await chromium.launch({
-    executablePath: findOnPath(["chromium", "chromium-browser"]),
-    args: (asRoot ? ["--no-sandbox"] : []).concat(["--disable-webgl2"]),
-  });
+  const noWebgl2 = await launchChromium(["--disable-webgl2"]);
   try {
     const page = await (await noWebgl2.newContext(phone)).newPage();
     await page.goto(address);

@@ -8,47 +8,19 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn, spawnSync } = require("node:child_process");
+const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { chromium } = require("playwright-core");
+const { root, site, patience, startServer, launchChromium } = require("./support");
 
-const root = path.resolve(__dirname, "../..");
-const site = process.env.HAUL_WEB_SITE || path.join(root, "build/web/site");
 const native = process.env.HAUL_NATIVE_BINARY || path.join(root, "build/release/game/haul");
-const patience = 90000;
 // Past the hand-made levels, on the way up, at the plateau and far past it.
 const levels = [13, 40, 257];
 
 let server;
 let address;
 let browser;
-
-function findOnPath(names) {
-  for (const dir of (process.env.PATH || "").split(path.delimiter))
-    for (const name of names) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) return file;
-    }
-  return null;
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const child = spawn("python3", [path.join(root, "scripts/web-server.py"), site, "--port", "0"], {
-      env: { ...process.env, HAUL_SERVE_QUIET: "1" },
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    let out = "";
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /serving (http:\/\/\S+)/.exec(out);
-      if (m) resolve({ child, url: m[1] });
-    });
-    child.on("exit", (code) => reject(new Error(`the web server stopped (${code}): ${out}`)));
-  });
-}
 
 const digestLine = (level) => new RegExp(`level ${level}: generated road ([0-9a-f]{16})`);
 
@@ -73,11 +45,8 @@ function nativeDigest(level) {
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no web build in ${site}: run scripts/build web`);
   assert.ok(fs.existsSync(native), `no native program at ${native}: run scripts/build release`);
-  const executablePath = findOnPath(["chromium", "chromium-browser"]);
-  assert.ok(executablePath, "no chromium on PATH: run scripts/install-web-deps");
   ({ child: server, url: address } = await startServer());
-  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
-  browser = await chromium.launch({ executablePath, args: asRoot ? ["--no-sandbox"] : [] });
+  browser = await launchChromium();
 });
 
 after(async () => {
