@@ -28,6 +28,9 @@ std::string PrepareLevel(haul::AssetDatabase& assets, int number) {
         path = HandMadeLevelPath(number);
     } else {
         path = GeneratedLevelPath(number);
+        // Only the level being played is kept: a session of a hundred levels
+        // would otherwise hold a hundred roads.
+        assets.WithdrawTemplateTexts(kGeneratedLevelFolder, path);
         // Made once for these assets; a reload places the same template.
         if (!assets.HasTemplate(path)) {
             const GeneratedLevel made = GenerateLevel(assets, number);

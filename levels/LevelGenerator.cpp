@@ -499,7 +499,7 @@ LevelDifficulty DifficultyOf(int number) {
 }
 
 std::string GeneratedLevelPath(int number) {
-    return "levels/generated/" + std::to_string(number) + ".json";
+    return kGeneratedLevelFolder + std::to_string(number) + ".json";
 }
 
 std::string GenerateLevelText(int number, int attempt, RoadFigures* figures) {

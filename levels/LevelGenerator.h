@@ -40,7 +40,8 @@ struct RoadFigures {
     int gates = 0, planks = 0;  // of the obstacles and of the straights
 };
 
-// The template path a generated level is provided under.
+// The template path a generated level is provided under, in this folder.
+inline const std::string kGeneratedLevelFolder = "levels/generated/";
 std::string GeneratedLevelPath(int number);
 
 // The level file of `number` made from sub-seed `attempt`, unchecked.

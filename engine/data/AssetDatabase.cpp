@@ -140,6 +140,20 @@ void AssetDatabase::ProvideTemplateText(const std::string& relative, std::string
     }
 }
 
+void AssetDatabase::WithdrawTemplateTexts(const std::string& prefix, const std::string& keep) {
+    for (auto it = providedTexts_.begin(); it != providedTexts_.end();) {
+        if (it->first == keep || it->first.compare(0, prefix.size(), prefix) != 0) {
+            ++it;
+            continue;
+        }
+        if (auto t = templates_.find(it->first); t != templates_.end()) {
+            t->second->Release();
+            templates_.erase(t);
+        }
+        it = providedTexts_.erase(it);
+    }
+}
+
 bool AssetDatabase::HasTemplate(const std::string& relative) const {
     if (providedTexts_.count(relative) || templates_.count(relative)) return true;
     std::error_code ec;

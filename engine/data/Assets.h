@@ -52,6 +52,10 @@ class AssetDatabase {
     // read and checked like a file of that name when first used. Providing
     // the same path again with other text replaces the template.
     void ProvideTemplateText(const std::string& relative, std::string jsonText);
+    // Forgets every template made by code whose path starts with `prefix`,
+    // except `keep`: a long session that makes a template per level would
+    // otherwise hold every one it ever made. Copies already made keep theirs.
+    void WithdrawTemplateTexts(const std::string& prefix, const std::string& keep);
     bool HasTemplate(const std::string& relative) const;
 
     // Builds scene `index` into `scene` without waking it (the engine wakes it).

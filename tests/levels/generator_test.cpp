@@ -143,4 +143,20 @@ TEST_F(GeneratorTest, APlacedLevelPastTheHandMadeOnesIsMadeOnceAndLogsItsDigest)
     EXPECT_EQ(PrepareLevel(assets, 1), HandMadeLevelPath(1));
 }
 
+TEST_F(GeneratorTest, ALongSessionKeepsOnlyTheRoadItPlaysNow) {
+    haul::Log::Capture log;
+    PrepareLevel(assets, 57);
+    const std::string next = PrepareLevel(assets, 58);
+    EXPECT_TRUE(assets.HasTemplate(next));
+    EXPECT_FALSE(assets.HasTemplate(GeneratedLevelPath(57)));
+    // Played again, the level that was let go is made again, the same road.
+    EXPECT_EQ(PrepareLevel(assets, 57), GeneratedLevelPath(57));
+    EXPECT_FALSE(assets.HasTemplate(next));
+    EXPECT_EQ(
+        log.Count("level 57: generated road " + DigestText(LevelDigest(GenerateLevelText(57)))), 2);
+    // A hand-made level leaves the made one alone: it is not in the way.
+    PrepareLevel(assets, 1);
+    EXPECT_TRUE(assets.HasTemplate(GeneratedLevelPath(57)));
+}
+
 }  // namespace
