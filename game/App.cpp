@@ -359,9 +359,13 @@ std::optional<int> App::Init() {
 
         // Scene 0 drives the current level's road: its slot is filled before
         // every build, so a finish or a fall reloads the right one.
+        // A seeded run draws each level's prices and stock afresh from the
+        // seed, the level and the try (a replay does the same).
         engine.SetSceneBuilder(
-            [assets = assets_.get()](Engine&, Scene& scene, int index) {
+            [assets = assets_.get(), seeded = options.seeded, seed = options.seed](
+                Engine& e, Scene& scene, int index) {
                 PlaceCurrentLevel(*assets);
+                if (seeded && index == 0) e.random().Seed(LevelProgress::TrySeed(seed));
                 assets->BuildScene(index, scene);
             },
             assets_->sceneCount());

@@ -414,10 +414,11 @@ void Autoplay::StepPickItem(Engine& engine) {
     }
     std::vector<ItemButtonView> buttons = ItemButtons(engine);
     if (!buttons.empty()) Moment("loading");
-    // The dearest first: fewer items to carry for the same load.
+    // The cheapest first, as a player fills the bed: several items make up
+    // the load, and a knock that throws one off costs part of it.
     std::stable_sort(
         buttons.begin(), buttons.end(),
-        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price > b.price; });
+        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price < b.price; });
     for (const ItemButtonView& b : buttons) {
         std::optional<Vec2> at = Tappable(engine, b.path, b.object);
         if (!at) continue;
