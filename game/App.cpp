@@ -365,7 +365,9 @@ std::optional<int> App::Init() {
             [assets = assets_.get(), seeded = options.seeded, seed = options.seed](
                 Engine& e, Scene& scene, int index) {
                 PlaceCurrentLevel(*assets);
-                if (seeded && index == 0) e.random().Seed(LevelProgress::TrySeed(seed));
+                if (seeded && index == 0)
+                    e.random().Seed(LevelProgress::TrySeed(seed, LevelProgress::Current(),
+                                                           LevelProgress::attempt()));
                 assets->BuildScene(index, scene);
             },
             assets_->sceneCount());

@@ -488,13 +488,12 @@ void Autoplay::StepDrag(Engine& engine) {
     float dx = m.x - bedPos.x, dz = m.z - bedPos.z;
     bool onTruck = m.y > bedPos.y - 0.5f && m.y < bedPos.y + 3.0f && dx * dx + dz * dz < 6.0f;
     Release();
-    if (onTruck) {
-        Enter(Phase::Settle);
-    } else {
-        // Not over the bed after all: the item stays in hand; try another slot.
-        ++attempts_;
-        Enter(Phase::Drag);
-    }
+    // A release over a landing place drops the item wherever the marker was
+    // (on the bed, or on cargo already there); one with none below keeps it
+    // in hand, which the settling sees and sends back to the drag. Not over
+    // the bed: the next try aims at another slot.
+    if (!onTruck) ++attempts_;
+    Enter(Phase::Settle);
 }
 
 void Autoplay::StepSettle(Engine& engine) {
