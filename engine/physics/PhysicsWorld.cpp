@@ -377,6 +377,10 @@ struct PhysicsWorld::Impl {
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(btVector3(0, -9.81f, 0));
+        // Bounds are worked out again only for bodies that move (awake ones,
+        // and any body SetPose moves): a long level's road of static pieces
+        // costs the step nothing.
+        world.setForceUpdateAllAabbs(false);
         touching.reserve(kContactCapacity);
         live.reserve(kContactCapacity);
         nextLive.reserve(kContactCapacity);
