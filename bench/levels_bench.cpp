@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/AllocationCounter.h"
+#include "bench/support/DriveLap.h"
 #include "bench/support/GameScenes.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Log.h"
@@ -20,6 +21,7 @@ namespace haul {
 namespace {
 
 constexpr float kDt = 0.02f;
+constexpr int kLap = 150;
 
 // The shipped assets, or the folder in $HAUL_BENCH_ASSETS (a designer's levels).
 std::string Assets() {
@@ -43,8 +45,10 @@ void SceneLoad(benchmark::State& state) {
 
 // The drive along level `range(0)`: five items aboard, the truck driven by
 // the drive manager at the full forward factor straight along the first
-// straight and put back to its start every 250 frames, so that every level
-// is measured on the same stretch of road with the rest of its world around.
+// straight and put back to its start every 150 frames (10.5 units, short of
+// the first obstacle or plank stretch any level lays), so that every level
+// is measured on the same stretch of road with the rest of its world around
+// and the same cargo aboard (the "cargo" counter shows it).
 void DrivingFrame(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
@@ -52,18 +56,11 @@ void DrivingFrame(benchmark::State& state) {
     HeadlessGame game(Assets(), kDt, 0, false, level);
     Engine& engine = game.engine();
     StartTheDrive(engine);
-    Transform& truck = DriveManager::handle->rb->transform();
-    auto lapBack = [&] {
-        truck.SetPosition({0, truck.position().y, 0});
-        truck.SetLocalEulerAngles({0, 0, 0});
-    };
-    lapBack();
-    for (int i = 0; i < 50; ++i) engine.RunFrame();
-    int frame = 0;
+    DriveLap lap(engine, kLap, 50);
     const uint64_t before = bench::HeapAllocations();
     for (auto _ : state) {
         engine.RunFrame();
-        if (++frame % 250 == 0) lapBack();
+        lap.AfterFrame();
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(
         static_cast<double>(bench::HeapAllocations() - before), benchmark::Counter::kAvgIterations);

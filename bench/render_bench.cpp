@@ -16,6 +16,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/support/BareGlScene.h"
+#include "bench/support/DriveLap.h"
 #include "bench/support/GameScenes.h"
 #include "bench/support/MatchedScene.h"
 
@@ -29,6 +30,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "driving/DriveManager.h"
@@ -363,20 +365,17 @@ void BM_PhaseFrame(benchmark::State& state) {
         held = &*manager.gameObject().GetComponent<MoveWithMouse>()->Damga;
     }
     float dragAngle = 0;
-    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
-    auto lapBack = [&] {
-        if (truck) truck->SetPosition({0, truck->position().y, 0});
-    };
-    lapBack();
+    std::optional<DriveLap> lap;
+    if (phase == kDriving) lap.emplace(engine, 250, 0);
     for (int i = 0; i < 60; ++i) engine.RunFrame();
 
-    int frame = 0, shadowDraws = 0;
+    int shadowDraws = 0;
     const HeapMark before = Heap();
     for (auto _ : state) {
         engine.RunFrame();
         render.renderer()->Finish();
         shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
-        if (++frame % 250 == 0) lapBack();
+        if (lap) lap->AfterFrame();
         if (held) {
             dragAngle += 0.05f;
             held->SetPosition(
@@ -427,19 +426,12 @@ void BM_LevelDriveFrame(benchmark::State& state) {
     engine.LoadSceneNow(0);
     for (int i = 0; i < 5; ++i) engine.RunFrame();
     StartTheDrive(engine);
-    Transform& truck = DriveManager::handle->rb->transform();
-    auto lapBack = [&] {
-        truck.SetPosition({0, truck.position().y, 0});
-        truck.SetLocalEulerAngles({0, 0, 0});
-    };
-    lapBack();
-    for (int i = 0; i < 60; ++i) engine.RunFrame();
-    int frame = 0;
+    DriveLap lap(engine, kLevelLap, 60);
     const HeapMark before = Heap();
     for (auto _ : state) {
         engine.RunFrame();
         render.renderer()->Finish();
-        if (++frame % kLevelLap == 0) lapBack();
+        lap.AfterFrame();
     }
     CountAllocations(state, before);
     state.counters["objects"] = engine.scene().objectCount();
@@ -540,11 +532,8 @@ void BM_ScenePair(benchmark::State& state) {
     if (state.range(3) == 0)
         for (Component* c : engine.scene().components())
             if (dynamic_cast<Canvas*>(c)) c->gameObject().SetActive(false);
-    Transform* truck = phase == kDriving ? &DriveManager::handle->rb->transform() : nullptr;
-    auto lapBack = [&] {
-        if (truck) truck->SetPosition({0, truck->position().y, 0});
-    };
-    lapBack();
+    std::optional<DriveLap> lap;
+    if (phase == kDriving) lap.emplace(engine, 250, 0);
     for (int i = 0; i < 60; ++i) engine.RunFrame();
     Renderer& renderer = *render.renderer();
     reference::BareGlScene bare;
@@ -607,7 +596,8 @@ void BM_ScenePair(benchmark::State& state) {
             engineMs.push_back(ms(t0, t1));
             bareMs.push_back(ms(t2, t3));
         }
-        if (++frame % 250 == 0) lapBack();
+        ++frame;
+        if (lap) lap->AfterFrame();
     }
     double mine = Median(engineMs), plain = Median(bareMs);
     state.counters["engine_ms"] = mine;

@@ -159,7 +159,7 @@ std::optional<int> App::Init() {
         std::unique_ptr<Platform> platform = MakeRunPlatform(options, std::move(plan));
         engine_ = std::make_unique<Engine>(options, std::move(platform));
         InstallModules(*engine_);
-        BuildScenesWithTheCurrentLevel();
+        BuildScenesWithTheCurrentLevel(options);
         CheckStartScene();
         ReportRecordingPastItsEnd();
         CheckWholeBuild();
@@ -331,12 +331,18 @@ void App::InstallModules(Engine& engine) {
                                                         cl.frames, std::move(moments)));
 }
 
-void App::BuildScenesWithTheCurrentLevel() {
+void App::BuildScenesWithTheCurrentLevel(const EngineOptions& options) {
     // Scene 0 drives the current level's road: its slot is filled before
     // every build, so a finish or a fall reloads the right one.
+    // A seeded run draws each level's prices and stock afresh from the
+    // seed, the level and the try (a replay does the same).
     engine_->SetSceneBuilder(
-        [assets = assets_.get()](Engine&, Scene& scene, int index) {
+        [assets = assets_.get(), seeded = options.seeded, seed = options.seed](
+            Engine& e, Scene& scene, int index) {
             PlaceCurrentLevel(*assets);
+            if (seeded && index == 0)
+                e.random().Seed(LevelProgress::TrySeed(seed, LevelProgress::Current(),
+                                                       LevelProgress::attempt()));
             assets->BuildScene(index, scene);
         },
         assets_->sceneCount());

@@ -83,7 +83,7 @@ class App {
     std::unique_ptr<Platform> MakeRunPlatform(EngineOptions& options, InputPlan plan);
     // Physics, the level map, render, UI, the save note, GUI, audio, screenshots.
     void InstallModules(Engine& engine);
-    void BuildScenesWithTheCurrentLevel();
+    void BuildScenesWithTheCurrentLevel(const EngineOptions& options);
     // The scene the run starts in: the recording's, else --scene.
     int StartScene() const;
     void CheckStartScene() const;

@@ -414,10 +414,11 @@ void Autoplay::StepPickItem(Engine& engine) {
     }
     std::vector<ItemButtonView> buttons = ItemButtons(engine);
     if (!buttons.empty()) Moment("loading");
-    // The dearest first: fewer items to carry for the same load.
+    // The cheapest first, as a player fills the bed: several items make up
+    // the load, and a knock that throws one off costs part of it.
     std::stable_sort(
         buttons.begin(), buttons.end(),
-        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price > b.price; });
+        [](const ItemButtonView& a, const ItemButtonView& b) { return a.price < b.price; });
     for (const ItemButtonView& b : buttons) {
         std::optional<Vec2> at = Tappable(engine, b.path, b.object);
         if (!at) continue;
@@ -487,13 +488,12 @@ void Autoplay::StepDrag(Engine& engine) {
     float dx = m.x - bedPos.x, dz = m.z - bedPos.z;
     bool onTruck = m.y > bedPos.y - 0.5f && m.y < bedPos.y + 3.0f && dx * dx + dz * dz < 6.0f;
     Release();
-    if (onTruck) {
-        Enter(Phase::Settle);
-    } else {
-        // Not over the bed after all: the item stays in hand; try another slot.
-        ++attempts_;
-        Enter(Phase::Drag);
-    }
+    // A release over a landing place drops the item wherever the marker was
+    // (on the bed, or on cargo already there); one with none below keeps it
+    // in hand, which the settling sees and sends back to the drag. Not over
+    // the bed: the next try aims at another slot.
+    if (!onTruck) ++attempts_;
+    Enter(Phase::Settle);
 }
 
 void Autoplay::StepSettle(Engine& engine) {

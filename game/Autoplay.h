@@ -5,7 +5,7 @@
 // same platform input path a finger takes. It never calls into the game's
 // components nor changes their state.
 //
-// A run: tap an item button, drag the item that appears over the truck's
+// A run: tap the cheapest item button, drag the item that appears over the truck's
 // bed, let go, and again until the meter reads 500 or more; press the
 // start-drive button; drive the road to the finish with swipes and the gear
 // lever, reversing out after a knock-back or when stuck; in the shop buy

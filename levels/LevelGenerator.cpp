@@ -140,10 +140,15 @@ struct Laid {
     int heading;
     i64 radius;              // reach of its ground from the centre
     bool obstacles = false;  // a straight that may hold an obstacle
+    bool afterTurn = false;  // the first straight out of a bend
+    bool planks = false;     // a straight of loose planks
 };
 
 constexpr i64 kStraightLength = 10 * kUnit;
 constexpr i64 kBendLength = 4 * kUnit;  // a bend's joints are 2 either side of its centre
+// A 30-degree step's length along the road: shorter than its slab, so its
+// ends meet the pieces either side within the checks' join.
+constexpr i64 kTightBendLength = 4200;
 
 class Builder {
   public:
@@ -200,27 +205,52 @@ class Builder {
 
     void Straight(bool mayHoldObstacle) {
         const Point centre = Ahead(at_, heading_, kStraightLength / 2);
-        // Loose planks shake the cargo; they hold nothing else.
-        const bool planks = mayHoldObstacle && rng_.Percent(d_.planksPercent);
+        // Loose planks shake the cargo and a narrow bridge leaves the truck
+        // 1.45 either side; neither holds anything else.
+        // Out of a bend the truck is still turning: after a tight turn or
+        // an S the first straight is plain road and holds nothing. A
+        // bridge comes after a clear straight, so the truck arrives on it
+        // lined up, and the straight after it holds nothing, so it leaves
+        // with room to steer.
+        const bool afterTurn = !laid_.empty() && laid_.back().kind == Kind::Bend;
+        // Planks come in stretches: one more after planks is twice as likely.
+        const bool afterPlanks = !laid_.empty() && laid_.back().planks;
+        const bool planks =
+            mayHoldObstacle && !(afterTurn && hardTurn_) &&
+            rng_.Percent(afterPlanks ? std::min(100, 2 * d_.planksPercent) : d_.planksPercent);
+        const bool narrow = mayHoldObstacle && !afterTurn && !planks &&
+                            laid_.back().kind == Kind::Straight && rng_.Percent(d_.narrowPercent);
+        if (narrow) laid_.back().obstacles = false;
+        const bool afterNarrow = narrowLast_;
+        narrowLast_ = narrow;
         if (planks) {
             Place("road/planks", Name("Planks"), centre, heading_);
             ++figures_.planks;
+        } else if (narrow) {
+            Place("road/narrow", Name("Narrow"), centre, heading_);
+            ++figures_.narrows;
         } else {
             Place("road/straight", Name("Straight"), centre, heading_);
         }
-        laid_.push_back({Kind::Straight, centre, heading_, 6403, mayHoldObstacle && !planks});
+        laid_.push_back(
+            {Kind::Straight, centre, heading_, 6403,
+             mayHoldObstacle && !planks && !narrow && !afterNarrow && !(afterTurn && hardTurn_),
+             afterTurn, planks});
         at_ = Ahead(centre, heading_, kStraightLength / 2);
         ++figures_.straights;
         figures_.roadLength += 10;
     }
 
-    void Bend(int turn) {
-        heading_ += turn;
-        const Point centre = Ahead(at_, heading_, kBendLength / 2);
-        Place("road/bend", Name("Bend"), centre, heading_);
+    // One step of a bend: 15 degrees on a wide one, 30 on a tight one.
+    void Bend(int turn, bool tight) {
+        const i64 length = tight ? kTightBendLength : kBendLength;
+        heading_ += tight ? 2 * turn : turn;
+        const Point centre = Ahead(at_, heading_, length / 2);
+        Place(tight ? "road/bend_tight" : "road/bend", Name("Bend"), centre, heading_);
         laid_.push_back({Kind::Bend, centre, heading_, 4600});
-        at_ = Ahead(centre, heading_, kBendLength / 2);
+        at_ = Ahead(centre, heading_, length / 2);
         ++figures_.bends;
+        if (tight) ++figures_.tightBends;
         figures_.roadLength += 4;
     }
 
@@ -242,13 +272,23 @@ class Builder {
         const int room = side > 0 ? kMaxHeading - heading_ : kMaxHeading + heading_;
         // A quarter turn at most at a time.
         const int most = std::min(room, 6);
+        // A tight turn is one to three 30-degree steps; a spur leaves only
+        // where the road turns wide.
+        hardTurn_ = most >= 2 && rng_.Percent(d_.tightPercent);
+        if (hardTurn_) {
+            const int steps = rng_.Between(1, most / 2);
+            for (int i = 0; i < steps; ++i) Bend(side, true);
+            return;
+        }
         const int pieces = most >= 2 ? rng_.Between(2, most) : most;
         const bool afterStraight = !laid_.empty() && laid_.back().kind == Kind::Straight;
-        if (spursLeft_ > 0 && afterStraight && pieces >= 3 && rng_.Percent(45)) {
+        // More likely once half the road is laid, so the level's spurs come.
+        const int chance = 2 * figures_.roadLength > d_.roadLength ? 90 : 45;
+        if (spursLeft_ > 0 && afterStraight && pieces >= 3 && rng_.Percent(chance)) {
             Spur();
             --spursLeft_;
         }
-        for (int i = 0; i < pieces; ++i) Bend(side);
+        for (int i = 0; i < pieces; ++i) Bend(side, false);
     }
 
     int TurnSide() {
@@ -279,7 +319,10 @@ class Builder {
                 // An S: straight into the other way, no straight between.
                 const int other = -lastSide;
                 const int otherRoom = other > 0 ? kMaxHeading - heading_ : kMaxHeading + heading_;
-                if (otherRoom >= 2) Turn(other);
+                if (otherRoom >= 2) {
+                    Turn(other);
+                    hardTurn_ = true;
+                }
             }
             const int run = rng_.Between(1, d_.maxRun);
             for (int i = 0; i < run; ++i) Straight(true);
@@ -324,15 +367,20 @@ class Builder {
             if (after || !s.obstacles || !rng_.Percent(d_.obstaclePercent)) continue;
             previous = true;
             const int side = rng_.Side();
-            const i64 z = 100 * rng_.Between(-25, 25);
+            // Out of a bend what stands in the way does so in the far half.
+            const i64 z = 100 * rng_.Between(s.afterTurn ? 5 : -25, 25);
             // Harder patterns join in as the levels go on.
             enum { kCones, kBarrier, kRock, kNarrow, kGate, kSlalom };
             std::vector<int> kinds{kCones, kBarrier};
             if (number_ >= 3) kinds.push_back(kRock);
-            if (number_ >= 6) kinds.insert(kinds.end(), {kNarrow, kGate});
+            if (number_ >= 6) kinds.push_back(kNarrow);
             if (number_ >= 13) kinds.push_back(kSlalom);
-            switch (
-                kinds[static_cast<size_t>(rng_.Between(0, static_cast<int>(kinds.size()) - 1))]) {
+            // The moving gate comes more often as the levels rise.
+            const bool gate = number_ >= 6 && rng_.Percent(d_.gatePercent);
+            const int kind = gate ? kGate
+                                  : kinds[static_cast<size_t>(
+                                        rng_.Between(0, static_cast<int>(kinds.size()) - 1))];
+            switch (kind) {
                 case kCones: {  // two cones by one edge
                     const i64 x = side * 100 * rng_.Between(26, 34);
                     Obstacle("road/cone", "Cone", s, x, z - 800);
@@ -481,6 +529,8 @@ class Builder {
     Point at_;
     int heading_ = 0;
     int spursLeft_ = 0;
+    bool narrowLast_ = false;  // the last straight laid is a narrow bridge
+    bool hardTurn_ = false;    // the last turn was tight, or an S
     Point finish_;
 };
 
@@ -489,12 +539,15 @@ class Builder {
 LevelDifficulty DifficultyOf(int number) {
     LevelDifficulty d;
     d.roadLength = Ramp(number, {{1, 170}, {13, 450}, {kPlateauLevel, 560}});
-    d.obstaclePercent = Ramp(number, {{1, 0}, {2, 20}, {13, 45}, {kPlateauLevel, 80}});
+    d.obstaclePercent = Ramp(number, {{1, 0}, {2, 20}, {13, 50}, {kPlateauLevel, 100}});
     d.spurs = Ramp(number, {{2, 0}, {3, 1}, {13, 1}, {kPlateauLevel, 3}});
-    d.maxRun = Ramp(number, {{1, 4}, {13, 3}, {kPlateauLevel, 2}});
-    d.backToBackPercent = Ramp(number, {{1, 0}, {13, 10}, {kPlateauLevel, 45}});
+    d.maxRun = Ramp(number, {{1, 5}, {13, 4}, {kPlateauLevel, 4}});
+    d.backToBackPercent = Ramp(number, {{1, 0}, {13, 10}, {kPlateauLevel, 30}});
     d.narrowestPass = Ramp(number, {{1, 4500}, {13, 3800}, {kPlateauLevel, 3200}});
-    d.planksPercent = Ramp(number, {{4, 0}, {5, 8}, {13, 12}, {kPlateauLevel, 20}});
+    d.planksPercent = Ramp(number, {{4, 0}, {5, 8}, {13, 12}, {kPlateauLevel, 25}});
+    d.narrowPercent = Ramp(number, {{6, 0}, {7, 8}, {13, 10}, {kPlateauLevel, 40}});
+    d.tightPercent = Ramp(number, {{6, 0}, {7, 15}, {13, 20}, {kPlateauLevel, 35}});
+    d.gatePercent = Ramp(number, {{5, 0}, {6, 15}, {13, 18}, {kPlateauLevel, 30}});
     return d;
 }
 

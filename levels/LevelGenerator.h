@@ -1,6 +1,7 @@
 #pragma once
 // The roads past the hand-made levels, made by the game from the same
-// pieces (straights, loose planks, 15-degree bends, broken-off spurs,
+// pieces (straights, loose planks, narrow bridges, 15- and 30-degree bends,
+// broken-off spurs,
 // barriers, cones, rocks, sliding gates, islands, trees, the finish) and a
 // look of their own (sun, sky, water, islands, trees), seeded by the
 // level number alone. The same number makes the same text on every platform
@@ -30,6 +31,9 @@ struct LevelDifficulty {
     int backToBackPercent = 0;  // turns that follow a turn with no straight between
     int narrowestPass = 0;      // the narrowest gap left past obstacles, in thousandths
     int planksPercent = 0;      // of the straights past the start, how many are loose planks
+    int narrowPercent = 0;      // of the straights past the start, how many are narrow bridges
+    int tightPercent = 0;       // of the turns, how many are tight (30-degree pieces)
+    int gatePercent = 0;        // of the obstacle patterns, how many are sliding gates
 };
 LevelDifficulty DifficultyOf(int number);
 
@@ -37,7 +41,8 @@ LevelDifficulty DifficultyOf(int number);
 struct RoadFigures {
     int roadLength = 0;  // world units of road, straights and bends
     int straights = 0, bends = 0, spurs = 0, obstacles = 0, islands = 0;
-    int gates = 0, planks = 0;  // of the obstacles and of the straights
+    int gates = 0, planks = 0, narrows = 0;  // of the obstacles and of the straights
+    int tightBends = 0;                      // of the bends
 };
 
 // The template path a generated level is provided under, in this folder.

@@ -61,6 +61,19 @@ bool LevelProgress::retrying() {
     return g_retrying;
 }
 
+uint32_t LevelProgress::TrySeed(uint32_t seed, int level, int attempt) {
+    // splitmix64's finaliser over the three numbers: nearby seeds, levels
+    // and tries give unrelated streams.
+    uint64_t z = (static_cast<uint64_t>(seed) << 32) ^
+                 (static_cast<uint64_t>(static_cast<uint32_t>(level)) << 12) ^
+                 static_cast<uint64_t>(static_cast<uint32_t>(attempt));
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<uint32_t>(z ^ (z >> 32));
+}
+
 void LevelProgress::Reset() {
     g_asked.reset();
     g_attempt = 1;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The level a run plays, kept across scene loads for the whole process.
 //
 // The player's level is "Level" in the preference store (1 when absent). A
@@ -33,6 +35,13 @@ class LevelProgress {
     static int attempt();
     // The last try of this level ended in a fall.
     static bool retrying();
+
+    // The seed of a try's random draws (item prices and stock) in a run
+    // seeded with `seed`: made from the seed, the level and the try, so a
+    // change to one level leaves every other level's draws as they were,
+    // and a try after a fall draws anew. The program seeds scene 0 with it
+    // for the current level and try.
+    static uint32_t TrySeed(uint32_t seed, int level, int attempt);
 
     // Forgets everything (tests, and a new store).
     static void Reset();

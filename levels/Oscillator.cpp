@@ -20,7 +20,11 @@ void Oscillator::Update() {
     if (restBeyond > 0) {
         const haul::Camera* camera = haul::Camera::main();
         const haul::Vec3 seen = camera ? camera->transform().position() : haul::Vec3{0};
-        const haul::Vec3 d = transform().position() - seen;
+        if (!placed_) {
+            worldBase_ = transform().position();
+            placed_ = true;
+        }
+        const haul::Vec3 d = worldBase_ - seen;
         resting_ = glm::dot(d, d) > restBeyond * restBeyond;
         if (resting_) return;
     }

@@ -18,7 +18,9 @@ class Oscillator : public haul::Component {
     // Farther than this from the main camera the object holds still while its
     // clock runs on (0: it always moves): nothing out there can meet it or see
     // it move, and a long level's far hazards cost the frame nothing. Back in
-    // range it takes the pose its clock gives.
+    // range it takes the pose its clock gives. The distance is taken from
+    // where the object stood at its first frame (a level's hazards stand on
+    // ground that holds still), so the check costs no walk up its parents.
     float restBeyond = 90;
 
     void Awake() override;
@@ -39,4 +41,6 @@ class Oscillator : public haul::Component {
     double elapsed_ = 0;
     bool paused_ = false;
     bool resting_ = false;
+    bool placed_ = false;      // worldBase_ taken
+    haul::Vec3 worldBase_{0};  // in the world, at the first frame
 };

@@ -141,7 +141,7 @@ TEST(Autoplay, OffscreenItPicturesEachPhase) {
     std::string shots = dir / "shots";
     Outcome run =
         Autoplay(dir, "shots",
-                 {"--seed", "4", "--size", "270", "480", "--frames", "200", "--screenshot", shots});
+                 {"--seed", "4", "--size", "270", "480", "--frames", "500", "--screenshot", shots});
     ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     std::vector<std::string> phases;
     for (const auto& entry : fs::directory_iterator(shots)) {
@@ -150,7 +150,8 @@ TEST(Autoplay, OffscreenItPicturesEachPhase) {
         if (dash != std::string::npos) phases.push_back(name.substr(dash + 1));
     }
     std::sort(phases.begin(), phases.end());
-    EXPECT_EQ(phases, (std::vector<std::string>{"drag.png", "loaded.png", "loading.png"}));
+    EXPECT_EQ(phases,
+              (std::vector<std::string>{"drag.png", "drive.png", "loaded.png", "loading.png"}));
 }
 
 // The bot looks and touches: it includes none of the game's components.

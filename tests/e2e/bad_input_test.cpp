@@ -94,6 +94,21 @@ std::string OneObject(const std::string& components, const std::string& extra = 
            "]}]}";
 }
 
+// Level 2 of the game's own assets replaced by a road of four straights
+// from the yard with `more` after them; played with --level 2.
+std::function<void(const CaseDir&)> LevelTwo(const std::string& more) {
+    return [more](const CaseDir& d) {
+        d.RealAssets();
+        std::string children;
+        for (int i = 0; i < 4; ++i)
+            children += R"({"template": "templates/road/straight.json", "name": "Straight)" +
+                        std::to_string(i) + R"(", "position": [0, 0, )" +
+                        std::to_string(-21 + 10 * i) + "]}, ";
+        d.Write("assets/levels/02.json",
+                R"({"object": {"name": "Level", "children": [)" + children + more + "]}}");
+    };
+}
+
 struct Case {
     std::string name;
     std::vector<std::string> args;  // besides --headless --frames 30 --dt 0.02 --prefs p/prefs.json
@@ -461,6 +476,33 @@ std::vector<Case> Cases() {
              d.Scene(R"({"objects": [{"template": "templates/a.json"}]})");
              d.Write("assets/templates/a.json", R"({"objects": []})");
          }},
+        // Levels: a bad level file stops the start, naming the file, the object
+        // and the field.
+        {"level-no-endpoint", {"--level", "2"}, LevelTwo(R"({"name": "Sign", "position": [0, 0, 23],
+             "components": [{"type": "LevelPiece", "kind": 3}]})")},
+        {"level-unknown-piece",
+         {"--level", "2"},
+         LevelTwo(R"({"template": "templates/road/ramp.json", "name": "Ramp0",
+             "position": [0, 0, 23]})")},
+        {"level-child-not-a-piece",
+         {"--level", "2"},
+         LevelTwo(R"({"name": "Billboard", "position": [6, 0, 0]},
+             {"template": "templates/road/finish.json", "name": "Finish", "position": [0, 0, 23]})")},
+        {"level-overlapping-pieces",
+         {"--level", "2"},
+         LevelTwo(R"({"template": "templates/road/straight.json", "name": "Straight1b",
+             "position": [0, 0, -8]},
+             {"template": "templates/road/finish.json", "name": "Finish", "position": [0, 0, 23]})")},
+        {"level-finish-not-reached",
+         {"--level", "2"},
+         LevelTwo(R"({"template": "templates/road/finish.json", "name": "Finish",
+             "position": [0, 0, 30]})")},
+        {"level-pass-too-narrow",
+         {"--level", "2"},
+         LevelTwo(R"({"template": "templates/road/barrier.json", "name": "Barrier0",
+             "position": [-2.35, 0, 9]},
+             {"template": "templates/road/barrier.json", "name": "Barrier1", "position": [2.35, 0, 9]},
+             {"template": "templates/road/finish.json", "name": "Finish", "position": [0, 0, 23]})")},
         // build.json
         {"build-no-scenes",
          {},

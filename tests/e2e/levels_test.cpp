@@ -220,6 +220,24 @@ TEST(LevelFlag, PlaysTheLevelAndStoresNothingWithoutAFinish) {
     EXPECT_EQ(PrefsOf(dir.path(), "run"), stored);
 }
 
+// A seeded run draws each level's prices from the seed and the level: level 2
+// played after level 1 loads what level 2 played alone does.
+TEST(LevelSeed, ALevelDrawsTheSameLoadWhateverWasPlayedBeforeIt) {
+    TempDir dir("haul-levels");
+    const Outcome both =
+        Bot(dir.path(), "both", HAUL_TEST_ASSETS, {"--seed", "5", "--level", "1", "--runs", "2"});
+    const Outcome alone =
+        Bot(dir.path(), "alone", HAUL_TEST_ASSETS, {"--seed", "5", "--level", "2"});
+    ASSERT_TRUE(both.Succeeded() && alone.Succeeded()) << both.err << alone.err;
+    const Json after = both.Summary()["autoplay"]["results"];
+    const Json first = alone.Summary()["autoplay"]["results"];
+    ASSERT_EQ(after.size(), 2u) << both.out;
+    ASSERT_EQ(after[1]["level"], 2) << both.out;
+    ASSERT_EQ(first[0]["level"], 2) << alone.out;
+    EXPECT_EQ(after[1]["loaded"], first[0]["loaded"]);
+    EXPECT_EQ(after[1]["items"], first[0]["items"]);
+}
+
 // --- A fall plays the same level again ------------------------------------------
 
 struct FallCase {

@@ -68,6 +68,10 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
         EXPECT_GE(b.backToBackPercent, a.backToBackPercent) << n;
         EXPECT_LE(b.maxRun, a.maxRun) << n;
         EXPECT_LE(b.narrowestPass, a.narrowestPass) << n;
+        EXPECT_GE(b.planksPercent, a.planksPercent) << n;
+        EXPECT_GE(b.narrowPercent, a.narrowPercent) << n;
+        EXPECT_GE(b.tightPercent, a.tightPercent) << n;
+        EXPECT_GE(b.gatePercent, a.gatePercent) << n;
     }
     const LevelDifficulty at13 = DifficultyOf(13), top = DifficultyOf(kPlateauLevel);
     EXPECT_GT(top.roadLength, at13.roadLength);
@@ -81,7 +85,7 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
     EXPECT_EQ(far.obstaclePercent, top.obstaclePercent);
     EXPECT_EQ(far.narrowestPass, top.narrowestPass);
 
-    // The made roads follow: more obstacles, more spurs and tighter turning
+    // The made roads follow: more hazards, more spurs and tighter turning
     // on levels 33-40 than on 13-20, and no more again at 200-207.
     auto made = [](int from) {
         RoadFigures sum;
@@ -93,14 +97,30 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
             sum.spurs += f.spurs;
             sum.bends += f.bends;
             sum.straights += f.straights;
+            sum.tightBends += f.tightBends;
+            sum.narrows += f.narrows;
+            sum.planks += f.planks;
+            sum.gates += f.gates;
         }
         return sum;
     };
     const RoadFigures early = made(13), late = made(33), plateau = made(200);
     EXPECT_GT(late.roadLength, early.roadLength);
-    EXPECT_GT(late.obstacles * early.roadLength, early.obstacles * late.roadLength);
+    // More obstacles, and more of the road is a hazard (obstacles, loose
+    // planks, narrow bridges: they share the straights).
+    EXPECT_GT(late.obstacles, early.obstacles);
+    auto hazards = [](const RoadFigures& f) { return f.obstacles + f.planks + f.narrows; };
+    EXPECT_GT(hazards(late) * early.roadLength, hazards(early) * late.roadLength);
     EXPECT_GT(late.spurs, early.spurs);
     EXPECT_GT(late.bends * early.straights, early.bends * late.straights);
+    // Tight bends, narrow bridges, loose planks and sliding gates all come
+    // more often.
+    EXPECT_GT(late.tightBends * early.bends, early.tightBends * late.bends);
+    EXPECT_GT(late.narrows * early.straights, early.narrows * late.straights);
+    EXPECT_GT(late.planks * early.straights, early.planks * late.straights);
+    EXPECT_GT(late.gates, early.gates);
+    EXPECT_GT(early.tightBends, 0);
+    EXPECT_GT(early.narrows, 0);
     EXPECT_LT(std::abs(plateau.roadLength - late.roadLength), late.roadLength / 10);
 }
 
@@ -113,7 +133,9 @@ TEST_F(GeneratorTest, TheTextIsALevelOfTheKnownPiecesWithItsOwnLook) {
         const std::string templ = child.value("template", "");
         finishes += templ == "templates/road/finish.json";
         spurs += templ == "templates/road/edge.json";
-        obstacles += templ == "templates/road/barrier.json" || templ == "templates/road/cone.json";
+        obstacles += templ == "templates/road/barrier.json" ||
+                     templ == "templates/road/cone.json" || templ == "templates/road/rock.json" ||
+                     templ == "templates/road/sliding_gate.json";
     }
     EXPECT_EQ(finishes, 1);
     EXPECT_GE(spurs, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -96,6 +97,18 @@ TEST(LevelProgress, TheLastLevelIsFinishedWithoutRunningPastIt) {
     Fixture f;
     LevelProgress::Complete(kMaxLevel, 1);
     EXPECT_EQ(f.File().at("Level"), kMaxLevel);
+}
+
+// A try's draws: the same for the same seed, level and try, and their own
+// for each of them, so one level's changes leave the others' numbers alone.
+TEST(LevelProgress, EachTryOfEachLevelDrawsFromASeedOfItsOwn) {
+    EXPECT_EQ(LevelProgress::TrySeed(1, 5, 1), LevelProgress::TrySeed(1, 5, 1));
+    std::set<uint32_t> seeds;
+    for (uint32_t seed : {0u, 1u, 2u, 4000000000u})
+        for (int level : {1, 2, 13, 40, 1000000})
+            for (int attempt : {1, 2, 3})
+                seeds.insert(LevelProgress::TrySeed(seed, level, attempt));
+    EXPECT_EQ(seeds.size(), 4u * 5u * 3u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/UiModule.h"
 #include "game/Game.h"
+#include "levels/LevelProgress.h"
 #include "loading/FillBarController.h"
 #include "loading/ItemsUI.h"
 #include "loading/MoveWithMouse.h"
@@ -66,10 +67,11 @@ class LoadingScene {
         Reload(seed);
     }
 
-    // Loads the loading scene anew with the generator seeded, and runs its
+    // Loads the loading scene anew with the generator seeded as the program
+    // seeds it for the first try of the level these tests drive, and runs its
     // first frame (prices drawn, buttons made).
     void Reload(uint32_t seed) {
-        engine->random().Seed(seed);
+        engine->random().Seed(LevelProgress::TrySeed(seed, kClassicLevelNumber, 1));
         engine->LoadSceneNow(0);
         Frames(1);
     }

@@ -110,7 +110,9 @@ TEST_P(PlacingRun, FiveItemsOnTheBedShowTheStartDriveButton) {
 INSTANTIATE_TEST_SUITE_P(Seeds, PlacingRun, ::testing::Values(3u, 11u, 42u));
 
 TEST(LosingRun, ItemDroppedOverTheBackOfTheTruckIsLostAndItsStockComesBack) {
-    constexpr uint32_t kSeed = 11;
+    // A seed whose first item costs less than the load target (160), so the
+    // start-drive button is never shown.
+    constexpr uint32_t kSeed = 12;
     TempDir dir;
     RunHaul(dir, kSeed, 2, {"--dump", dir / "start.json"});
     const int stockAtStart = ButtonInDump(dir / "start.json", 0).at("amount").get<int>();
