@@ -41,13 +41,16 @@ struct LineVertex {
 struct UiVertex {
     float x, y, u, v;
     uint8_t color[4];
-    float mode;
 };
 
 enum class UiMode { Picture = 0, Text = 1, Plain = 2 };
+constexpr int kUiModeCount = 3;
 
+// Quads in submission order that share a program (the mode) and, for
+// pictures, a texture.
 struct UiBatch {
-    TextureId texture;  // 0 while only text and plain quads are in it
+    UiMode mode;
+    TextureId texture;  // 0 but for pictures
     uint32_t firstQuad;
     uint32_t quadCount;
 };
@@ -91,6 +94,35 @@ struct TextureSlot {
     const Sprite* sprite = nullptr;     // the pixels of a sprite's texture
     std::vector<unsigned char> pixels;  // those of any other, kept to make it again
     const unsigned char* rgba() const { return sprite ? sprite->Pixels().data() : pixels.data(); }
+    // Texels that are not opaque white, summed over the rectangle from the
+    // top-left corner to each texel ((width + 1) x (height + 1)); made the
+    // first time a picture of this texture is drawn.
+    std::vector<uint32_t> notWhite;
+    // Whether every texel of the rectangle [x0, x1) x [y0, y1) (clamped to
+    // the picture) is opaque white.
+    bool AllWhite(int x0, int y0, int x1, int y1) {
+        if (notWhite.empty()) {
+            const int stride = width + 1;
+            notWhite.assign(static_cast<size_t>(stride) * (height + 1), 0);
+            const unsigned char* p = rgba();
+            for (int y = 0; y < height; ++y) {
+                uint32_t row = 0;
+                for (int x = 0; x < width; ++x, p += 4) {
+                    row += (p[0] & p[1] & p[2] & p[3]) != 255;
+                    notWhite[static_cast<size_t>(y + 1) * stride + x + 1] =
+                        notWhite[static_cast<size_t>(y) * stride + x + 1] + row;
+                }
+            }
+        }
+        x0 = std::clamp(x0, 0, width);
+        x1 = std::clamp(x1, 0, width);
+        y0 = std::clamp(y0, 0, height);
+        y1 = std::clamp(y1, 0, height);
+        if (x1 <= x0 || y1 <= y0) return false;
+        const int stride = width + 1;
+        auto at = [&](int x, int y) { return notWhite[static_cast<size_t>(y) * stride + x]; };
+        return at(x1, y1) + at(x0, y0) - at(x1, y0) - at(x0, y1) == 0;
+    }
 };
 
 struct GpuMesh {
@@ -212,6 +244,12 @@ struct Renderer::Impl {
 
     void AddInstance(std::vector<Instance>& list, const Mat4& model, Color color);
     void AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode, TextureId texture);
+    // How a quad of a picture is drawn: as a plain colour where every texel
+    // it can sample is opaque white and it is not shrunk on screen (so only
+    // the full-size level is read): the picture's sample would be 1 at every
+    // pixel, as in the middle of a rounded panel. The plain program samples
+    // nothing, and the middle is most of a panel's pixels.
+    UiMode QuadMode(const UiQuad& q, TextureId texture);
     // The same with the quad's corners placed freely (a turned image).
     void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
                       TextureId texture);
@@ -256,7 +294,8 @@ struct Renderer::Impl {
     void BuildSkyProgram();
     void BuildLineProgram();
     void TouchFramebuffers();
-    GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
+    GlProgram shadowProgram, skyProgram, lineProgram;
+    GlProgram uiPrograms[kUiModeCount];
     struct {
         GLint lightViewProj;
     } shadowU{};
@@ -266,9 +305,7 @@ struct Renderer::Impl {
     struct {
         GLint viewProj, cameraPos, fogColor, fogRange;
     } lineU{};
-    struct {
-        GLint screen;
-    } uiU{};
+    GLint uiScreen[kUiModeCount] = {};
 
     GpuMesh meshes[kDrawKindCount];
     StreamBuffer instanceBuffer, lineBuffer, uiBuffer;
@@ -394,7 +431,8 @@ void Renderer::Impl::DeleteGlObjects() {
         t.name = 0;
     }
     for (MeshVariant& v : meshVariants) v.program.Release();
-    for (GlProgram* p : {&shadowProgram, &skyProgram, &lineProgram, &uiProgram}) p->Release();
+    for (GlProgram* p : {&shadowProgram, &skyProgram, &lineProgram}) p->Release();
+    for (GlProgram& p : uiPrograms) p.Release();
     if (previousFrame) gl.DeleteSync(previousFrame);
     previousFrame = nullptr;
 }
@@ -405,12 +443,17 @@ void Renderer::Impl::BuildPrograms() {
     // and each program costs the start a compile and the driver's variants.
     BuildMeshVariant(true);
     shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
-    uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
     shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
-    uiU.screen = uiProgram.Uniform("uScreen");
-    uiProgram.Use();
-    gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
-    gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
+    static const char* const kUiNames[kUiModeCount] = {"ui picture", "ui text", "ui plain"};
+    for (int mode = 0; mode < kUiModeCount; ++mode) {
+        GlProgram& p = uiPrograms[mode];
+        const std::string define = "#define HAUL_UI_MODE " + std::to_string(mode) + "\n";
+        p.Build(kUiNames[mode], shaders::kUiVertex, shaders::kUiFragment, define.c_str());
+        uiScreen[mode] = p.Uniform("uScreen");
+        p.Use();
+        if (mode == static_cast<int>(UiMode::Picture)) gl.Uniform1i(p.Uniform("uImage"), 0);
+        if (mode == static_cast<int>(UiMode::Text)) gl.Uniform1i(p.Uniform("uAtlas"), 1);
+    }
 }
 
 void Renderer::Impl::BuildDeferredPrograms() {
@@ -515,9 +558,6 @@ void Renderer::Impl::BuildUiObjects() {
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                            Offset(offsetof(UiVertex, color)));
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                           Offset(offsetof(UiVertex, mode)));
     gl.GenBuffers(1, &uiIndexBuffer);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
     gl.BindVertexArray(0);
@@ -625,6 +665,26 @@ void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model,
     inst.color[3] = color.a;
 }
 
+UiMode Renderer::Impl::QuadMode(const UiQuad& q, TextureId texture) {
+    if (!texture) return UiMode::Plain;
+    TextureSlot* t = Slot(texture);
+    if (!t || !t->name) return UiMode::Picture;
+    const float spanU = std::abs(q.u1 - q.u0) * static_cast<float>(t->width);
+    const float spanV = std::abs(q.v1 - q.v0) * static_cast<float>(t->height);
+    if (q.x1 - q.x0 < spanU || q.y1 - q.y0 < spanV) return UiMode::Picture;
+    // A bilinear sample at texel coordinate c reads the texels at
+    // floor(c - 0.5) and the one after it (clamped to the edge).
+    auto first = [](float a, float b, int size) {
+        return static_cast<int>(std::floor(std::min(a, b) * static_cast<float>(size) - 0.5f));
+    };
+    auto end = [](float a, float b, int size) {
+        return static_cast<int>(std::floor(std::max(a, b) * static_cast<float>(size) - 0.5f)) + 2;
+    };
+    const bool white = t->AllWhite(first(q.u0, q.u1, t->width), first(q.v0, q.v1, t->height),
+                                   end(q.u0, q.u1, t->width), end(q.v0, q.v1, t->height));
+    return white ? UiMode::Plain : UiMode::Picture;
+}
+
 void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode,
                                TextureId texture) {
     const Vec2 corners[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
@@ -633,20 +693,17 @@ void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode m
 
 void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const uint8_t color[4],
                                   UiMode mode, TextureId texture) {
-    bool needsTexture = mode == UiMode::Picture;
-    bool fits = !uiBatches.empty() && (!needsTexture || uiBatches.back().texture == 0 ||
-                                       uiBatches.back().texture == texture);
+    if (mode != UiMode::Picture) texture = 0;
+    bool fits =
+        !uiBatches.empty() && uiBatches.back().mode == mode && uiBatches.back().texture == texture;
     if (!fits) {
         auto first = static_cast<uint32_t>(uiVertices.size() / 4);
-        uiBatches.push_back({needsTexture ? texture : 0, first, 0});
-    } else if (needsTexture) {
-        uiBatches.back().texture = texture;
+        uiBatches.push_back({mode, texture, first, 0});
     }
     ++uiBatches.back().quadCount;
-    auto m = static_cast<float>(mode);
     auto vertex = [&](float x, float y, float u, float v) {
         UiVertex& out = uiVertices.emplace_back();
-        out = {x, y, u, v, {color[0], color[1], color[2], color[3]}, m};
+        out = {x, y, u, v, {color[0], color[1], color[2], color[3]}};
     };
     vertex(corners[0].x, corners[0].y, q.u0, q.v0);
     vertex(corners[1].x, corners[1].y, q.u1, q.v0);
@@ -929,8 +986,10 @@ void Renderer::Impl::UiPass() {
                       static_cast<GLsizeiptr>(indexScratch.size() * sizeof(uint32_t)),
                       indexScratch.data(), GL_STATIC_DRAW);
     }
-    uiProgram.Use();
-    gl.Uniform2f(uiU.screen, static_cast<float>(width), static_cast<float>(height));
+    for (int mode = 0; mode < kUiModeCount; ++mode) {
+        uiPrograms[mode].Use();
+        gl.Uniform2f(uiScreen[mode], static_cast<float>(width), static_cast<float>(height));
+    }
     gl.BindVertexArray(uiVao);
     uiBuffer.Upload(uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
     gl.Disable(GL_DEPTH_TEST);
@@ -941,8 +1000,13 @@ void Renderer::Impl::UiPass() {
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
     gl.ActiveTexture(GL_TEXTURE0);
+    int bound = -1;
     for (const UiBatch& b : uiBatches) {
-        gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
+        if (static_cast<int>(b.mode) != bound) {
+            bound = static_cast<int>(b.mode);
+            uiPrograms[bound].Use();
+        }
+        if (b.mode == UiMode::Picture) gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                         Offset(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
@@ -1095,7 +1159,8 @@ void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
     int n = BuildRectQuads(rect, image, quads);
     uint8_t packed[4];
     Pack(color, packed);
-    UiMode mode = image.texture ? UiMode::Picture : UiMode::Plain;
+    UiMode modes[9];
+    for (int i = 0; i < n; ++i) modes[i] = r.QuadMode(quads[i], image.texture);
     if (image.rotation != 0) {
         const Vec2 centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
         const float c = std::cos(image.rotation), s = std::sin(image.rotation);
@@ -1108,10 +1173,10 @@ void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
             const UiQuad& q = quads[i];
             const Vec2 corners[4] = {turn(q.x0, q.y0), turn(q.x1, q.y0), turn(q.x1, q.y1),
                                      turn(q.x0, q.y1)};
-            r.AddUiCorners(corners, q, packed, mode, image.texture);
+            r.AddUiCorners(corners, q, packed, modes[i], image.texture);
         }
     } else {
-        for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, mode, image.texture);
+        for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, modes[i], image.texture);
     }
     r.stats.uiQuads += n;
 }
