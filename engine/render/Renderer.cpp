@@ -253,7 +253,12 @@ struct Renderer::Impl {
     // The same with the quad's corners placed freely (a turned image).
     void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
                       TextureId texture);
-    Mat4 LightViewProjection() const;
+    // The light's view of the shadow map's box; `shadowed` is set to the
+    // part of the map (x0, y0, x1, y1 in its [0, 1] coordinates) that the
+    // shadowed slice of the view covers this frame, `shadowedFar` to the
+    // depth, in the map's range, beyond which nothing is shadowed
+    // (`shadowedDepth`).
+    Mat4 LightViewProjection(Vec4& shadowed, float& shadowedDepth) const;
     // The camera's view and the shadow map's box for this frame's culling.
     void UpdateVolumes();
     void UploadInstances();
@@ -282,7 +287,8 @@ struct Renderer::Impl {
         GlProgram program;
         struct {
             GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
-                groundAmbient, cameraPos, cameraForward, fogColor, fogRange;
+                groundAmbient, cameraPos, cameraForward, fogColor, fogRange, shadowedRect,
+                shadowedFar;
         } u{};
     };
     MeshVariant meshVariants[2];
@@ -334,7 +340,10 @@ struct Renderer::Impl {
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
     RenderQuality quality = RenderQuality::High;
-    int shadowMapSize = 1024;
+    // The map's texels across: those across the shadowed sphere (the tier's
+    // size) and a quarter more, the margin its box may slide by (see
+    // LightViewProjection).
+    int shadowMapSize = 1280;
     Frustum viewFrustum;
     Frustum shadowFrustum;
     // Pixels across one world unit at one unit from the camera, and shadow
@@ -342,6 +351,12 @@ struct Renderer::Impl {
     float viewPixelsPerUnit = 1;
     float shadowTexelsPerUnit = 1;
     Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
+    // Where this frame's pixels take shadows from the map (see
+    // LightViewProjection): beyond the slice of the view the shadows cover,
+    // the map holds casters only because its box is larger, and none are
+    // shown there.
+    Vec4 shadowedRect{0, 0, 1, 1};
+    float shadowedFar = 1;
     // What the shadow map holds: the casters' model matrices (those standing
     // still, whose depth is also kept apart, and those that moved) and the
     // light's view.
@@ -366,7 +381,7 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
     if (!GlContext().loaded)
         throw RenderError("no GL context: create the renderer after the platform");
     quality = ChooseRenderQuality(asked);
-    shadowMapSize = ShadowMapSize(quality);
+    shadowMapSize = ShadowMapSize(quality) * 5 / 4;
     fonts = &FontAtlas::Default();
     try {
         BuildGlObjects();
@@ -492,7 +507,8 @@ void Renderer::Impl::BuildMeshVariant(bool shadows) {
     v.u = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
            m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
            m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uCameraForward"),
-           m.Uniform("uFogColor"),      m.Uniform("uFogRange")};
+           m.Uniform("uFogColor"),      m.Uniform("uFogRange"),      m.Uniform("uShadowedRect"),
+           m.Uniform("uShadowedFar")};
     v.program.Use();
     gl.Uniform1i(m.Uniform("uShadowMap"), 2);
 }
@@ -711,7 +727,7 @@ void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const 
     vertex(corners[3].x, corners[3].y, q.u0, q.v1);
 }
 
-Mat4 Renderer::Impl::LightViewProjection() const {
+Mat4 Renderer::Impl::LightViewProjection(Vec4& shadowed, float& shadowedDepth) const {
     Vec3 dir = SafeNormalize(light.direction);
     if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
     // A sphere around the slice of the view the shadows cover: its size does
@@ -736,17 +752,37 @@ Mat4 Renderer::Impl::LightViewProjection() const {
     Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lightView = glm::lookAt(Vec3(0), dir, up);
     Vec3 c = Vec3(lightView * Vec4(centre, 1));
-    // Whole texels only, or edges crawl as the camera moves.
-    float texel = 2 * radius / static_cast<float>(shadowMapSize);
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
-    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
-                           -c.z - radius - kShadowCasterReach, -c.z + radius);
+    // The box holds still while the view moves, so the depth of the casters
+    // standing still can be kept across frames (the drive, where the camera
+    // follows the truck): its corner is snapped to a grid of half the
+    // sphere's radius in the light's view, and it reaches that step beyond
+    // the sphere on every side, so the sphere stays inside until the grid
+    // steps. The map has the texels for the margin, so a texel covers what
+    // it would for the sphere alone; the step is a whole number of texels
+    // (the tier's map size is a multiple of 4), so texels keep their place
+    // in the world and edges do not crawl.
+    const float step = radius * 0.5f;
+    const Vec3 sphere = c;
+    c.x = std::floor(c.x / step) * step;
+    c.y = std::floor(c.y / step) * step;
+    c.z = std::floor(c.z / step) * step;
+    const float left = c.x - radius, bottom = c.y - radius, across = 2 * radius + step;
+    const float zNear = -c.z - step - radius - kShadowCasterReach, zFar = -c.z + radius;
+    Mat4 proj = glm::ortho(left, left + across, bottom, bottom + across, zNear, zFar);
+    // The sphere's own square, on whole texels as the box is, and its far
+    // side: pixels outside take no shadow, as when the map covered it alone.
+    const float texel = across / static_cast<float>(shadowMapSize);
+    const float sx = std::floor(sphere.x / texel) * texel,
+                sy = std::floor(sphere.y / texel) * texel;
+    shadowed =
+        Vec4(sx - radius - left, sy - radius - bottom, sx + radius - left, sy + radius - bottom) /
+        across;
+    shadowedDepth = (-sphere.z + radius - zNear) / (zFar - zNear);
     return proj * lightView;
 }
 
 void Renderer::Impl::UpdateVolumes() {
-    frameLightViewProj = LightViewProjection();
+    frameLightViewProj = LightViewProjection(shadowedRect, shadowedFar);
     viewFrustum = Frustum(viewProj);
     shadowFrustum = Frustum(frameLightViewProj);
     const float fov = std::clamp(camera.fieldOfView, 1e-3f, 179.0f);
@@ -805,8 +841,10 @@ void Renderer::Impl::DrawCasters(int list, const Mat4& lightViewProj) {
     gl.PolygonOffset(1.5f, 3.0f);
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    for (int k = 0; k < kDrawKindCount; ++k)
+    for (int k = 0; k < kDrawKindCount; ++k) {
         DrawInstances(k, listOffsets[list][k], lists[list][k].size());
+        stats.castersDrawn += static_cast<int>(lists[list][k].size());
+    }
     gl.Disable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -824,9 +862,10 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     shadowMapValid = true;
     stats.shadowMapDrawn = true;
     if (viewChanged) {
-        // The map's box moved (the camera follows the truck): nothing kept
-        // holds, so every caster goes straight into the map, and the still
-        // ones' depth waits for a frame whose box holds.
+        // The map's box stepped to the next place on its grid (the camera
+        // follows the truck) or the light turned: nothing kept holds, so
+        // every caster goes straight into the map, and the still ones' depth
+        // waits for a frame whose box holds (the next, while driving on).
         stillDepthValid = false;
         gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         gl.DepthMask(GL_TRUE);
@@ -883,6 +922,9 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     gl.Uniform3f(meshU.cameraForward, forward.x, forward.y, forward.z);
     gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
     gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
+    gl.Uniform4f(meshU.shadowedRect, shadowedRect.x, shadowedRect.y, shadowedRect.z,
+                 shadowedRect.w);
+    gl.Uniform1f(meshU.shadowedFar, shadowedFar);
     gl.ActiveTexture(GL_TEXTURE2);
     gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
     gl.ActiveTexture(GL_TEXTURE0);

@@ -82,6 +82,10 @@ in vec4 vAmbientLit;
 in vec3 vSunLit;
 in vec3 vShadowCoord;
 uniform highp sampler2DShadow uShadowMap;
+// The part of the map the view's shadowed slice covers (x0, y0, x1, y1), and
+// its far depth: the map reaches a margin beyond it.
+uniform vec4 uShadowedRect;
+uniform float uShadowedFar;
 #endif
 in float vFacing;
 #ifdef HAUL_QUALITY_HIGH
@@ -97,7 +101,9 @@ out vec4 fragColor;
 #ifdef HAUL_SHADOWS
 float ShadowFactor() {
     vec3 p = vShadowCoord;
-    if (any(greaterThan(abs(p.xy - 0.5), vec2(0.5))) || p.z >= 1.0) return 1.0;
+    if (any(lessThan(p.xy, uShadowedRect.xy)) || any(greaterThan(p.xy, uShadowedRect.zw)) ||
+        p.z >= uShadowedFar)
+        return 1.0;
     return texture(uShadowMap, p);
 }
 #endif
