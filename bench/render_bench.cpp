@@ -571,6 +571,9 @@ void BM_ScenePair(benchmark::State& state) {
     double engineCpu = 0, bareCpu = 0;
     int frame = 0;
     double visible = 0;
+    // Casters in the shadow map's box, and those drawn into the map (or its
+    // copy of the still ones' depth): how often the kept depth serves.
+    double casters = 0, castersDrawn = 0;
     // No allocation count here: the driver allocates as the two programs
     // take turns (none with the bare side left out); BM_PhaseFrame counts
     // the engine's frames alone.
@@ -581,6 +584,8 @@ void BM_ScenePair(benchmark::State& state) {
         renderer.Finish();
         Clock::time_point t1 = Clock::now();
         double c1 = cpuMs();
+        casters += renderer.stats().shadowCasters;
+        castersDrawn += renderer.stats().castersDrawn;
         capture();
         visible += static_cast<double>(seen.size());
         double c2 = cpuMs();
@@ -607,6 +612,8 @@ void BM_ScenePair(benchmark::State& state) {
     state.counters["bare_cpu_ms"] = bareCpu / std::max(frame, 1);
     state.counters["megapixels"] = static_cast<double>(w) * h * 1e-6;
     state.counters["visible"] = visible / static_cast<double>(std::max(frame, 1));
+    state.counters["casters"] = casters / static_cast<double>(std::max(frame, 1));
+    state.counters["casters_drawn"] = castersDrawn / static_cast<double>(std::max(frame, 1));
     state.counters["meshes"] = MeshGrid::Get().counts().meshes;
     state.counters["driving"] =
         phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;

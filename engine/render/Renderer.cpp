@@ -41,13 +41,16 @@ struct LineVertex {
 struct UiVertex {
     float x, y, u, v;
     uint8_t color[4];
-    float mode;
 };
 
 enum class UiMode { Picture = 0, Text = 1, Plain = 2 };
+constexpr int kUiModeCount = 3;
 
+// Quads in submission order that share a program (the mode) and, for
+// pictures, a texture.
 struct UiBatch {
-    TextureId texture;  // 0 while only text and plain quads are in it
+    UiMode mode;
+    TextureId texture;  // 0 but for pictures
     uint32_t firstQuad;
     uint32_t quadCount;
 };
@@ -91,6 +94,35 @@ struct TextureSlot {
     const Sprite* sprite = nullptr;     // the pixels of a sprite's texture
     std::vector<unsigned char> pixels;  // those of any other, kept to make it again
     const unsigned char* rgba() const { return sprite ? sprite->Pixels().data() : pixels.data(); }
+    // Texels that are not opaque white, summed over the rectangle from the
+    // top-left corner to each texel ((width + 1) x (height + 1)); made the
+    // first time a picture of this texture is drawn.
+    std::vector<uint32_t> notWhite;
+    // Whether every texel of the rectangle [x0, x1) x [y0, y1) (clamped to
+    // the picture) is opaque white.
+    bool AllWhite(int x0, int y0, int x1, int y1) {
+        if (notWhite.empty()) {
+            const int stride = width + 1;
+            notWhite.assign(static_cast<size_t>(stride) * (height + 1), 0);
+            const unsigned char* p = rgba();
+            for (int y = 0; y < height; ++y) {
+                uint32_t row = 0;
+                for (int x = 0; x < width; ++x, p += 4) {
+                    row += (p[0] & p[1] & p[2] & p[3]) != 255;
+                    notWhite[static_cast<size_t>(y + 1) * stride + x + 1] =
+                        notWhite[static_cast<size_t>(y) * stride + x + 1] + row;
+                }
+            }
+        }
+        x0 = std::clamp(x0, 0, width);
+        x1 = std::clamp(x1, 0, width);
+        y0 = std::clamp(y0, 0, height);
+        y1 = std::clamp(y1, 0, height);
+        if (x1 <= x0 || y1 <= y0) return false;
+        const int stride = width + 1;
+        auto at = [&](int x, int y) { return notWhite[static_cast<size_t>(y) * stride + x]; };
+        return at(x1, y1) + at(x0, y0) - at(x1, y0) - at(x0, y1) == 0;
+    }
 };
 
 struct GpuMesh {
@@ -212,10 +244,21 @@ struct Renderer::Impl {
 
     void AddInstance(std::vector<Instance>& list, const Mat4& model, Color color);
     void AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode, TextureId texture);
+    // How a quad of a picture is drawn: as a plain colour where every texel
+    // it can sample is opaque white and it is not shrunk on screen (so only
+    // the full-size level is read): the picture's sample would be 1 at every
+    // pixel, as in the middle of a rounded panel. The plain program samples
+    // nothing, and the middle is most of a panel's pixels.
+    UiMode QuadMode(const UiQuad& q, TextureId texture);
     // The same with the quad's corners placed freely (a turned image).
     void AddUiCorners(const Vec2 corners[4], const UiQuad& uv, const uint8_t color[4], UiMode mode,
                       TextureId texture);
-    Mat4 LightViewProjection() const;
+    // The light's view of the shadow map's box; `shadowed` is set to the
+    // part of the map (x0, y0, x1, y1 in its [0, 1] coordinates) that the
+    // shadowed slice of the view covers this frame, `shadowedFar` to the
+    // depth, in the map's range, beyond which nothing is shadowed
+    // (`shadowedDepth`).
+    Mat4 LightViewProjection(Vec4& shadowed, float& shadowedDepth) const;
     // The camera's view and the shadow map's box for this frame's culling.
     void UpdateVolumes();
     void UploadInstances();
@@ -244,7 +287,8 @@ struct Renderer::Impl {
         GlProgram program;
         struct {
             GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
-                groundAmbient, cameraPos, cameraForward, fogColor, fogRange;
+                groundAmbient, cameraPos, cameraForward, fogColor, fogRange, shadowedRect,
+                shadowedFar;
         } u{};
     };
     MeshVariant meshVariants[2];
@@ -256,7 +300,8 @@ struct Renderer::Impl {
     void BuildSkyProgram();
     void BuildLineProgram();
     void TouchFramebuffers();
-    GlProgram shadowProgram, skyProgram, lineProgram, uiProgram;
+    GlProgram shadowProgram, skyProgram, lineProgram;
+    GlProgram uiPrograms[kUiModeCount];
     struct {
         GLint lightViewProj;
     } shadowU{};
@@ -266,9 +311,7 @@ struct Renderer::Impl {
     struct {
         GLint viewProj, cameraPos, fogColor, fogRange;
     } lineU{};
-    struct {
-        GLint screen;
-    } uiU{};
+    GLint uiScreen[kUiModeCount] = {};
 
     GpuMesh meshes[kDrawKindCount];
     StreamBuffer instanceBuffer, lineBuffer, uiBuffer;
@@ -297,7 +340,10 @@ struct Renderer::Impl {
     std::unordered_map<const Sprite*, TextureId> spriteTextures;
 
     RenderQuality quality = RenderQuality::High;
-    int shadowMapSize = 1024;
+    // The map's texels across: those across the shadowed sphere (the tier's
+    // size) and a quarter more, the margin its box may slide by (see
+    // LightViewProjection).
+    int shadowMapSize = 1280;
     Frustum viewFrustum;
     Frustum shadowFrustum;
     // Pixels across one world unit at one unit from the camera, and shadow
@@ -305,6 +351,12 @@ struct Renderer::Impl {
     float viewPixelsPerUnit = 1;
     float shadowTexelsPerUnit = 1;
     Mat4 frameLightViewProj{1};  // the shadow map's view of this frame
+    // Where this frame's pixels take shadows from the map (see
+    // LightViewProjection): beyond the slice of the view the shadows cover,
+    // the map holds casters only because its box is larger, and none are
+    // shown there.
+    Vec4 shadowedRect{0, 0, 1, 1};
+    float shadowedFar = 1;
     // What the shadow map holds: the casters' model matrices (those standing
     // still, whose depth is also kept apart, and those that moved) and the
     // light's view.
@@ -329,7 +381,7 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
     if (!GlContext().loaded)
         throw RenderError("no GL context: create the renderer after the platform");
     quality = ChooseRenderQuality(asked);
-    shadowMapSize = ShadowMapSize(quality);
+    shadowMapSize = ShadowMapSize(quality) * 5 / 4;
     fonts = &FontAtlas::Default();
     try {
         BuildGlObjects();
@@ -394,7 +446,8 @@ void Renderer::Impl::DeleteGlObjects() {
         t.name = 0;
     }
     for (MeshVariant& v : meshVariants) v.program.Release();
-    for (GlProgram* p : {&shadowProgram, &skyProgram, &lineProgram, &uiProgram}) p->Release();
+    for (GlProgram* p : {&shadowProgram, &skyProgram, &lineProgram}) p->Release();
+    for (GlProgram& p : uiPrograms) p.Release();
     if (previousFrame) gl.DeleteSync(previousFrame);
     previousFrame = nullptr;
 }
@@ -405,12 +458,17 @@ void Renderer::Impl::BuildPrograms() {
     // and each program costs the start a compile and the driver's variants.
     BuildMeshVariant(true);
     shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
-    uiProgram.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
     shadowU.lightViewProj = shadowProgram.Uniform("uLightViewProj");
-    uiU.screen = uiProgram.Uniform("uScreen");
-    uiProgram.Use();
-    gl.Uniform1i(uiProgram.Uniform("uImage"), 0);
-    gl.Uniform1i(uiProgram.Uniform("uAtlas"), 1);
+    static const char* const kUiNames[kUiModeCount] = {"ui picture", "ui text", "ui plain"};
+    for (int mode = 0; mode < kUiModeCount; ++mode) {
+        GlProgram& p = uiPrograms[mode];
+        const std::string define = "#define HAUL_UI_MODE " + std::to_string(mode) + "\n";
+        p.Build(kUiNames[mode], shaders::kUiVertex, shaders::kUiFragment, define.c_str());
+        uiScreen[mode] = p.Uniform("uScreen");
+        p.Use();
+        if (mode == static_cast<int>(UiMode::Picture)) gl.Uniform1i(p.Uniform("uImage"), 0);
+        if (mode == static_cast<int>(UiMode::Text)) gl.Uniform1i(p.Uniform("uAtlas"), 1);
+    }
 }
 
 void Renderer::Impl::BuildDeferredPrograms() {
@@ -449,7 +507,8 @@ void Renderer::Impl::BuildMeshVariant(bool shadows) {
     v.u = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
            m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
            m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uCameraForward"),
-           m.Uniform("uFogColor"),      m.Uniform("uFogRange")};
+           m.Uniform("uFogColor"),      m.Uniform("uFogRange"),      m.Uniform("uShadowedRect"),
+           m.Uniform("uShadowedFar")};
     v.program.Use();
     gl.Uniform1i(m.Uniform("uShadowMap"), 2);
 }
@@ -515,9 +574,6 @@ void Renderer::Impl::BuildUiObjects() {
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                            Offset(offsetof(UiVertex, color)));
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                           Offset(offsetof(UiVertex, mode)));
     gl.GenBuffers(1, &uiIndexBuffer);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
     gl.BindVertexArray(0);
@@ -625,6 +681,26 @@ void Renderer::Impl::AddInstance(std::vector<Instance>& list, const Mat4& model,
     inst.color[3] = color.a;
 }
 
+UiMode Renderer::Impl::QuadMode(const UiQuad& q, TextureId texture) {
+    if (!texture) return UiMode::Plain;
+    TextureSlot* t = Slot(texture);
+    if (!t || !t->name) return UiMode::Picture;
+    const float spanU = std::abs(q.u1 - q.u0) * static_cast<float>(t->width);
+    const float spanV = std::abs(q.v1 - q.v0) * static_cast<float>(t->height);
+    if (q.x1 - q.x0 < spanU || q.y1 - q.y0 < spanV) return UiMode::Picture;
+    // A bilinear sample at texel coordinate c reads the texels at
+    // floor(c - 0.5) and the one after it (clamped to the edge).
+    auto first = [](float a, float b, int size) {
+        return static_cast<int>(std::floor(std::min(a, b) * static_cast<float>(size) - 0.5f));
+    };
+    auto end = [](float a, float b, int size) {
+        return static_cast<int>(std::floor(std::max(a, b) * static_cast<float>(size) - 0.5f)) + 2;
+    };
+    const bool white = t->AllWhite(first(q.u0, q.u1, t->width), first(q.v0, q.v1, t->height),
+                                   end(q.u0, q.u1, t->width), end(q.v0, q.v1, t->height));
+    return white ? UiMode::Plain : UiMode::Picture;
+}
+
 void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode mode,
                                TextureId texture) {
     const Vec2 corners[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
@@ -633,20 +709,17 @@ void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode m
 
 void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const uint8_t color[4],
                                   UiMode mode, TextureId texture) {
-    bool needsTexture = mode == UiMode::Picture;
-    bool fits = !uiBatches.empty() && (!needsTexture || uiBatches.back().texture == 0 ||
-                                       uiBatches.back().texture == texture);
+    if (mode != UiMode::Picture) texture = 0;
+    bool fits =
+        !uiBatches.empty() && uiBatches.back().mode == mode && uiBatches.back().texture == texture;
     if (!fits) {
         auto first = static_cast<uint32_t>(uiVertices.size() / 4);
-        uiBatches.push_back({needsTexture ? texture : 0, first, 0});
-    } else if (needsTexture) {
-        uiBatches.back().texture = texture;
+        uiBatches.push_back({mode, texture, first, 0});
     }
     ++uiBatches.back().quadCount;
-    auto m = static_cast<float>(mode);
     auto vertex = [&](float x, float y, float u, float v) {
         UiVertex& out = uiVertices.emplace_back();
-        out = {x, y, u, v, {color[0], color[1], color[2], color[3]}, m};
+        out = {x, y, u, v, {color[0], color[1], color[2], color[3]}};
     };
     vertex(corners[0].x, corners[0].y, q.u0, q.v0);
     vertex(corners[1].x, corners[1].y, q.u1, q.v0);
@@ -654,7 +727,7 @@ void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const 
     vertex(corners[3].x, corners[3].y, q.u0, q.v1);
 }
 
-Mat4 Renderer::Impl::LightViewProjection() const {
+Mat4 Renderer::Impl::LightViewProjection(Vec4& shadowed, float& shadowedDepth) const {
     Vec3 dir = SafeNormalize(light.direction);
     if (dir == Vec3(0)) dir = Vec3(0, -1, 0);
     // A sphere around the slice of the view the shadows cover: its size does
@@ -679,17 +752,37 @@ Mat4 Renderer::Impl::LightViewProjection() const {
     Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lightView = glm::lookAt(Vec3(0), dir, up);
     Vec3 c = Vec3(lightView * Vec4(centre, 1));
-    // Whole texels only, or edges crawl as the camera moves.
-    float texel = 2 * radius / static_cast<float>(shadowMapSize);
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
-    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
-                           -c.z - radius - kShadowCasterReach, -c.z + radius);
+    // The box holds still while the view moves, so the depth of the casters
+    // standing still can be kept across frames (the drive, where the camera
+    // follows the truck): its corner is snapped to a grid of half the
+    // sphere's radius in the light's view, and it reaches that step beyond
+    // the sphere on every side, so the sphere stays inside until the grid
+    // steps. The map has the texels for the margin, so a texel covers what
+    // it would for the sphere alone; the step is a whole number of texels
+    // (the tier's map size is a multiple of 4), so texels keep their place
+    // in the world and edges do not crawl.
+    const float step = radius * 0.5f;
+    const Vec3 sphere = c;
+    c.x = std::floor(c.x / step) * step;
+    c.y = std::floor(c.y / step) * step;
+    c.z = std::floor(c.z / step) * step;
+    const float left = c.x - radius, bottom = c.y - radius, across = 2 * radius + step;
+    const float zNear = -c.z - step - radius - kShadowCasterReach, zFar = -c.z + radius;
+    Mat4 proj = glm::ortho(left, left + across, bottom, bottom + across, zNear, zFar);
+    // The sphere's own square, on whole texels as the box is, and its far
+    // side: pixels outside take no shadow, as when the map covered it alone.
+    const float texel = across / static_cast<float>(shadowMapSize);
+    const float sx = std::floor(sphere.x / texel) * texel,
+                sy = std::floor(sphere.y / texel) * texel;
+    shadowed =
+        Vec4(sx - radius - left, sy - radius - bottom, sx + radius - left, sy + radius - bottom) /
+        across;
+    shadowedDepth = (-sphere.z + radius - zNear) / (zFar - zNear);
     return proj * lightView;
 }
 
 void Renderer::Impl::UpdateVolumes() {
-    frameLightViewProj = LightViewProjection();
+    frameLightViewProj = LightViewProjection(shadowedRect, shadowedFar);
     viewFrustum = Frustum(viewProj);
     shadowFrustum = Frustum(frameLightViewProj);
     const float fov = std::clamp(camera.fieldOfView, 1e-3f, 179.0f);
@@ -748,8 +841,10 @@ void Renderer::Impl::DrawCasters(int list, const Mat4& lightViewProj) {
     gl.PolygonOffset(1.5f, 3.0f);
     shadowProgram.Use();
     gl.UniformMatrix4fv(shadowU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    for (int k = 0; k < kDrawKindCount; ++k)
+    for (int k = 0; k < kDrawKindCount; ++k) {
         DrawInstances(k, listOffsets[list][k], lists[list][k].size());
+        stats.castersDrawn += static_cast<int>(lists[list][k].size());
+    }
     gl.Disable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -767,9 +862,10 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
     shadowMapValid = true;
     stats.shadowMapDrawn = true;
     if (viewChanged) {
-        // The map's box moved (the camera follows the truck): nothing kept
-        // holds, so every caster goes straight into the map, and the still
-        // ones' depth waits for a frame whose box holds.
+        // The map's box stepped to the next place on its grid (the camera
+        // follows the truck) or the light turned: nothing kept holds, so
+        // every caster goes straight into the map, and the still ones' depth
+        // waits for a frame whose box holds (the next, while driving on).
         stillDepthValid = false;
         gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         gl.DepthMask(GL_TRUE);
@@ -826,6 +922,9 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     gl.Uniform3f(meshU.cameraForward, forward.x, forward.y, forward.z);
     gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
     gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
+    gl.Uniform4f(meshU.shadowedRect, shadowedRect.x, shadowedRect.y, shadowedRect.z,
+                 shadowedRect.w);
+    gl.Uniform1f(meshU.shadowedFar, shadowedFar);
     gl.ActiveTexture(GL_TEXTURE2);
     gl.BindTexture(GL_TEXTURE_2D, shadowTexture);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -929,8 +1028,10 @@ void Renderer::Impl::UiPass() {
                       static_cast<GLsizeiptr>(indexScratch.size() * sizeof(uint32_t)),
                       indexScratch.data(), GL_STATIC_DRAW);
     }
-    uiProgram.Use();
-    gl.Uniform2f(uiU.screen, static_cast<float>(width), static_cast<float>(height));
+    for (int mode = 0; mode < kUiModeCount; ++mode) {
+        uiPrograms[mode].Use();
+        gl.Uniform2f(uiScreen[mode], static_cast<float>(width), static_cast<float>(height));
+    }
     gl.BindVertexArray(uiVao);
     uiBuffer.Upload(uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
     gl.Disable(GL_DEPTH_TEST);
@@ -941,8 +1042,13 @@ void Renderer::Impl::UiPass() {
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
     gl.ActiveTexture(GL_TEXTURE0);
+    int bound = -1;
     for (const UiBatch& b : uiBatches) {
-        gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
+        if (static_cast<int>(b.mode) != bound) {
+            bound = static_cast<int>(b.mode);
+            uiPrograms[bound].Use();
+        }
+        if (b.mode == UiMode::Picture) gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                         Offset(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
@@ -1095,7 +1201,8 @@ void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
     int n = BuildRectQuads(rect, image, quads);
     uint8_t packed[4];
     Pack(color, packed);
-    UiMode mode = image.texture ? UiMode::Picture : UiMode::Plain;
+    UiMode modes[9];
+    for (int i = 0; i < n; ++i) modes[i] = r.QuadMode(quads[i], image.texture);
     if (image.rotation != 0) {
         const Vec2 centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
         const float c = std::cos(image.rotation), s = std::sin(image.rotation);
@@ -1108,10 +1215,10 @@ void Renderer::DrawRect(const UiRect& rect, Color color, const UiImage& image) {
             const UiQuad& q = quads[i];
             const Vec2 corners[4] = {turn(q.x0, q.y0), turn(q.x1, q.y0), turn(q.x1, q.y1),
                                      turn(q.x0, q.y1)};
-            r.AddUiCorners(corners, q, packed, mode, image.texture);
+            r.AddUiCorners(corners, q, packed, modes[i], image.texture);
         }
     } else {
-        for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, mode, image.texture);
+        for (int i = 0; i < n; ++i) r.AddUiQuad(quads[i], packed, modes[i], image.texture);
     }
     r.stats.uiQuads += n;
 }

@@ -50,11 +50,13 @@ struct RenderStats {
     int meshInstances = 0;  // meshes in the camera's view, drawn
     int culledMeshes = 0;   // meshes submitted outside the view, not drawn
     int shadowCasters = 0;  // casters inside the shadow map's box
+    int castersDrawn = 0;   // of them, drawn into the map (or the still ones' depth) this frame
     int lines = 0;
     int particles = 0;
     int uiQuads = 0;
     // The shadow map was drawn this frame; it is kept while no shadow caster,
-    // the light or the shadowed slice of the view moved.
+    // the light or the shadow map's box (on a grid: see
+    // LightViewProjection) moved.
     bool shadowMapDrawn = false;
     // Of that, the depth of the casters standing still was drawn again too.
     bool stillShadowsDrawn = false;

@@ -82,6 +82,10 @@ in vec4 vAmbientLit;
 in vec3 vSunLit;
 in vec3 vShadowCoord;
 uniform highp sampler2DShadow uShadowMap;
+// The part of the map the view's shadowed slice covers (x0, y0, x1, y1), and
+// its far depth: the map reaches a margin beyond it.
+uniform vec4 uShadowedRect;
+uniform float uShadowedFar;
 #endif
 in float vFacing;
 #ifdef HAUL_QUALITY_HIGH
@@ -97,7 +101,9 @@ out vec4 fragColor;
 #ifdef HAUL_SHADOWS
 float ShadowFactor() {
     vec3 p = vShadowCoord;
-    if (any(greaterThan(abs(p.xy - 0.5), vec2(0.5))) || p.z >= 1.0) return 1.0;
+    if (any(lessThan(p.xy, uShadowedRect.xy)) || any(greaterThan(p.xy, uShadowedRect.zw)) ||
+        p.z >= uShadowedFar)
+        return 1.0;
     return texture(uShadowMap, p);
 }
 #endif
@@ -208,21 +214,22 @@ void main() {
 }
 )";
 
-// Pixels with a top-left origin. Mode 0: tinted picture, 1: distance-field
-// text from the font atlas, 2: plain colour.
+// Pixels with a top-left origin. One program per kind of quad, chosen by
+// HAUL_UI_MODE: 0 a tinted picture, 1 distance-field text from the font
+// atlas, 2 a plain colour. Each samples only what it shows: on a software
+// rasteriser the panels' pixels are most of the UI's cost, and a plain or
+// picture quad that also took the atlas's sample and its derivative paid
+// for both.
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vMode = aMode;
     gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0,
                        0.0, 1.0);
 }
@@ -231,20 +238,23 @@ void main() {
 const char* const kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-in float vMode;
+#if HAUL_UI_MODE == 0
 uniform sampler2D uImage;
+#elif HAUL_UI_MODE == 1
 uniform sampler2D uAtlas;
+#endif
 out vec4 fragColor;
 void main() {
-    // Both samples are taken everywhere so the derivative stays defined.
-    vec4 picture = texture(uImage, vUv);
+#if HAUL_UI_MODE == 0
+    fragColor = vColor * texture(uImage, vUv);
+#elif HAUL_UI_MODE == 1
     float distance = texture(uAtlas, vUv).r;
     float width = max(fwidth(distance), 1e-4);
     float coverage = clamp((distance - 0.5) / width + 0.5, 0.0, 1.0);
-    vec4 color = vColor;
-    if (vMode < 0.5) color *= picture;
-    else if (vMode < 1.5) color.a *= coverage;
-    fragColor = color;
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+#else
+    fragColor = vColor;
+#endif
 }
 )";
 

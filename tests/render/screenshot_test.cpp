@@ -278,8 +278,8 @@ class RendererFrames : public ::testing::Test {
 };
 
 // A scene that holds still keeps its shadow map; a moved caster, a turned
-// light or a moved camera redraws it, and the picture is the same as when
-// the map is redrawn every frame.
+// light or a camera moved beyond the map box's margin redraws it, and the picture is the same as
+// when the map is redrawn every frame.
 TEST_F(RendererFrames, TheShadowMapIsRedrawnOnlyWhenSomethingMoved) {
     Renderer r;
     Scene s = MakeScene();
@@ -297,9 +297,12 @@ TEST_F(RendererFrames, TheShadowMapIsRedrawnOnlyWhenSomethingMoved) {
     s.light.direction = glm::normalize(Vec3(0.3f, -0.8f, 0.2f));
     Frame(r, s);
     EXPECT_TRUE(r.stats().shadowMapDrawn) << "the light turned";
-    s.camera.position.z -= 3;
+    s.camera.position.z -= 0.5f;
     Frame(r, s);
-    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the camera moved";
+    EXPECT_FALSE(r.stats().shadowMapDrawn) << "the camera moved a little: the map's box holds";
+    s.camera.position.z -= 30;
+    Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the camera moved far: the map's box stepped";
     s.light.shadows = false;
     Frame(r, s);
     EXPECT_FALSE(r.stats().shadowMapDrawn);
@@ -340,7 +343,18 @@ TEST_F(RendererFrames, CastersStandingStillKeepTheirShadowDepthWhileOthersMove) 
     s.blueBox.x -= 0.5f;
     Frame(r, s);
     EXPECT_TRUE(r.stats().stillShadowsDrawn) << "a caster said to stand still moved";
-    s.camera.position.z -= 3;
+    // The drive: the camera follows a moving caster, the box holds.
+    s.redBox.x += 0.25f;
+    s.camera.position.z -= 0.5f;
+    std::vector<unsigned char> followed = Frame(r, s);
+    EXPECT_TRUE(r.stats().shadowMapDrawn) << "the red box moved";
+    EXPECT_FALSE(r.stats().stillShadowsDrawn) << "the camera moved a little: the box holds";
+    Renderer afresh;
+    Scene allFollowed = s;
+    allFollowed.blueStandsStill = false;
+    EXPECT_EQ(Frame(afresh, allFollowed), followed);
+
+    s.camera.position.z -= 30;
     std::vector<unsigned char> away = Frame(r, s);
     EXPECT_TRUE(r.stats().shadowMapDrawn) << "the shadow map's box moved";
     EXPECT_FALSE(r.stats().stillShadowsDrawn);
