@@ -371,10 +371,11 @@ test("on 320x568, 360x640 and 390x844 phones every button takes a fingertip and 
 });
 
 // The inside of the truck's bed as scene 0 places it: the floor's top
-// between the rails, the tailgate and the front wall, in world units.
+// between the rails, the tailgate and the front wall, in world units (the
+// parts are the truck's looks, which the driving truck is made from).
 function bedInside() {
   const read = (file) => JSON.parse(fs.readFileSync(path.join(root, "assets", file), "utf8"));
-  const truck = read("templates/truck/truck.json").object;
+  const truck = read("templates/truck/truck_looks.json").object;
   const at = read("scenes/loading_and_driving.json").objects.find((o) => o.name === "Truck").position;
   const face = (name, axis, side) => {
     const part = truck.children.find((c) => c.name === name);
