@@ -367,7 +367,18 @@ void BM_PhaseFrame(benchmark::State& state) {
     float dragAngle = 0;
     std::optional<DriveLap> lap;
     if (phase == kDriving) lap.emplace(engine, 250, 0);
-    for (int i = 0; i < 60; ++i) engine.RunFrame();
+    auto carry = [&] {
+        if (!held) return;
+        dragAngle += 0.05f;
+        held->SetPosition({std::sin(dragAngle) * 0.6f, 2.6f, -1.1f + std::cos(dragAngle) * 0.8f});
+    };
+    // The warm-up carries the item one lap too: the first frame it moves,
+    // llvmpipe compiles a new variant of a shader (about 4,400 operator new
+    // calls inside LLVM, once), which is the driver's start-up, not a frame's.
+    for (int i = 0; i < 130; ++i) {
+        engine.RunFrame();
+        if (i >= 60) carry();
+    }
 
     int shadowDraws = 0;
     const HeapMark before = Heap();
@@ -376,11 +387,7 @@ void BM_PhaseFrame(benchmark::State& state) {
         render.renderer()->Finish();
         shadowDraws += render.renderer()->stats().shadowMapDrawn ? 1 : 0;
         if (lap) lap->AfterFrame();
-        if (held) {
-            dragAngle += 0.05f;
-            held->SetPosition(
-                {std::sin(dragAngle) * 0.6f, 2.6f, -1.1f + std::cos(dragAngle) * 0.8f});
-        }
+        carry();
     }
     CountAllocations(state, before);
     state.counters["shadow_redraws"] = benchmark::Counter(static_cast<double>(shadowDraws) /
