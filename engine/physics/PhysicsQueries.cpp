@@ -40,6 +40,56 @@ class LayerMaskedRay : public btCollisionWorld::ClosestRayResultCallback {
 
 }  // namespace
 
+void PhysicsWorld::Impl::CollectTouching() {
+    touching.clear();
+    int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() <= 0) continue;
+        touching.push_back(PairKey(static_cast<uint32_t>(m->getBody0()->getUserIndex2()),
+                                   static_cast<uint32_t>(m->getBody1()->getUserIndex2())));
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+}
+
+void PhysicsWorld::Impl::EmitBegan(uint64_t key) {
+    began.push_back(ContactPair{IdOfSlot(static_cast<uint32_t>(key >> 32)),
+                                IdOfSlot(static_cast<uint32_t>(key & 0xffffffffu))});
+}
+
+// Merge of two sorted lists: touching pairs refresh or begin, the others
+// stay until their grace runs out.
+void PhysicsWorld::Impl::UpdateContacts() {
+    began.clear();
+    nextLive.clear();
+    size_t t = 0, l = 0;
+    while (t < touching.size() || l < live.size()) {
+        if (l == live.size() || (t < touching.size() && touching[t] < live[l].key)) {
+            EmitBegan(touching[t]);
+            nextLive.push_back({touching[t++], step});
+        } else if (t == touching.size() || live[l].key < touching[t]) {
+            if (step - live[l].lastSeenStep <= kContactGraceSteps) nextLive.push_back(live[l]);
+            ++l;
+        } else {
+            nextLive.push_back({touching[t], step});
+            ++t;
+            ++l;
+        }
+    }
+    live.swap(nextLive);
+}
+
+void PhysicsWorld::Impl::DropContactsOf(uint32_t slot) {
+    auto involves = [slot](uint64_t key) {
+        return static_cast<uint32_t>(key >> 32) == slot ||
+               static_cast<uint32_t>(key & 0xffffffffu) == slot;
+    };
+    std::erase_if(live, [&](const LiveContact& c) { return involves(c.key); });
+    std::erase_if(began,
+                  [slot](const ContactPair& p) { return p.a.slot == slot || p.b.slot == slot; });
+}
+
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) {
         impl_->began.clear();

@@ -23,6 +23,67 @@ bool IsIdentityPose(const ShapeDesc& s) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// Bodies resting on one that leaves, moves as scenery or changes what it
+// is would sleep on in mid-air: Bullet wakes the partners of a moving
+// dynamic or kinematic body itself, never of a removed or static one.
+void PhysicsWorld::Impl::WakeTouching(const btRigidBody& rigid) {
+    int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (a == &rigid)
+            const_cast<btCollisionObject*>(b)->activate();
+        else if (b == &rigid)
+            const_cast<btCollisionObject*>(a)->activate();
+    }
+}
+
+// Bullet reads a body's filter group and broadphase pairs only when it is
+// added, so changes of motion type or layer go through a re-add.
+// A body that lost or gained partners must not sleep through it.
+void PhysicsWorld::Impl::Readd(Body& b) {
+    WakeTouching(*b.rigid);
+    world.removeRigidBody(b.rigid.get());
+    world.addRigidBody(b.rigid.get());
+    if (b.Dynamic()) b.rigid->activate(true);
+}
+
+void PhysicsWorld::Impl::ApplyMotionType(Body& b) {
+    btRigidBody& rigid = *b.rigid;
+    int flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    rigid.setLinearVelocity(btVector3(0, 0, 0));
+    rigid.setAngularVelocity(btVector3(0, 0, 0));
+    rigid.clearForces();
+    // The motion state of a dynamic body runs a step ahead; a kinematic
+    // body is read from it, so it must hold the pose it has now.
+    b.motion->setWorldTransform(rigid.getWorldTransform());
+    rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
+    rigid.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rigid.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    if (b.Dynamic()) {
+        rigid.setCollisionFlags(flags);
+        rigid.setMassProps(b.mass, b.localInertia);
+        rigid.updateInertiaTensor();
+        rigid.forceActivationState(ACTIVE_TAG);
+        rigid.activate(true);
+    } else {
+        rigid.setMassProps(0, btVector3(0, 0, 0));
+        rigid.updateInertiaTensor();
+        // Mass 0 marks a body static; a kinematic one must not be, or
+        // Bullet never counts its time at rest and, once woken, it stays
+        // awake for good.
+        flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT;
+        rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
+                                            : flags | btCollisionObject::CF_STATIC_OBJECT);
+        // A kinematic body may sleep once it stands still: while awake,
+        // Bullet wakes everything touching it every step, so cargo on a
+        // parked truck could never rest. SetPose wakes it when it moves.
+        rigid.forceActivationState(ACTIVE_TAG);
+        rigid.activate(true);
+    }
+}
+
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (desc.layer >= kLayerCount) Reject("layer " + std::to_string(desc.layer) + " is not 0..31");
     if (!(desc.mass >= 0) || !std::isfinite(desc.mass)) Reject("mass must be 0 or more");

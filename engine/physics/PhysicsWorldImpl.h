@@ -234,116 +234,16 @@ struct PhysicsWorld::Impl {
 
     BodyId IdOfSlot(uint32_t slot) const { return BodyId{slot, slots[slot].generation}; }
 
-    // Bodies resting on one that leaves, moves as scenery or changes what it
-    // is would sleep on in mid-air: Bullet wakes the partners of a moving
-    // dynamic or kinematic body itself, never of a removed or static one.
-    void WakeTouching(const btRigidBody& rigid) {
-        int count = dispatcher.getNumManifolds();
-        for (int i = 0; i < count; ++i) {
-            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            const btCollisionObject* a = m->getBody0();
-            const btCollisionObject* b = m->getBody1();
-            if (a == &rigid)
-                const_cast<btCollisionObject*>(b)->activate();
-            else if (b == &rigid)
-                const_cast<btCollisionObject*>(a)->activate();
-        }
-    }
+    // Bodies (PhysicsWorld.cpp).
+    void WakeTouching(const btRigidBody& rigid);
+    void Readd(Body& b);
+    void ApplyMotionType(Body& b);
 
-    // Bullet reads a body's filter group and broadphase pairs only when it is
-    // added, so changes of motion type or layer go through a re-add.
-    // A body that lost or gained partners must not sleep through it.
-    void Readd(Body& b) {
-        WakeTouching(*b.rigid);
-        world.removeRigidBody(b.rigid.get());
-        world.addRigidBody(b.rigid.get());
-        if (b.Dynamic()) b.rigid->activate(true);
-    }
-
-    void ApplyMotionType(Body& b) {
-        btRigidBody& rigid = *b.rigid;
-        int flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
-        rigid.setLinearVelocity(btVector3(0, 0, 0));
-        rigid.setAngularVelocity(btVector3(0, 0, 0));
-        rigid.clearForces();
-        // The motion state of a dynamic body runs a step ahead; a kinematic
-        // body is read from it, so it must hold the pose it has now.
-        b.motion->setWorldTransform(rigid.getWorldTransform());
-        rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
-        rigid.setInterpolationLinearVelocity(btVector3(0, 0, 0));
-        rigid.setInterpolationAngularVelocity(btVector3(0, 0, 0));
-        if (b.Dynamic()) {
-            rigid.setCollisionFlags(flags);
-            rigid.setMassProps(b.mass, b.localInertia);
-            rigid.updateInertiaTensor();
-            rigid.forceActivationState(ACTIVE_TAG);
-            rigid.activate(true);
-        } else {
-            rigid.setMassProps(0, btVector3(0, 0, 0));
-            rigid.updateInertiaTensor();
-            // Mass 0 marks a body static; a kinematic one must not be, or
-            // Bullet never counts its time at rest and, once woken, it stays
-            // awake for good.
-            flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT;
-            rigid.setCollisionFlags(b.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
-                                                : flags | btCollisionObject::CF_STATIC_OBJECT);
-            // A kinematic body may sleep once it stands still: while awake,
-            // Bullet wakes everything touching it every step, so cargo on a
-            // parked truck could never rest. SetPose wakes it when it moves.
-            rigid.forceActivationState(ACTIVE_TAG);
-            rigid.activate(true);
-        }
-    }
-
-    void CollectTouching() {
-        touching.clear();
-        int count = dispatcher.getNumManifolds();
-        for (int i = 0; i < count; ++i) {
-            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            if (m->getNumContacts() <= 0) continue;
-            touching.push_back(PairKey(static_cast<uint32_t>(m->getBody0()->getUserIndex2()),
-                                       static_cast<uint32_t>(m->getBody1()->getUserIndex2())));
-        }
-        std::sort(touching.begin(), touching.end());
-        touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-    }
-
-    void EmitBegan(uint64_t key) {
-        began.push_back(ContactPair{IdOfSlot(static_cast<uint32_t>(key >> 32)),
-                                    IdOfSlot(static_cast<uint32_t>(key & 0xffffffffu))});
-    }
-
-    // Merge of two sorted lists: touching pairs refresh or begin, the others
-    // stay until their grace runs out.
-    void UpdateContacts() {
-        began.clear();
-        nextLive.clear();
-        size_t t = 0, l = 0;
-        while (t < touching.size() || l < live.size()) {
-            if (l == live.size() || (t < touching.size() && touching[t] < live[l].key)) {
-                EmitBegan(touching[t]);
-                nextLive.push_back({touching[t++], step});
-            } else if (t == touching.size() || live[l].key < touching[t]) {
-                if (step - live[l].lastSeenStep <= kContactGraceSteps) nextLive.push_back(live[l]);
-                ++l;
-            } else {
-                nextLive.push_back({touching[t], step});
-                ++t;
-                ++l;
-            }
-        }
-        live.swap(nextLive);
-    }
-
-    void DropContactsOf(uint32_t slot) {
-        auto involves = [slot](uint64_t key) {
-            return static_cast<uint32_t>(key >> 32) == slot ||
-                   static_cast<uint32_t>(key & 0xffffffffu) == slot;
-        };
-        std::erase_if(live, [&](const LiveContact& c) { return involves(c.key); });
-        std::erase_if(
-            began, [slot](const ContactPair& p) { return p.a.slot == slot || p.b.slot == slot; });
-    }
+    // Contacts (PhysicsQueries.cpp).
+    void CollectTouching();
+    void EmitBegan(uint64_t key);
+    void UpdateContacts();
+    void DropContactsOf(uint32_t slot);
 };
 
 }  // namespace haul
