@@ -224,7 +224,7 @@ class Builder {
         const bool afterNarrow = narrowLast_;
         narrowLast_ = narrow;
         if (planks) {
-            Place("road/planks", Name("Planks"), centre, heading_);
+            Place("road/planks", Name("Planks"), centre, heading_, PlankLift());
             ++figures_.planks;
         } else if (narrow) {
             Place("road/narrow", Name("Narrow"), centre, heading_);
@@ -239,6 +239,15 @@ class Builder {
         at_ = Ahead(centre, heading_, kStraightLength / 2);
         ++figures_.straights;
         figures_.roadLength += 10;
+    }
+
+    // The planks' swing of this level, each of the eight boards of a piece.
+    std::string PlankLift() const {
+        std::string text = "\"overrides\": {";
+        for (int i = 0; i < 8; ++i)
+            text += std::string(i ? ", " : "") + "\"Plank" + std::to_string(i) +
+                    ":Oscillator\": {\"move\": [0, " + Units(d_.plankLift) + ", 0]}";
+        return text + "}";
     }
 
     // One step of a bend: 15 degrees on a wide one, 30 on a tight one.
@@ -548,6 +557,9 @@ LevelDifficulty DifficultyOf(int number) {
     d.narrowPercent = Ramp(number, {{6, 0}, {7, 8}, {13, 10}, {kPlateauLevel, 40}});
     d.tightPercent = Ramp(number, {{6, 0}, {7, 15}, {13, 20}, {kPlateauLevel, 35}});
     d.gatePercent = Ramp(number, {{5, 0}, {6, 15}, {13, 18}, {kPlateauLevel, 30}});
+    // Higher planks throw the truck higher: the load comes down harder and
+    // is thrown further.
+    d.plankLift = Ramp(number, {{13, 200}, {kPlateauLevel, 220}});
     return d;
 }
 

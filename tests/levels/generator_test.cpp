@@ -72,18 +72,24 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
         EXPECT_GE(b.narrowPercent, a.narrowPercent) << n;
         EXPECT_GE(b.tightPercent, a.tightPercent) << n;
         EXPECT_GE(b.gatePercent, a.gatePercent) << n;
+        EXPECT_GE(b.plankLift, a.plankLift) << n;
     }
     const LevelDifficulty at13 = DifficultyOf(13), top = DifficultyOf(kPlateauLevel);
     EXPECT_GT(top.roadLength, at13.roadLength);
     EXPECT_GT(top.obstaclePercent, at13.obstaclePercent);
     EXPECT_GT(top.spurs, at13.spurs);
     EXPECT_LT(top.narrowestPass, at13.narrowestPass);
+    EXPECT_GT(top.plankLift, at13.plankLift);
     // The narrowest pass stays wider than the truck with room to spare.
     EXPECT_GT(top.narrowestPass, 2700);
+    // Planks that rise 0.4 throw the truck off the road (the bot falls on
+    // most plank stretches); 0.3 still leaves it on.
+    EXPECT_LE(top.plankLift, 300);
     const LevelDifficulty far = DifficultyOf(kMaxLevel);
     EXPECT_EQ(far.roadLength, top.roadLength);
     EXPECT_EQ(far.obstaclePercent, top.obstaclePercent);
     EXPECT_EQ(far.narrowestPass, top.narrowestPass);
+    EXPECT_EQ(far.plankLift, top.plankLift);
 
     // The made roads follow: more hazards, more spurs and tighter turning
     // on levels 33-40 than on 13-20, and no more again at 200-207.
@@ -139,6 +145,22 @@ TEST_F(GeneratorTest, TheTextIsALevelOfTheKnownPiecesWithItsOwnLook) {
     }
     EXPECT_EQ(finishes, 1);
     EXPECT_GE(spurs, 1);
+    // Every board of every plank stretch swings as high as the level asks.
+    int planks = 0;
+    const double lift = DifficultyOf(21).plankLift / 1000.0;
+    for (const auto& child : level.at("object").at("children")) {
+        if (child.value("template", "") != "templates/road/planks.json") continue;
+        ++planks;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_DOUBLE_EQ(child.at("overrides")
+                                 .at("Plank" + std::to_string(i) + ":Oscillator")
+                                 .at("move")
+                                 .at(1)
+                                 .get<double>(),
+                             lift)
+                << child.dump();
+    }
+    EXPECT_GT(planks, 0);
     EXPECT_GT(obstacles, 3);
     // Levels differ in their light and water.
     std::set<std::string> looks;
