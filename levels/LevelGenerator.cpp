@@ -352,6 +352,15 @@ class Builder {
         ++figures_.obstacles;
     }
 
+    // The straight laid_[i] has a bend right before it and right after it
+    // (a spur that leaves where the next turns is not road ahead).
+    bool Lone(size_t i) const {
+        size_t next = i + 1;
+        while (next < laid_.size() && laid_[next].kind == Kind::Spur) ++next;
+        return i > 0 && laid_[i - 1].kind == Kind::Bend && next < laid_.size() &&
+               laid_[next].kind == Kind::Bend;
+    }
+
     void Obstacles() {
         int slalom = 0;         // the side a rock goes on the next straight, 0 for none
         bool previous = false;  // the straight before holds obstacles
@@ -382,7 +391,11 @@ class Builder {
             enum { kCones, kBarrier, kRock, kNarrow, kGate, kSlalom };
             std::vector<int> kinds{kCones, kBarrier};
             if (number_ >= 3) kinds.push_back(kRock);
-            if (number_ >= 6) kinds.push_back(kNarrow);
+            // A narrow pass needs a straight on at least one side of its
+            // own: on a lone straight between two turns the truck comes
+            // out of the first still turning, meets the pass in the far
+            // half, and has no room left to line up for it before the next.
+            if (number_ >= 6 && !Lone(i)) kinds.push_back(kNarrow);
             if (number_ >= 13) kinds.push_back(kSlalom);
             // The moving gate comes more often as the levels rise.
             const bool gate = number_ >= 6 && rng_.Percent(d_.gatePercent);
