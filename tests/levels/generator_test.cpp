@@ -4,10 +4,12 @@
 // logged once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -128,6 +130,57 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
     EXPECT_GT(early.tightBends, 0);
     EXPECT_GT(early.narrows, 0);
     EXPECT_LT(std::abs(plateau.roadLength - late.roadLength), late.roadLength / 10);
+}
+
+TEST_F(GeneratorTest, NoNarrowPassStandsOnALoneStraightBetweenTwoTurns) {
+    // Out of a turn the truck is still turning; a narrow pass in the far half
+    // of a straight with the next turn right after it leaves no room to line
+    // up (level 49 was such a road, and the bot could not get through). A
+    // narrow pass is a barrier and cones on one straight.
+    struct Piece {
+        std::string templ;
+        double x, z;
+    };
+    auto straight = [](const std::string& t) {
+        return t == "templates/road/straight.json" || t == "templates/road/planks.json" ||
+               t == "templates/road/narrow.json";
+    };
+    auto bend = [](const std::string& t) {
+        return t == "templates/road/bend.json" || t == "templates/road/bend_tight.json";
+    };
+    int passes = 0;
+    for (int n = 13; n <= 500; ++n) {
+        std::vector<Piece> road, barriers, cones;
+        const auto level = nlohmann::json::parse(GenerateLevelText(n));
+        for (const auto& child : level.at("object").at("children")) {
+            const std::string t = child.value("template", "");
+            if (!child.contains("position")) continue;
+            const Piece p{t, child.at("position").at(0).get<double>(),
+                          child.at("position").at(2).get<double>()};
+            if (straight(t) || bend(t)) road.push_back(p);
+            if (t == "templates/road/barrier.json") barriers.push_back(p);
+            if (t == "templates/road/cone.json") cones.push_back(p);
+        }
+        auto on = [&](const Piece& o) {
+            size_t best = 0;
+            for (size_t i = 1; i < road.size(); ++i)
+                if (std::hypot(road[i].x - o.x, road[i].z - o.z) <
+                    std::hypot(road[best].x - o.x, road[best].z - o.z))
+                    best = i;
+            return best;
+        };
+        for (const Piece& b : barriers) {
+            const size_t i = on(b);
+            bool narrow = false;
+            for (const Piece& c : cones) narrow = narrow || on(c) == i;
+            if (!narrow || !straight(road[i].templ)) continue;
+            ++passes;
+            EXPECT_FALSE(i > 0 && i + 1 < road.size() && bend(road[i - 1].templ) &&
+                         bend(road[i + 1].templ))
+                << "level " << n << ": a narrow pass at (" << b.x << ", " << b.z << ")";
+        }
+    }
+    EXPECT_GT(passes, 100);  // the rule is tried, not idle
 }
 
 TEST_F(GeneratorTest, TheTextIsALevelOfTheKnownPiecesWithItsOwnLook) {
