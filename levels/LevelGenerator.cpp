@@ -224,7 +224,7 @@ class Builder {
         const bool afterNarrow = narrowLast_;
         narrowLast_ = narrow;
         if (planks) {
-            Place("road/planks", Name("Planks"), centre, heading_);
+            Place("road/planks", Name("Planks"), centre, heading_, PlankLift());
             ++figures_.planks;
         } else if (narrow) {
             Place("road/narrow", Name("Narrow"), centre, heading_);
@@ -239,6 +239,15 @@ class Builder {
         at_ = Ahead(centre, heading_, kStraightLength / 2);
         ++figures_.straights;
         figures_.roadLength += 10;
+    }
+
+    // The planks' swing of this level, each of the eight boards of a piece.
+    std::string PlankLift() const {
+        std::string text = "\"overrides\": {";
+        for (int i = 0; i < 8; ++i)
+            text += std::string(i ? ", " : "") + "\"Plank" + std::to_string(i) +
+                    ":Oscillator\": {\"move\": [0, " + Units(d_.plankLift) + ", 0]}";
+        return text + "}";
     }
 
     // One step of a bend: 15 degrees on a wide one, 30 on a tight one.
@@ -343,6 +352,15 @@ class Builder {
         ++figures_.obstacles;
     }
 
+    // The straight laid_[i] has a bend right before it and right after it
+    // (a spur that leaves where the next turns is not road ahead).
+    bool Lone(size_t i) const {
+        size_t next = i + 1;
+        while (next < laid_.size() && laid_[next].kind == Kind::Spur) ++next;
+        return i > 0 && laid_[i - 1].kind == Kind::Bend && next < laid_.size() &&
+               laid_[next].kind == Kind::Bend;
+    }
+
     void Obstacles() {
         int slalom = 0;         // the side a rock goes on the next straight, 0 for none
         bool previous = false;  // the straight before holds obstacles
@@ -373,7 +391,11 @@ class Builder {
             enum { kCones, kBarrier, kRock, kNarrow, kGate, kSlalom };
             std::vector<int> kinds{kCones, kBarrier};
             if (number_ >= 3) kinds.push_back(kRock);
-            if (number_ >= 6) kinds.push_back(kNarrow);
+            // A narrow pass needs a straight on at least one side of its
+            // own: on a lone straight between two turns the truck comes
+            // out of the first still turning, meets the pass in the far
+            // half, and has no room left to line up for it before the next.
+            if (number_ >= 6 && !Lone(i)) kinds.push_back(kNarrow);
             if (number_ >= 13) kinds.push_back(kSlalom);
             // The moving gate comes more often as the levels rise.
             const bool gate = number_ >= 6 && rng_.Percent(d_.gatePercent);
@@ -548,6 +570,9 @@ LevelDifficulty DifficultyOf(int number) {
     d.narrowPercent = Ramp(number, {{6, 0}, {7, 8}, {13, 10}, {kPlateauLevel, 40}});
     d.tightPercent = Ramp(number, {{6, 0}, {7, 15}, {13, 20}, {kPlateauLevel, 35}});
     d.gatePercent = Ramp(number, {{5, 0}, {6, 15}, {13, 18}, {kPlateauLevel, 30}});
+    // Higher planks throw the truck higher: the load comes down harder and
+    // is thrown further.
+    d.plankLift = Ramp(number, {{13, 200}, {kPlateauLevel, 220}});
     return d;
 }
 

@@ -34,6 +34,7 @@ struct LevelDifficulty {
     int narrowPercent = 0;      // of the straights past the start, how many are narrow bridges
     int tightPercent = 0;       // of the turns, how many are tight (30-degree pieces)
     int gatePercent = 0;        // of the obstacle patterns, how many are sliding gates
+    int plankLift = 0;          // how far loose planks rise and fall, in thousandths
 };
 LevelDifficulty DifficultyOf(int number);
 

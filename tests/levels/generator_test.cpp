@@ -4,10 +4,12 @@
 // logged once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -72,18 +74,24 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
         EXPECT_GE(b.narrowPercent, a.narrowPercent) << n;
         EXPECT_GE(b.tightPercent, a.tightPercent) << n;
         EXPECT_GE(b.gatePercent, a.gatePercent) << n;
+        EXPECT_GE(b.plankLift, a.plankLift) << n;
     }
     const LevelDifficulty at13 = DifficultyOf(13), top = DifficultyOf(kPlateauLevel);
     EXPECT_GT(top.roadLength, at13.roadLength);
     EXPECT_GT(top.obstaclePercent, at13.obstaclePercent);
     EXPECT_GT(top.spurs, at13.spurs);
     EXPECT_LT(top.narrowestPass, at13.narrowestPass);
+    EXPECT_GT(top.plankLift, at13.plankLift);
     // The narrowest pass stays wider than the truck with room to spare.
     EXPECT_GT(top.narrowestPass, 2700);
+    // Planks that rise 0.4 throw the truck off the road (the bot falls on
+    // most plank stretches); 0.3 still leaves it on.
+    EXPECT_LE(top.plankLift, 300);
     const LevelDifficulty far = DifficultyOf(kMaxLevel);
     EXPECT_EQ(far.roadLength, top.roadLength);
     EXPECT_EQ(far.obstaclePercent, top.obstaclePercent);
     EXPECT_EQ(far.narrowestPass, top.narrowestPass);
+    EXPECT_EQ(far.plankLift, top.plankLift);
 
     // The made roads follow: more hazards, more spurs and tighter turning
     // on levels 33-40 than on 13-20, and no more again at 200-207.
@@ -124,6 +132,57 @@ TEST_F(GeneratorTest, DifficultyRisesToAPlateau) {
     EXPECT_LT(std::abs(plateau.roadLength - late.roadLength), late.roadLength / 10);
 }
 
+TEST_F(GeneratorTest, NoNarrowPassStandsOnALoneStraightBetweenTwoTurns) {
+    // Out of a turn the truck is still turning; a narrow pass in the far half
+    // of a straight with the next turn right after it leaves no room to line
+    // up (level 49 was such a road, and the bot could not get through). A
+    // narrow pass is a barrier and cones on one straight.
+    struct Piece {
+        std::string templ;
+        double x, z;
+    };
+    auto straight = [](const std::string& t) {
+        return t == "templates/road/straight.json" || t == "templates/road/planks.json" ||
+               t == "templates/road/narrow.json";
+    };
+    auto bend = [](const std::string& t) {
+        return t == "templates/road/bend.json" || t == "templates/road/bend_tight.json";
+    };
+    int passes = 0;
+    for (int n = 13; n <= 500; ++n) {
+        std::vector<Piece> road, barriers, cones;
+        const auto level = nlohmann::json::parse(GenerateLevelText(n));
+        for (const auto& child : level.at("object").at("children")) {
+            const std::string t = child.value("template", "");
+            if (!child.contains("position")) continue;
+            const Piece p{t, child.at("position").at(0).get<double>(),
+                          child.at("position").at(2).get<double>()};
+            if (straight(t) || bend(t)) road.push_back(p);
+            if (t == "templates/road/barrier.json") barriers.push_back(p);
+            if (t == "templates/road/cone.json") cones.push_back(p);
+        }
+        auto on = [&](const Piece& o) {
+            size_t best = 0;
+            for (size_t i = 1; i < road.size(); ++i)
+                if (std::hypot(road[i].x - o.x, road[i].z - o.z) <
+                    std::hypot(road[best].x - o.x, road[best].z - o.z))
+                    best = i;
+            return best;
+        };
+        for (const Piece& b : barriers) {
+            const size_t i = on(b);
+            bool narrow = false;
+            for (const Piece& c : cones) narrow = narrow || on(c) == i;
+            if (!narrow || !straight(road[i].templ)) continue;
+            ++passes;
+            EXPECT_FALSE(i > 0 && i + 1 < road.size() && bend(road[i - 1].templ) &&
+                         bend(road[i + 1].templ))
+                << "level " << n << ": a narrow pass at (" << b.x << ", " << b.z << ")";
+        }
+    }
+    EXPECT_GT(passes, 100);  // the rule is tried, not idle
+}
+
 TEST_F(GeneratorTest, TheTextIsALevelOfTheKnownPiecesWithItsOwnLook) {
     const auto level = nlohmann::json::parse(GenerateLevelText(21));
     int finishes = 0, spurs = 0, obstacles = 0;
@@ -139,6 +198,22 @@ TEST_F(GeneratorTest, TheTextIsALevelOfTheKnownPiecesWithItsOwnLook) {
     }
     EXPECT_EQ(finishes, 1);
     EXPECT_GE(spurs, 1);
+    // Every board of every plank stretch swings as high as the level asks.
+    int planks = 0;
+    const double lift = DifficultyOf(21).plankLift / 1000.0;
+    for (const auto& child : level.at("object").at("children")) {
+        if (child.value("template", "") != "templates/road/planks.json") continue;
+        ++planks;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_DOUBLE_EQ(child.at("overrides")
+                                 .at("Plank" + std::to_string(i) + ":Oscillator")
+                                 .at("move")
+                                 .at(1)
+                                 .get<double>(),
+                             lift)
+                << child.dump();
+    }
+    EXPECT_GT(planks, 0);
     EXPECT_GT(obstacles, 3);
     // Levels differ in their light and water.
     std::set<std::string> looks;
