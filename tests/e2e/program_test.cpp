@@ -451,7 +451,8 @@ TEST(Program, TheReadmesFlagTableNamesEveryFlagAsTheUsageDoes) {
         if (flag.alias) flags.insert(flag.alias);
     }
     for (const std::string& form : flags)
-        EXPECT_EQ(written.count(form), 1u) << "README.md's flag table should name `" << form << "` once";
+        EXPECT_EQ(written.count(form), 1u)
+            << "README.md's flag table should name `" << form << "` once";
     for (const std::string& form : written)
         EXPECT_EQ(flags.count(form), 1u)
             << "README.md's flag table names `" << form << "`, which the program's table has not";
