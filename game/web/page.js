@@ -11,6 +11,8 @@
   // The build's files, by the content-digest names scripts/make-web-site gave them.
   var files = document.currentScript.dataset;
   var pageScript = document.currentScript.getAttribute("src");
+  // A worker of an earlier visit serves this page.
+  var controlledAtLoad = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
   var loading = document.getElementById("loading");
   var fill = document.getElementById("loading-fill");
   var text = document.getElementById("loading-text");
@@ -208,7 +210,9 @@
         return navigator.serviceWorker.register("sw.js", { updateViaCache: "all" });
       }).then(function (registration) {
         haul.worker = registration;
-        // Each start looks for a newer build; it takes over at the next start.
+        // Each later start looks for a newer build; it takes over at the next
+        // start. A first visit's registration has just fetched the script.
+        if (!controlledAtLoad) return;
         registration.update().catch(function (e) {
           console.debug("haul: no update check this time:", e);
         });
