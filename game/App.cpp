@@ -12,9 +12,9 @@
 #include "engine/data/Assets.h"
 #include "engine/data/SceneDump.h"
 #include "engine/platform/headless/InputRecording.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/ScreenshotModule.h"
 #include "game/Autoplay.h"
+#include "game/Failure.h"
 #include "game/StartupProbe.h"
 #include "game/StateHash.h"
 #include "game/Summary.h"
@@ -167,34 +167,14 @@ void App::WriteDump() {
 }
 
 int App::FailWithCurrentException() {
-    std::string message;
-    try {
-        throw;
-    } catch (const DataError& e) {
-        status_ = 2;
-        message = e.what();
-    } catch (const PlatformError& e) {
-        status_ = 1;
-        message = std::string("cannot open the game's window: ") + e.what();
-    } catch (const std::exception& e) {
-        status_ = 1;
-        message = std::string("stopped by an unexpected error: ") + e.what();
-    } catch (...) {
-        status_ = 1;
-        message = "stopped by an unexpected error of no known kind";
-    }
+    Failure failure = CurrentFailure();
+    status_ = failure.status;
     // The run goes before the message, as when the failure unwound the loop.
     TearDown();
     stage_ = Stage::Failed;
-    failure_ = message;
-    Log::Error(message);
-    // A message of several problems is one line each, every one after "haul: ".
-    for (size_t start = 0; start <= message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string::npos) end = message.size();
-        std::fprintf(stderr, "haul: %.*s\n", static_cast<int>(end - start), message.data() + start);
-        start = end + 1;
-    }
+    failure_ = failure.message;
+    Log::Error(failure_);
+    PrintFailure(failure_, stderr);
     return status_;
 }
 

@@ -235,6 +235,10 @@ std::span<const Flag> CommandLineFlags() {
     return kFlags;
 }
 
+std::string FlagWithValue(const Flag& f) {
+    return WithValue(f);
+}
+
 std::string UsageText() {
     const std::string indent(11, ' ');
     std::string text = "usage: haul", line = text;

@@ -80,6 +80,9 @@ struct Flag {
 
 // Every flag, in the order the usage lists them.
 std::span<const Flag> CommandLineFlags();
+// The flag as the usage and --help write it: "--frames N", "--quality low|high",
+// "--describe [markdown|json]", "--headless".
+std::string FlagWithValue(const Flag& f);
 
 struct CommandLineError {
     std::string message;

@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Describe.h"
 #include "game/App.h"
-#include "game/Check.h"
 #include "game/CommandLine.h"
-#include "game/Game.h"
+#include "game/Tools.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,14 +19,7 @@ int main(int argc, char** argv) {
         std::printf("%s", haul::HelpText().c_str());
         return 0;
     }
-    if (cl->check) return haul::RunCheck(cl->assets, stdout);
-    if (!cl->describe.empty()) {
-        haul::RegisterAllComponents();
-        std::string text = cl->describe == "json" ? haul::DescribeComponentsJson()
-                                                  : haul::DescribeComponentsMarkdown();
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
-    }
+    if (haul::AsksForTool(*cl)) return haul::RunTool(*cl, stdout, stderr);
     auto app = std::make_unique<haul::App>(*cl);
     if (auto failed = app->Init()) return *failed;
     while (app->Frame()) {

@@ -8,7 +8,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "loading/ItemData.h"
 #include "loading/TransportManager.h"
 
@@ -16,6 +18,12 @@ namespace {
 constexpr float kLandingSearchDistance = 10.0f;
 const haul::Vec3 kMarkerLift{0, 0.25f, 0};
 const haul::Vec3 kMarkerParking{20, 20, 20};
+// How far the landing outline stands out from the item's footprint on each
+// side, and above the surface it lies on (clear of its faces).
+constexpr float kOutlineMargin = 0.15f;
+constexpr float kOutlineLift = 0.03f;
+// A closed rectangle: the first corner again at the end.
+constexpr int kOutlinePoints = 5;
 }  // namespace
 
 void MoveWithMouse::Moving() {
@@ -71,14 +79,41 @@ void MoveWithMouse::rayForTarget() {
     _lineRenderer->SetPosition(0, from);
     _lineRenderer->SetPosition(1, Hit.point);
     targetSphere->SetPosition(Hit.point + kMarkerLift);
+    outlineLanding();
     haul::Log::Info(Hit.gameObject->name());
     droppable = true;
+}
+
+void MoveWithMouse::outlineLanding() {
+    if (!landingOutline) return;
+    // The item's drawn box, as the world's axes hold it, set down where the
+    // ray lands; an item without a mesh of its own is outlined as a point.
+    const haul::MeshRenderer* mesh = Damga->gameObject().GetComponent<haul::MeshRenderer>();
+    haul::Vec3 half(0);
+    if (mesh) {
+        const haul::Aabb box =
+            haul::TransformAabb(haul::MeshBounds(mesh->mesh), Damga->localToWorldMatrix());
+        half = (box.max - box.min) * 0.5f;
+    }
+    const float x = half.x + kOutlineMargin, z = half.z + kOutlineMargin;
+    const haul::Vec3 at = Hit.point + haul::Vec3(0, kOutlineLift, 0);
+    const haul::Vec3 corners[kOutlinePoints] = {
+        at + haul::Vec3(-x, 0, -z), at + haul::Vec3(x, 0, -z), at + haul::Vec3(x, 0, z),
+        at + haul::Vec3(-x, 0, z), at + haul::Vec3(-x, 0, -z)};
+    // Its points are made once, on the first item held.
+    if (landingOutline->positionCount() != kOutlinePoints)
+        landingOutline->positions.assign(kOutlinePoints, haul::Vec3(0));
+    for (int i = 0; i < kOutlinePoints; ++i) landingOutline->SetPosition(i, corners[i]);
 }
 
 void MoveWithMouse::hideObjects() {
     _lineRenderer->SetPosition(0, haul::Vec3(0));
     _lineRenderer->SetPosition(1, haul::Vec3(0));
     targetSphere->SetPosition(kMarkerParking);
+    // Points all at one place draw nothing.
+    if (landingOutline)
+        for (int i = 0; i < landingOutline->positionCount(); ++i)
+            landingOutline->SetPosition(i, haul::Vec3(0));
 }
 
 void MoveWithMouse::Describe(haul::TypeBuilder<MoveWithMouse>& t) {
@@ -88,6 +123,7 @@ void MoveWithMouse::Describe(haul::TypeBuilder<MoveWithMouse>& t) {
         .Required()
         .Field("_lineRenderer", &MoveWithMouse::_lineRenderer)
         .Required()
+        .Field("landingOutline", &MoveWithMouse::landingOutline)
         .State("FirstTouch", &MoveWithMouse::FirstTouch)
         .State("droppable", &MoveWithMouse::droppable);
 }

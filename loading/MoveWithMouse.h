@@ -8,7 +8,9 @@
 // Drag-and-drop of the held item: it follows the finger's movement across the
 // drag surface (layer "MouseControl"); a ray straight down looks for a landing
 // place within 10 units, marked by the aim line and the marker sphere; letting
-// go over one hands the item to physics.
+// go over one hands the item to physics. Seen from above the item hides the
+// marks right under it, so the landing outline (a closed line, when given)
+// rings the item's footprint a little wider than it, where it will land.
 class MoveWithMouse : public haul::Component {
     HAUL_COMPONENT(MoveWithMouse)
   public:
@@ -16,6 +18,7 @@ class MoveWithMouse : public haul::Component {
     haul::LayerMask lineRendererMask;
     haul::Ref<haul::Transform> targetSphere;
     haul::Ref<haul::LineRenderer> _lineRenderer;
+    haul::Ref<haul::LineRenderer> landingOutline;  // optional
 
     void Update() override { Moving(); }
 
@@ -28,6 +31,7 @@ class MoveWithMouse : public haul::Component {
     void Moving();
     void rayForTarget();
     void hideObjects();
+    void outlineLanding();
 
     bool FirstTouch = false;
     haul::Vec3 MousePos{0};

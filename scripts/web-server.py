@@ -42,10 +42,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def account(self, path, status, sent):
         """With HAUL_SERVE_LOG set, one JSON line per answer: what was asked
-        for, the status, and the body bytes sent (what a visit costs)."""
+        for, the status, the body bytes sent (what a visit costs), and
+        whether the request carried a validator (If-None-Match)."""
         log = os.environ.get("HAUL_SERVE_LOG")
         if log:
-            line = json.dumps({"path": path, "status": status, "bytes": sent})
+            asked = bool(self.headers.get("If-None-Match"))
+            line = json.dumps({"path": path, "status": status, "bytes": sent, "validator": asked})
             with self.lock, open(log, "a") as f:
                 f.write(line + "\n")
 

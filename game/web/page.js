@@ -10,6 +10,9 @@
 (function () {
   // The build's files, by the content-digest names scripts/make-web-site gave them.
   var files = document.currentScript.dataset;
+  var pageScript = document.currentScript.getAttribute("src");
+  // A worker of an earlier visit serves this page.
+  var controlledAtLoad = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
   var loading = document.getElementById("loading");
   var fill = document.getElementById("loading-fill");
   var text = document.getElementById("loading-text");
@@ -200,13 +203,16 @@
   function started() {
     applyTurn();
     if ("serviceWorker" in navigator && window.isSecureContext) {
+      keepPageFiles();
       Promise.all(copies).then(function () {
         // The worker's script goes through the HTTP cache: its ETag makes
         // an unchanged one a "304 Not Modified" (the server sends it no-cache).
         return navigator.serviceWorker.register("sw.js", { updateViaCache: "all" });
       }).then(function (registration) {
         haul.worker = registration;
-        // Each start looks for a newer build; it takes over at the next start.
+        // Each later start looks for a newer build; it takes over at the next
+        // start. A first visit's registration has just fetched the script.
+        if (!controlledAtLoad) return;
         registration.update().catch(function (e) {
           console.debug("haul: no update check this time:", e);
         });
@@ -273,6 +279,25 @@
       arrived++;
       progress(0.1 + 0.25 * arrived, arrived < 3 ? "Loading the truck and its cargo…" : "Starting…");
       return response;
+    });
+  }
+  // The page's own files came with it: on a first visit they are copied
+  // into the build's cache from the browser's HTTP cache, not downloaded
+  // again by the worker. A digest-named file's content is its name's; the
+  // page is kept only if it is this build's (else the worker fetches it).
+  var ownFiles = [pageScript, document.querySelector('link[rel="stylesheet"]').getAttribute("href"),
+    document.querySelector('link[rel="icon"]').getAttribute("href")];
+  function keepPageFiles() {
+    if (!keep) return;
+    ownFiles.concat(["./"]).forEach(function (name) {
+      copies.push(fetch(name, { cache: "force-cache" }).then(function (response) {
+        if (!response.ok) return;
+        if (name !== "./") return keep.then(function (cache) { return cache && cache.put(name, response); });
+        return response.clone().text().then(function (page) {
+          if (page.indexOf('data-build="' + files.build + '"') < 0) return;
+          return keep.then(function (cache) { return cache && cache.put(name, response); });
+        });
+      }).catch(function () {}));
     });
   }
   function cannotDownload() {

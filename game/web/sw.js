@@ -5,9 +5,13 @@
 //
 // A page never mixes two builds: every file but the page itself is named by
 // its content's digest, and a page names only the files of its own build.
-// A worker of a new build fetches only the names no kept build has, takes
-// over at once, and keeps the previous build's files for a page that was
-// still loading them.
+// A worker of a new build fetches only the names no kept build has (and the
+// fixed-address files that changed), takes over at once, and keeps the
+// previous build's files for a page that was still loading them.
+//
+// The site's sw.js is only the line that loads this code under its digest
+// name: a browser checks sw.js without a validator each time it looks for an
+// update, and that costs a line, not this file.
 "use strict";
 
 const BUILD = "{{build}}";
@@ -21,13 +25,17 @@ const digestNamed = (url) => /\.[0-9a-f]{12}\.[a-z]+$/.test(new URL(url, self.lo
 async function keep() {
   const cache = await caches.open(CACHE);
   for (const file of FILES) {
-    if (await cache.match(file)) continue;
-    const earlier = digestNamed(file) ? await caches.match(file) : undefined;
-    if (earlier) {
+    if (await cache.match(file)) continue;  // the page put it there
+    const earlier = await caches.match(file);  // a kept build's copy
+    if (earlier && digestNamed(file)) {
       await cache.put(file, earlier);
       continue;
     }
-    const response = await fetch(file, { cache: "no-cache" });
+    // A file at a fixed address is asked for again with the kept copy's
+    // validator: an unchanged one costs a "304 Not Modified", not its body.
+    const tag = earlier && earlier.headers.get("ETag");
+    let response = await fetch(file, tag ? { cache: "no-store", headers: { "If-None-Match": tag } } : { cache: "no-cache" });
+    if (response.status === 304 && earlier) response = earlier;
     if (!response.ok) throw new Error(`${file}: ${response.status}`);
     // The page at the site's address must be this build's, or the server
     // has moved on meanwhile: this worker gives way to the next one.

@@ -419,6 +419,45 @@ TEST(Program, HelpListsEveryFlagOnStdoutAndExitsZero) {
     }
 }
 
+// The README's flag table is written for players and designers, at more
+// length than --help; it names the same flags, each as the usage writes it
+// ("`--frames N`"), so a flag added, renamed or dropped in the program's table
+// shows here until the README follows.
+TEST(Program, TheReadmesFlagTableNamesEveryFlagAsTheUsageDoes) {
+    const std::string readme = ReadFile(fs::path(HAUL_TEST_ASSETS) / ".." / "README.md");
+    const std::string header = "\n| flag | meaning |\n|---|---|\n";
+    const size_t table = readme.find(header);
+    ASSERT_NE(table, std::string::npos) << "README.md has no flag table";
+    // Every code span of the first column of each row, a `\|` read as `|`.
+    std::multiset<std::string> written;
+    for (size_t row = table + header.size(); row < readme.size() && readme[row] == '|';) {
+        const size_t end = readme.find('\n', row);
+        std::string cell;
+        for (size_t i = row + 1; i < end && readme[i] != '|'; ++i) {
+            if (readme[i] == '\\' && readme[i + 1] == '|') ++i;
+            cell += readme[i];
+        }
+        for (size_t open = cell.find('`'); open != std::string::npos;) {
+            const size_t close = cell.find('`', open + 1);
+            ASSERT_NE(close, std::string::npos) << cell;
+            written.insert(cell.substr(open + 1, close - open - 1));
+            open = cell.find('`', close + 1);
+        }
+        row = end == std::string::npos ? readme.size() : end + 1;
+    }
+    std::multiset<std::string> flags;
+    for (const Flag& flag : CommandLineFlags()) {
+        flags.insert(FlagWithValue(flag));
+        if (flag.alias) flags.insert(flag.alias);
+    }
+    for (const std::string& form : flags)
+        EXPECT_EQ(written.count(form), 1u)
+            << "README.md's flag table should name `" << form << "` once";
+    for (const std::string& form : written)
+        EXPECT_EQ(flags.count(form), 1u)
+            << "README.md's flag table names `" << form << "`, which the program's table has not";
+}
+
 // Without --frames a replay runs as long as its recording, and a picture
 // past that is refused in the recording's words, not in those of a flag never given.
 TEST(Program, AScreenshotPastTheRecordingsLastFrameIsRefusedNamingTheRecording) {

@@ -747,6 +747,12 @@ test("the server sends each file with its type, gzipped, with a validator, and n
     const plain = await fetch(address + name, { headers: { "Accept-Encoding": "identity", "If-None-Match": etag } });
     assert.equal(plain.status, 200, `${name}: the gzipped body's tag fits the plain one`);
   }
+  // The worker's script at its fixed address is the one line that loads its
+  // code, named by its digest: what an update check costs.
+  const worker = fs.readFileSync(path.join(site, "sw.js"), "utf8");
+  assert.ok(worker.length <= 120, `sw.js is ${worker.length} bytes`);
+  assert.match(worker, new RegExp(`^importScripts\\("${siteFiles.files["sw-code.js"]}"\\);`));
+  assert.ok(fs.existsSync(path.join(site, siteFiles.files["sw-code.js"])));
   for (const name of ["../CMakeCache.txt", "%2e%2e/CMakeCache.txt", "missing.js", "haul.wasm"]) {
     const response = await fetch(address + name);
     assert.equal(response.status, 404, name);
@@ -830,6 +836,9 @@ test("a first visit downloads at most 1.0 MB and keeps the game; a second visit 
     // Each of the program's files came once: the worker kept what the page had.
     for (const name of ["haul.js", "haul.wasm", "haul.data"])
       assert.equal(visit.filter((e) => e.path === "/" + siteFiles.files[name] && e.bytes > 0).length, 1, name);
+    // ... and so did every other file, the page and its style and script included.
+    for (const file of Object.keys(byFile))
+      assert.ok(visit.filter((e) => e.path === file && e.bytes > 0).length <= 1, `${file} came twice: ${JSON.stringify(visit)}`);
     await first.close();
 
     fs.truncateSync(log);
@@ -837,12 +846,12 @@ test("a first visit downloads at most 1.0 MB and keeps the game; a second visit 
     const again = servedLog(log);
     figures.secondVisit = { bytes: sentBytes(again), requests: again.map((e) => `${e.path} ${e.status}`) };
     // Nothing of the build comes again. The one answer a start may cost is
-    // the browser's check of the worker's script: a 304 against its ETag
-    // (the server test above), though in these headless runs the check
-    // sometimes comes without a validator and gets the 1.4 KB script.
+    // the browser's check of the worker's script, which Chromium asks for
+    // without a validator: it is the one line that loads the worker's code.
     const files = again.filter((e) => e.path !== "/sw.js");
     assert.equal(sentBytes(files), 0, `the second visit downloaded ${JSON.stringify(again)}`);
     assert.ok(again.length - files.length <= 1, `the worker's script was fetched more than once: ${JSON.stringify(again)}`);
+    assert.ok(sentBytes(again) <= 200, `the worker's script check cost ${sentBytes(again)} bytes`);
 
     // No network at all: the kept build starts, and a drop still lands.
     await context.setOffline(true);
@@ -911,6 +920,9 @@ test("a new build served over an old one: the page updates whole, downloading on
     figures.updateVisit = { bytes: sentBytes(update), paths: update.filter((e) => e.bytes > 0).map((e) => e.path) };
     const program = update.filter((e) => /\/haul\.[0-9a-f]{12}\./.test(e.path));
     assert.deepEqual(program, [], "the unchanged program was downloaded again");
+    // The unchanged files at fixed addresses answer the new worker's validator.
+    for (const name of ["manifest.webmanifest", "favicon.ico"])
+      assert.ok(!figures.updateVisit.paths.includes("/" + name), `${name} came again: ${JSON.stringify(update)}`);
     assert.ok(update.some((e) => e.path === "/" + filesB.files["page.css"] && e.bytes > 0), "the changed style was not fetched");
 
     await page.reload();
