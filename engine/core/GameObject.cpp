@@ -21,7 +21,9 @@ void ReadKind(Component& c, HookMask& hooks) {
 }
 }  // namespace
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+GameObject::GameObject(Scene& scene, std::string name, size_t componentRoom)
+    : scene_(&scene), name_(std::move(name)) {
+    components_.reserve(componentRoom);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;

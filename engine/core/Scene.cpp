@@ -26,8 +26,30 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+    return CreateObject(std::move(name), parent, 1, 0);
+}
+
+namespace {
+// Grows like push_back would (at least doubling), so many small copies in turn
+// do not each move the whole list.
+template <class V>
+void Room(V& list, size_t more) {
+    const size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
+}
+}  // namespace
+
+void Scene::Reserve(size_t objects, size_t components) {
+    Room(objects_, objects);
+    Room(components_, components);
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t components,
+                                size_t children) {
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), components)));
     GameObject* obj = objects_.back().get();
+    if (children > 0) obj->transform_->children_.reserve(children);
     Register(&obj->transform());
     if (parent) {
         obj->transform_->parent_ = parent;

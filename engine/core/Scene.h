@@ -26,6 +26,12 @@ class Scene {
 
     // A new empty object (with its Transform), active, under `parent` if given.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // The same for a loader that knows what the object will hold: room for
+    // `components` components (its Transform included) and `children` children.
+    GameObject* CreateObject(std::string name, Transform* parent, size_t components,
+                             size_t children);
+    // Room for this many more objects and components, before a copy makes them.
+    void Reserve(size_t objects, size_t components);
 
     // Runs Awake on every not yet awoken component of these objects that is
     // active in the hierarchy, in order. Used after a whole tree is built.
