@@ -442,7 +442,15 @@ void BM_LevelDriveFrame(benchmark::State& state) {
     }
     CountAllocations(state, before);
     state.counters["objects"] = engine.scene().objectCount();
-    state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
+    const RenderStats& stats = render.renderer()->stats();
+    state.counters["draw_calls"] = stats.drawCalls;
+    // What the last frame went through: the grid's meshes, those in the cells
+    // it visited, those drawn, and the shadow casters in the box and drawn.
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["visited"] = MeshGrid::Get().counts().meshesVisited;
+    state.counters["drawn"] = stats.meshInstances;
+    state.counters["casters"] = stats.shadowCasters;
+    state.counters["casters_drawn"] = stats.castersDrawn;
     Log::SetStderr(true);
 }
 BENCHMARK(BM_LevelDriveFrame)
