@@ -51,6 +51,7 @@ Component* GameObject::AttachUnawoken(std::unique_ptr<Component> component) {
     raw->owner_ = this;
     components_.push_back(std::move(component));
     scene_->Register(raw);
+    Scene::NoteStructureChange();
     return raw;
 }
 
@@ -76,6 +77,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_;
     bool was = activeInHierarchy_;
     activeInHierarchy_ = now;
+    if (now != was) Scene::NoteStructureChange();
     if (now != was && !destroyed_) {
         Engine* engine = Engine::CurrentOrNull();
         for (auto& c : components_) {

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -9,10 +10,19 @@ namespace haul {
 
 namespace {
 int scenesBuilt = 0;
+std::atomic<uint64_t> structureVersion{0};
 }  // namespace
 
 int Scene::BuiltCount() {
     return scenesBuilt;
+}
+
+uint64_t Scene::StructureVersion() {
+    return structureVersion.load(std::memory_order_relaxed);
+}
+
+void Scene::NoteStructureChange() {
+    structureVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
@@ -49,6 +59,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t comp
     objects_.push_back(
         std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), components)));
     GameObject* obj = objects_.back().get();
+    NoteStructureChange();
     if (children > 0) obj->transform_->children_.reserve(children);
     Register(&obj->transform());
     if (parent) {
@@ -160,6 +171,7 @@ std::vector<GameObject*> Scene::Subtree(GameObject& root) {
 
 void Scene::MoveRootTo(GameObject& root, Scene& target) {
     if (&target == this || root.transform().parent()) return;
+    NoteStructureChange();
     std::vector<GameObject*> subtree = Subtree(root);
     for (GameObject* obj : subtree) {
         auto it = std::find_if(objects_.begin(), objects_.end(),
@@ -197,6 +209,7 @@ void Scene::Sweep() {
 }
 
 void Scene::DestroyAll() {
+    NoteStructureChange();
     Engine* engine = Engine::CurrentOrNull();
     for (auto& o : objects_) {
         if (o->destroyed_) continue;
