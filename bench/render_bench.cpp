@@ -508,7 +508,8 @@ void BM_ScenePair(benchmark::State& state) {
             auto* m = dynamic_cast<MeshRenderer*>(c);
             if (!m || !m->isActiveAndEnabled()) continue;
             Mat4 model = m->transform().localToWorldMatrix();
-            if (renderer.InView(TransformAabb(MeshBounds(m->mesh), model)))
+            if (renderer.DrawsInView(TransformAabb(MeshBounds(m->mesh), model),
+                                     m->color.a >= 0.999f))
                 seen.push_back({m->mesh, model, m->color});
         }
         camera = Camera::main()->view();

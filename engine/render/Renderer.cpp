@@ -106,6 +106,12 @@ bool Renderer::InView(const Aabb& box) const {
     return impl_->viewFrustum.Intersects(box);
 }
 
+bool Renderer::DrawsInView(const Aabb& box, bool opaque) const {
+    const Impl& r = *impl_;
+    return r.viewFrustum.Intersects(box) &&
+           !(opaque && HiddenByFog(box, r.camera, r.sky, r.quality));
+}
+
 bool Renderer::InShadowBox(const Aabb& box) const {
     return impl_->light.shadows && impl_->shadowFrustum.Intersects(box);
 }
@@ -118,8 +124,7 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     const bool round = HasLowDetail(kind);
     // The box's half diagonal: at least the shape's radius, however turned.
     const float radius = round ? glm::length(box.max - box.min) * 0.5f : 0;
-    if (r.viewFrustum.Intersects(box) &&
-        !(opaque && HiddenByFog(box, r.camera, r.sky, r.quality))) {
+    if (DrawsInView(box, opaque)) {
         int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
         int k = static_cast<int>(kind);
         if (round) {
