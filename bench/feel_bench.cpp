@@ -24,15 +24,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Assets.h"
-#include "engine/data/Prefs.h"
-#include "engine/gui/GuiModule.h"
-#include "engine/physics/PhysicsModule.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/UiModule.h"
 #include "feel/CameraShake.h"
 #include "feel/DustPuffs.h"
 #include "feel/FloatingValues.h"
@@ -66,38 +60,14 @@ double Median(std::vector<double>& v) {
 void BM_DriveWithEffects(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
-    char dir[] = "/tmp/haul-feel-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
+    DrawnGame game(HAUL_BENCH_ASSETS,
+                   {.quality = state.range(0) ? RenderQuality::High : RenderQuality::Low});
+    if (!game.failure().empty()) {
+        state.SkipWithError(game.failure().c_str());
         return;
     }
-    Prefs::Open(std::string(dir) + "/prefs.json");
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SdlPlatformOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.offscreen = true;
-    options.vsync = false;
-    options.msaaSamples = 0;
-    std::unique_ptr<Platform> platform;
-    try {
-        platform = CreateSdlPlatform(options);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    Engine engine(BenchOptions(0.02f), std::move(platform));
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    render.SetQuality(state.range(0) ? RenderQuality::High : RenderQuality::Low);
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    engine.AddModule(std::make_unique<GuiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    Engine& engine = game.engine();
+    RenderModule& render = game.render();
     StartTheDrive(engine);
     DriveManager& drive = *DriveManager::handle;
     Transform& truck = drive.rb->transform();

@@ -31,16 +31,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Assets.h"
-#include "engine/data/Prefs.h"
-#include "engine/gui/GuiModule.h"
 #include "engine/physics/BulletHeap.h"
-#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
@@ -52,10 +49,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiModule.h"
 #include "game/Game.h"
-#include "levels/LevelCatalog.h"
-#include "levels/LevelProgress.h"
 #include "loading/ItemsUI.h"
 #include "loading/MoveWithMouse.h"
 #include "loading/TransportManager.h"
@@ -91,19 +85,30 @@ void DrawBusyFrame(Renderer& r, int w, int h, const CameraView& camera, const Pa
 }
 
 std::unique_ptr<Platform> OffscreenPlatform(benchmark::State& state, int w, int h, int msaa) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SdlPlatformOptions options;
-    options.width = w;
-    options.height = h;
-    options.offscreen = true;
-    options.vsync = false;
-    options.msaaSamples = msaa;
-    try {
-        return CreateSdlPlatform(options);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return nullptr;
-    }
+    std::string failure;
+    std::unique_ptr<Platform> platform = haul::OffscreenPlatform(w, h, msaa, failure);
+    if (!platform) state.SkipWithError(failure.c_str());
+    return platform;
+}
+
+// The game drawn offscreen (bench/support/GameScenes.h), or null with the
+// benchmark skipped when no GL context can be made.
+std::unique_ptr<DrawnGame> Drawn(benchmark::State& state, const DrawnGameOptions& options) {
+    auto game = std::make_unique<DrawnGame>(HAUL_BENCH_ASSETS, options);
+    if (game->failure().empty()) return game;
+    state.SkipWithError(game->failure().c_str());
+    return nullptr;
+}
+
+// Benchmarks that measure for a second unless --benchmark_min_time says
+// otherwise: a MinTime on the registration itself would outrank the flag.
+std::vector<benchmark::internal::Benchmark*>& OneSecondByDefault() {
+    static std::vector<benchmark::internal::Benchmark*> list;
+    return list;
+}
+benchmark::internal::Benchmark* OneSecond(benchmark::internal::Benchmark* b) {
+    OneSecondByDefault().push_back(b);
+    return b;
 }
 
 RenderQuality QualityArg(int64_t v) {
@@ -201,18 +206,18 @@ void BM_MatchedPair(benchmark::State& state) {
     state.counters["bare_ms"] = plain;
     state.counters["ratio"] = plain > 0 ? engine / plain : 0;
 }
-BENCHMARK(BM_MatchedPair)
-    ->ArgNames({"w", "h", "high", "shadows"})
-    ->Args({540, 960, 0, 0})
-    ->Args({540, 960, 1, 0})
-    ->Args({540, 960, 0, 1})
-    ->Args({540, 960, 1, 1})
-    ->Args({1080, 1920, 0, 0})
-    ->Args({1080, 1920, 1, 0})
-    ->Args({1080, 1920, 0, 1})
-    ->Args({1080, 1920, 1, 1})
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+[[maybe_unused]] benchmark::internal::Benchmark* const kMatchedPair =
+    OneSecond(benchmark::RegisterBenchmark("BM_MatchedPair", BM_MatchedPair))
+        ->ArgNames({"w", "h", "high", "shadows"})
+        ->Args({540, 960, 0, 0})
+        ->Args({540, 960, 1, 0})
+        ->Args({540, 960, 0, 1})
+        ->Args({540, 960, 1, 1})
+        ->Args({1080, 1920, 0, 0})
+        ->Args({1080, 1920, 1, 0})
+        ->Args({1080, 1920, 0, 1})
+        ->Args({1080, 1920, 1, 1})
+        ->Unit(benchmark::kMillisecond);
 
 // The busy scene: width, height, multisampling, shadows, tier, turning.
 void BusyFrames(benchmark::State& state, bool turning) {
@@ -337,26 +342,11 @@ void BM_PhaseFrame(benchmark::State& state) {
     const auto phase = static_cast<Phase>(state.range(0));
     Log::SetStderr(false);
     RegisterAllComponents();
-    char dir[] = "/tmp/haul-render-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    Prefs::Open(std::string(dir) + "/prefs.json");
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
-    if (!platform) return;
-    Engine engine(BenchOptions(0.02f), std::move(platform));
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    render.SetQuality(QualityArg(state.range(1)));
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    engine.AddModule(std::make_unique<GuiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(phase == kShop ? 1 : 0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    std::unique_ptr<DrawnGame> game =
+        Drawn(state, {.quality = QualityArg(state.range(1)), .scene = phase == kShop ? 1 : 0});
+    if (!game) return;
+    Engine& engine = game->engine();
+    RenderModule& render = game->render();
     if (phase == kDriving) StartTheDrive(engine);
     Transform* held = nullptr;
     if (phase == kDragging) {
@@ -411,27 +401,11 @@ constexpr int kLevelLap = 150;
 void BM_LevelDriveFrame(benchmark::State& state) {
     Log::SetStderr(false);
     RegisterAllComponents();
-    char dir[] = "/tmp/haul-render-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    Prefs::Open(std::string(dir) + "/prefs.json");
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
-    if (!platform) return;
-    Engine engine(BenchOptions(0.02f), std::move(platform));
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    render.SetQuality(QualityArg(0));
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    assets.Attach(engine);
-    LevelProgress::StartAt(static_cast<int>(state.range(0)));
-    PlaceCurrentLevel(assets);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    std::unique_ptr<DrawnGame> game = Drawn(
+        state, {.quality = QualityArg(0), .gui = false, .level = static_cast<int>(state.range(0))});
+    if (!game) return;
+    Engine& engine = game->engine();
+    RenderModule& render = game->render();
     StartTheDrive(engine);
     DriveLap lap(engine, kLevelLap, 60);
     const HeapMark before = Heap();
@@ -442,7 +416,15 @@ void BM_LevelDriveFrame(benchmark::State& state) {
     }
     CountAllocations(state, before);
     state.counters["objects"] = engine.scene().objectCount();
-    state.counters["draw_calls"] = render.renderer()->stats().drawCalls;
+    const RenderStats& stats = render.renderer()->stats();
+    state.counters["draw_calls"] = stats.drawCalls;
+    // What the last frame went through: the grid's meshes, those in the cells
+    // it visited, those drawn, and the shadow casters in the box and drawn.
+    state.counters["meshes"] = MeshGrid::Get().counts().meshes;
+    state.counters["visited"] = MeshGrid::Get().counts().meshesVisited;
+    state.counters["drawn"] = stats.meshInstances;
+    state.counters["casters"] = stats.shadowCasters;
+    state.counters["casters_drawn"] = stats.castersDrawn;
     Log::SetStderr(true);
 }
 BENCHMARK(BM_LevelDriveFrame)
@@ -461,24 +443,10 @@ void BM_OffScreenMeshes(benchmark::State& state) {
     const int extra = static_cast<int>(state.range(0));
     Log::SetStderr(false);
     RegisterAllComponents();
-    char dir[] = "/tmp/haul-render-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    Prefs::Open(std::string(dir) + "/prefs.json");
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    std::unique_ptr<Platform> platform = OffscreenPlatform(state, 540, 960, 0);
-    if (!platform) return;
-    Engine engine(BenchOptions(0.02f), std::move(platform));
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    engine.AddModule(std::make_unique<GuiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
+    std::unique_ptr<DrawnGame> game = Drawn(state, {.warmUpFrames = 0});
+    if (!game) return;
+    Engine& engine = game->engine();
+    RenderModule& render = game->render();
     for (int i = 0; i < extra; ++i) {
         GameObject* o = engine.scene().CreateObject("Far");
         o->transform().SetPosition({static_cast<float>(i % 12) * 3.0f - 18.0f, 0.5f,
@@ -498,12 +466,12 @@ void BM_OffScreenMeshes(benchmark::State& state) {
     state.counters["drawn"] = render.renderer()->stats().meshInstances;
     Log::SetStderr(true);
 }
-BENCHMARK(BM_OffScreenMeshes)
-    ->ArgName("extra")
-    ->Arg(0)
-    ->Arg(730)
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+[[maybe_unused]] benchmark::internal::Benchmark* const kOffScreenMeshes =
+    OneSecond(benchmark::RegisterBenchmark("BM_OffScreenMeshes", BM_OffScreenMeshes))
+        ->ArgName("extra")
+        ->Arg(0)
+        ->Arg(730)
+        ->Unit(benchmark::kMillisecond);
 
 // Scene 0 through the whole engine (physics, render, UI, GUI; the device's
 // tier, no multisampling, the light's shadows) against plain GL drawing the
@@ -516,25 +484,10 @@ void BM_ScenePair(benchmark::State& state) {
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     Log::SetStderr(false);
     RegisterAllComponents();
-    char dir[] = "/tmp/haul-render-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    Prefs::Open(std::string(dir) + "/prefs.json");
-    AssetDatabase assets(HAUL_BENCH_ASSETS);
-    std::unique_ptr<Platform> platform = OffscreenPlatform(state, w, h, 0);
-    if (!platform) return;
-    Engine engine(BenchOptions(0.02f), std::move(platform));
-    PhysicsModule::Install(engine);
-    RenderModule& render = RenderModule::Install(engine);
-    auto ui = std::make_unique<UiModule>();
-    ui->SetRendererSource([&render] { return render.renderer(); });
-    engine.AddModule(std::move(ui));
-    engine.AddModule(std::make_unique<GuiModule>());
-    assets.Attach(engine);
-    engine.LoadSceneNow(0);
-    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    std::unique_ptr<DrawnGame> game = Drawn(state, {.width = w, .height = h});
+    if (!game) return;
+    Engine& engine = game->engine();
+    RenderModule& render = game->render();
     if (phase == kDriving) StartTheDrive(engine);
     if (state.range(3) == 0)
         for (Component* c : engine.scene().components())
@@ -555,7 +508,8 @@ void BM_ScenePair(benchmark::State& state) {
             auto* m = dynamic_cast<MeshRenderer*>(c);
             if (!m || !m->isActiveAndEnabled()) continue;
             Mat4 model = m->transform().localToWorldMatrix();
-            if (renderer.InView(TransformAabb(MeshBounds(m->mesh), model)))
+            if (renderer.DrawsInView(TransformAabb(MeshBounds(m->mesh), model),
+                                     m->color.a >= 0.999f))
                 seen.push_back({m->mesh, model, m->color});
         }
         camera = Camera::main()->view();
@@ -626,27 +580,37 @@ void BM_ScenePair(benchmark::State& state) {
         phase == kDriving && DriveManager::handle->_driveEvents == DriveEvents::Driving ? 1 : 0;
     Log::SetStderr(true);
 }
-BENCHMARK(BM_ScenePair)
-    ->ArgNames({"phase", "w", "h", "ui"})
-    ->ArgsProduct({{kLoading, kDriving}, {540}, {960}, {1, 0}})
-    ->ArgsProduct({{kLoading, kDriving}, {1080}, {1920}, {1, 0}})
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+[[maybe_unused]] benchmark::internal::Benchmark* const kScenePair =
+    OneSecond(benchmark::RegisterBenchmark("BM_ScenePair", BM_ScenePair))
+        ->ArgNames({"phase", "w", "h", "ui"})
+        ->ArgsProduct({{kLoading, kDriving}, {540}, {960}, {1, 0}})
+        ->ArgsProduct({{kLoading, kDriving}, {1080}, {1920}, {1, 0}})
+        ->Unit(benchmark::kMillisecond);
 
 // The same from a quarter of a megapixel to nearly four (portrait 9:16),
 // the drive with its UI: how the cost grows with the pixels
 // (scripts/plot-bench pixels).
-BENCHMARK(BM_ScenePair)
-    ->Name("BM_ScenePixels")
-    ->ArgNames({"phase", "w", "h", "ui"})
-    ->Args({kDriving, 360, 640, 1})
-    ->Args({kDriving, 540, 960, 1})
-    ->Args({kDriving, 720, 1280, 1})
-    ->Args({kDriving, 1080, 1920, 1})
-    ->Args({kDriving, 1440, 2560, 1})
-    ->MinTime(1.0)
-    ->Unit(benchmark::kMillisecond);
+[[maybe_unused]] benchmark::internal::Benchmark* const kScenePixels =
+    OneSecond(benchmark::RegisterBenchmark("BM_ScenePixels", BM_ScenePair))
+        ->ArgNames({"phase", "w", "h", "ui"})
+        ->Args({kDriving, 360, 640, 1})
+        ->Args({kDriving, 540, 960, 1})
+        ->Args({kDriving, 720, 1280, 1})
+        ->Args({kDriving, 1080, 1920, 1})
+        ->Args({kDriving, 1440, 2560, 1})
+        ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool minTimeGiven = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("--benchmark_min_time")) minTimeGiven = true;
+    if (!minTimeGiven)
+        for (benchmark::internal::Benchmark* b : OneSecondByDefault()) b->MinTime(1.0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,10 +2,17 @@
 
 #include "engine/audio/AudioModule.h"
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include "bench/support/RawBulletWorld.h"
 #include "driving/DriveManager.h"
+#include "engine/data/Prefs.h"
+#include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
 #include "levels/LevelCatalog.h"
 #include "levels/LevelProgress.h"
@@ -45,6 +52,66 @@ HeadlessGame::HeadlessGame(const std::string& root, float dt, int scene, bool au
     }
     engine_.LoadSceneNow(scene);
     for (int i = 0; i < 5; ++i) engine_.RunFrame();
+}
+
+std::unique_ptr<Platform> OffscreenPlatform(int w, int h, int msaa, std::string& failure) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlPlatformOptions options;
+    options.width = w;
+    options.height = h;
+    options.offscreen = true;
+    options.vsync = false;
+    options.msaaSamples = msaa;
+    try {
+        return CreateSdlPlatform(options);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return nullptr;
+    }
+}
+
+namespace {
+
+std::filesystem::path MakePrefsDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "haul-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+}  // namespace
+
+DrawnGame::DrawnGame(const std::string& root, const DrawnGameOptions& options)
+    : prefsDir_(MakePrefsDir()), assets_(root) {
+    Prefs::Open((prefsDir_ / "prefs.json").string());
+    std::unique_ptr<Platform> platform =
+        OffscreenPlatform(options.width, options.height, 0, failure_);
+    if (!platform) return;
+    engine_ = std::make_unique<Engine>(BenchOptions(0.02f), std::move(platform));
+    PhysicsModule::Install(*engine_);
+    render_ = &RenderModule::Install(*engine_);
+    if (options.quality) render_->SetQuality(*options.quality);
+    auto ui = std::make_unique<UiModule>();
+    ui->SetRendererSource([render = render_] { return render->renderer(); });
+    engine_->AddModule(std::move(ui));
+    if (options.gui) engine_->AddModule(std::make_unique<GuiModule>());
+    assets_.Attach(*engine_);
+    if (options.level > 0) {
+        LevelProgress::StartAt(options.level);
+        PlaceCurrentLevel(assets_);
+    }
+    engine_->LoadSceneNow(options.scene);
+    for (int i = 0; i < options.warmUpFrames; ++i) engine_->RunFrame();
+}
+
+DrawnGame::~DrawnGame() {
+    // The engine and its scene go before the folder their preferences are in.
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(prefsDir_, ec);
+}
+
+Renderer& DrawnGame::renderer() {
+    return *render_->renderer();
 }
 
 void StartTheDrive(Engine& engine) {

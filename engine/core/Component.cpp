@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 
 namespace haul {
 
@@ -16,6 +17,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    Scene::NoteStructureChange();
     if (!owner_->activeInHierarchy() || destroyed_) return;
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;

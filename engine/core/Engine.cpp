@@ -295,6 +295,7 @@ void Engine::DestroyObjectNow(GameObject& o) {
     }
     o.destroyed_ = true;
     o.scene_->needsSweep_ = true;
+    Scene::NoteStructureChange();
 }
 
 void Engine::RunDestroys() {
@@ -314,6 +315,7 @@ void Engine::RunDestroys() {
             c->destroyed_ = true;
             if (c->awoken_) Guard(*c, "OnDestroy", [c] { c->OnDestroy(); });
             c->gameObject().scene_->needsSweep_ = true;
+            Scene::NoteStructureChange();
         }
     }
     destroys_.erase(std::remove_if(destroys_.begin(), destroys_.end(),

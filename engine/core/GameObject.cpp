@@ -21,7 +21,9 @@ void ReadKind(Component& c, HookMask& hooks) {
 }
 }  // namespace
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+GameObject::GameObject(Scene& scene, std::string name, size_t componentRoom)
+    : scene_(&scene), name_(std::move(name)) {
+    components_.reserve(componentRoom);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;
@@ -49,6 +51,7 @@ Component* GameObject::AttachUnawoken(std::unique_ptr<Component> component) {
     raw->owner_ = this;
     components_.push_back(std::move(component));
     scene_->Register(raw);
+    Scene::NoteStructureChange();
     return raw;
 }
 
@@ -74,6 +77,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_;
     bool was = activeInHierarchy_;
     activeInHierarchy_ = now;
+    if (now != was) Scene::NoteStructureChange();
     if (now != was && !destroyed_) {
         Engine* engine = Engine::CurrentOrNull();
         for (auto& c : components_) {

@@ -62,7 +62,9 @@ class GameObject final : public Object {
     friend class Engine;
     friend class Component;
     friend class Transform;
-    GameObject(Scene& scene, std::string name);
+    // `componentRoom`: how many components (the Transform included) the
+    // object will hold, so a loader's object asks the heap for its list once.
+    GameObject(Scene& scene, std::string name, size_t componentRoom = 1);
     void Attach(std::unique_ptr<Component> component);
     void RefreshActiveInHierarchy(bool parentActive);
 

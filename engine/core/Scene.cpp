@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -9,10 +10,19 @@ namespace haul {
 
 namespace {
 int scenesBuilt = 0;
+std::atomic<uint64_t> structureVersion{0};
 }  // namespace
 
 int Scene::BuiltCount() {
     return scenesBuilt;
+}
+
+uint64_t Scene::StructureVersion() {
+    return structureVersion.load(std::memory_order_relaxed);
+}
+
+void Scene::NoteStructureChange() {
+    structureVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {
@@ -26,8 +36,31 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+    return CreateObject(std::move(name), parent, 1, 0);
+}
+
+namespace {
+// Grows like push_back would (at least doubling), so many small copies in turn
+// do not each move the whole list.
+template <class V>
+void Room(V& list, size_t more) {
+    const size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
+}
+}  // namespace
+
+void Scene::Reserve(size_t objects, size_t components) {
+    Room(objects_, objects);
+    Room(components_, components);
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t components,
+                                size_t children) {
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), components)));
     GameObject* obj = objects_.back().get();
+    NoteStructureChange();
+    if (children > 0) obj->transform_->children_.reserve(children);
     Register(&obj->transform());
     if (parent) {
         obj->transform_->parent_ = parent;
@@ -138,6 +171,7 @@ std::vector<GameObject*> Scene::Subtree(GameObject& root) {
 
 void Scene::MoveRootTo(GameObject& root, Scene& target) {
     if (&target == this || root.transform().parent()) return;
+    NoteStructureChange();
     std::vector<GameObject*> subtree = Subtree(root);
     for (GameObject* obj : subtree) {
         auto it = std::find_if(objects_.begin(), objects_.end(),
@@ -175,6 +209,7 @@ void Scene::Sweep() {
 }
 
 void Scene::DestroyAll() {
+    NoteStructureChange();
     Engine* engine = Engine::CurrentOrNull();
     for (auto& o : objects_) {
         if (o->destroyed_) continue;

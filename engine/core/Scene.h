@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,24 @@ class Scene {
     // Scenes of the build list made in this process so far (the start-up
     // load included): what a run summary reports as its scene loads.
     static int BuiltCount();
+    // Counts every change that can alter which objects and components there
+    // are, which of them are switched on and their order in the hierarchy
+    // (an object made, activated, moved under another or destroyed; a
+    // component added, destroyed or switched on or off; a scene loaded): a
+    // module that keeps what it found in the tree compares it rather than
+    // walking the whole tree every frame.
+    static uint64_t StructureVersion();
+    static void NoteStructureChange();
     const std::string& name() const { return name_; }
 
     // A new empty object (with its Transform), active, under `parent` if given.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // The same for a loader that knows what the object will hold: room for
+    // `components` components (its Transform included) and `children` children.
+    GameObject* CreateObject(std::string name, Transform* parent, size_t components,
+                             size_t children);
+    // Room for this many more objects and components, before a copy makes them.
+    void Reserve(size_t objects, size_t components);
 
     // Runs Awake on every not yet awoken component of these objects that is
     // active in the hierarchy, in order. Used after a whole tree is built.

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/TransformChanges.h"
 
 namespace haul {
@@ -128,6 +129,7 @@ void Transform::DetachFromParent() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     Transform* old = parent_;
     parent_ = nullptr;
+    Scene::NoteStructureChange();
     old->ChildrenChanged();
 }
 
@@ -141,6 +143,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     Vec3 worldScale = lossyScale();
     DetachFromParent();
     parent_ = newParent;
+    Scene::NoteStructureChange();
     if (newParent) {
         newParent->children_.push_back(this);
         newParent->ChildrenChanged();

@@ -10,6 +10,10 @@
 
 namespace haul {
 
+struct ParsedSceneFile {
+    Json json;
+};
+
 namespace {
 AssetDatabase* g_assets = nullptr;
 }  // namespace
@@ -166,18 +170,33 @@ std::shared_ptr<const Prototype> AssetDatabase::SceneFile(const std::string& rel
     if (auto it = scenes_read_.find(relative);
         it != scenes_read_.end() && it->second.slots == slots_)
         return it->second.prototype;
-    Json j = ReadJsonFile(Resolve(relative), relative);
-    if (!j.is_object() || !j.contains("objects"))
-        throw DataError(relative + ": a scene file is {\"objects\": [...]}");
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "objects") throw DataError(relative + ": unknown key '" + it.key() + "'");
+    std::shared_ptr<const ParsedSceneFile>& parsed = parsedScenes_[relative];
+    if (!parsed) {
+        auto read = std::make_shared<ParsedSceneFile>();
+        read->json = ReadJsonFile(Resolve(relative), relative);
+        const Json& j = read->json;
+        if (!j.is_object() || !j.contains("objects")) {
+            parsedScenes_.erase(relative);
+            throw DataError(relative + ": a scene file is {\"objects\": [...]}");
+        }
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "objects") {
+                parsedScenes_.erase(relative);
+                throw DataError(relative + ": unknown key '" + it.key() + "'");
+            }
+        parsed = std::move(read);
+    }
+    // Held here: a failed read below forgets the parsed file too.
+    std::shared_ptr<const ParsedSceneFile> file = parsed;
+    const Json& j = file->json;
     auto prototype = std::make_shared<Prototype>(relative);
     uses_[relative].clear();
     readingStack_.push_back(relative);
     try {
-        ReadObjectList(j["objects"], relative, this, project_, *prototype);
+        ReadObjectList(j.at("objects"), relative, this, project_, *prototype);
     } catch (...) {
         readingStack_.pop_back();
+        parsedScenes_.erase(relative);
         throw;
     }
     readingStack_.pop_back();
@@ -274,6 +293,8 @@ void AssetDatabase::BeginReread(const std::set<std::string>& changed) {
                         break;
                     }
     }
+    for (auto it = parsedScenes_.begin(); it != parsedScenes_.end();)
+        it = changed.empty() || stale.count(it->first) ? parsedScenes_.erase(it) : std::next(it);
     for (auto it = scenes_read_.begin(); it != scenes_read_.end();) {
         if (changed.empty() || stale.count(it->first)) {
             scenesBeforeReread_.insert(*it);

@@ -14,6 +14,7 @@
 namespace haul {
 
 class Prototype;
+struct ParsedSceneFile;
 
 class AssetDatabase {
   public:
@@ -112,6 +113,9 @@ class AssetDatabase {
         std::map<std::string, std::string> slots;
     };
     std::map<std::string, SceneRead> scenes_read_;
+    // Scene files as parsed, so a build after the slots changed (the next
+    // level) reads the objects again without parsing the text again.
+    std::map<std::string, std::shared_ptr<const ParsedSceneFile>> parsedScenes_;
     std::map<std::string, SceneRead> scenesBeforeReread_;
     std::set<std::string> reading_;  // templates being read, for instance cycles
     std::map<std::string, std::string> slots_;

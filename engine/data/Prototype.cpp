@@ -52,18 +52,29 @@ void Prototype::CopyInto(Scene& scene, Transform* parent, std::vector<GameObject
     BuildingScope building(scene);
     made.clear();
     made.reserve(objects.size());
+    // Every list the copy fills is sized once: a long level makes a thousand
+    // objects, and growing each list as it goes was much of its cost.
+    std::vector<size_t> children(objects.size());
+    size_t componentCount = 0;
+    for (const ProtoObject& o : objects) {
+        if (o.parent >= 0) ++children[static_cast<size_t>(o.parent)];
+        componentCount += o.components.size();
+    }
+    scene.Reserve(objects.size(), objects.size() + componentCount);
     std::vector<size_t> firstComponent(objects.size());
     std::vector<Component*> components;
+    components.reserve(componentCount);
     for (size_t i = 0; i < objects.size(); ++i) {
         const ProtoObject& o = objects[i];
         Transform* up = o.parent < 0 ? parent : &made[static_cast<size_t>(o.parent)]->transform();
-        GameObject* obj = scene.CreateObject(o.name, up);
+        GameObject* obj = scene.CreateObject(o.name, up, 1 + o.components.size(), children[i]);
         made.push_back(obj);
-        obj->SetTag(o.tag);
+        if (o.tag != obj->tag()) obj->SetTag(o.tag);
         obj->SetLayer(o.layer);
         Transform& t = obj->transform();
         t.SetLocalPosition(o.position);
-        t.SetLocalEulerAngles(o.rotation);
+        // A new transform is unturned already; most objects stay so.
+        if (o.rotation != Vec3(0)) t.SetLocalEulerAngles(o.rotation);
         t.SetLocalScale(o.scale);
         firstComponent[i] = components.size();
         for (const ProtoComponent& c : o.components) {

@@ -40,6 +40,7 @@ class Collider : public Component {
     friend class PhysicsModule;
 
     PhysicsModule* module_ = nullptr;
+    size_t moduleIndex_ = 0;  // its place in the module's list
     Rigidbody* owner_ = nullptr;
     BodyId staticBody_;
     bool active_ = false;

@@ -84,6 +84,7 @@ PhysicsModule::~PhysicsModule() {
         rb->body_ = BodyId{};
     }
     for (Collider* c : colliders_) {
+        if (!c) continue;
         c->module_ = nullptr;
         c->owner_ = nullptr;
         c->staticBody_ = BodyId{};
@@ -131,6 +132,7 @@ void PhysicsModule::Unregister(Rigidbody& rb) {
 
 void PhysicsModule::Register(Collider& c) {
     c.module_ = this;
+    c.moduleIndex_ = colliders_.size();
     colliders_.push_back(&c);
     structureDirty_ = true;
 }
@@ -146,7 +148,13 @@ void PhysicsModule::Unregister(Collider& c) {
         owner->needsRebuild_ = true;
         owner->buildFailed_ = false;
     }
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    // Left as a hole until the next rebuild of the structure, which the
+    // change forces anyway: a scene going drops its colliders in the order
+    // they came, and closing up the list each time moved all the others.
+    if (c.moduleIndex_ < colliders_.size() && colliders_[c.moduleIndex_] == &c) {
+        colliders_[c.moduleIndex_] = nullptr;
+        colliderHoles_ = true;
+    }
     c.module_ = nullptr;
     c.owner_ = nullptr;
     structureDirty_ = true;
@@ -181,6 +189,12 @@ void PhysicsModule::MarkStructureChanged() {
 void PhysicsModule::Reassign() {
     structureDirty_ = false;
     ++reassignments_;
+    if (colliderHoles_) {
+        colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), nullptr),
+                         colliders_.end());
+        for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->moduleIndex_ = i;
+        colliderHoles_ = false;
+    }
     for (Rigidbody* rb : rigidbodies_) rb->colliders_.clear();
     for (Collider* c : colliders_) {
         c->active_ = c->isActiveAndEnabled();

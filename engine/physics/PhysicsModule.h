@@ -68,7 +68,8 @@ class PhysicsModule final : public EngineModule {
 
     PhysicsWorld world_;
     std::vector<Rigidbody*> rigidbodies_;
-    std::vector<Collider*> colliders_;
+    std::vector<Collider*> colliders_;  // a null: one unregistered since the last Reassign
+    bool colliderHoles_ = false;
     bool structureDirty_ = true;
     uint64_t reassignments_ = 0;
 

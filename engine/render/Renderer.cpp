@@ -36,6 +36,31 @@ void Pack(Color c, uint8_t out[4]) {
     out[3] = ToByte(c.a);
 }
 
+// An opaque box every pixel of which the fog covers whole, below the
+// horizon: it would be drawn in the horizon colour over what is behind it,
+// which is the horizon colour too (the clear colour; anything farther is as
+// fogged; the sky is drawn only above the horizon), so it is not drawn. The
+// distance is the tier's own: to the camera in the high tier, along the view
+// in the low one. A margin keeps the shader's rounding out of it.
+bool HiddenByFog(const Aabb& box, const CameraView& camera, const SkyStyle& sky,
+                 RenderQuality quality) {
+    if (box.max.y >= camera.position.y) return false;
+    const float fogEnd = std::max(sky.fogEnd, sky.fogStart + 0.01f);
+    const float beyond = fogEnd * 1.02f + 1.0f;
+    if (beyond >= camera.farClip) return false;
+    if (quality == RenderQuality::High) {
+        const Vec3 nearest = glm::clamp(camera.position, box.min, box.max);
+        const Vec3 to = nearest - camera.position;
+        return glm::dot(to, to) >= beyond * beyond;
+    }
+    const Vec3 forward = glm::normalize(camera.rotation) * Vec3(0, 0, 1);
+    // The box's corner nearest along the view.
+    const Vec3 corner{forward.x >= 0 ? box.min.x : box.max.x,
+                      forward.y >= 0 ? box.min.y : box.max.y,
+                      forward.z >= 0 ? box.min.z : box.max.z};
+    return glm::dot(corner - camera.position, forward) >= beyond;
+}
+
 }  // namespace
 
 Renderer::Renderer(std::optional<RenderQuality> quality) : impl_(std::make_unique<Impl>(quality)) {}
@@ -81,6 +106,12 @@ bool Renderer::InView(const Aabb& box) const {
     return impl_->viewFrustum.Intersects(box);
 }
 
+bool Renderer::DrawsInView(const Aabb& box, bool opaque) const {
+    const Impl& r = *impl_;
+    return r.viewFrustum.Intersects(box) &&
+           !(opaque && HiddenByFog(box, r.camera, r.sky, r.quality));
+}
+
 bool Renderer::InShadowBox(const Aabb& box) const {
     return impl_->light.shadows && impl_->shadowFrustum.Intersects(box);
 }
@@ -93,7 +124,7 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     const bool round = HasLowDetail(kind);
     // The box's half diagonal: at least the shape's radius, however turned.
     const float radius = round ? glm::length(box.max - box.min) * 0.5f : 0;
-    if (r.viewFrustum.Intersects(box)) {
+    if (DrawsInView(box, opaque)) {
         int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
         int k = static_cast<int>(kind);
         if (round) {

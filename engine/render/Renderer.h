@@ -96,6 +96,9 @@ class Renderer {
     // (false when the light casts no shadows): what a caller may skip.
     bool InView(const Aabb& box) const;
     bool InShadowBox(const Aabb& box) const;
+    // Whether DrawMesh draws a mesh of this box into the view this frame: in
+    // view, and not (opaque) where the fog covers it whole below the horizon.
+    bool DrawsInView(const Aabb& box, bool opaque) const;
 
     // Colours with alpha below 1 are drawn see-through, after the opaque ones.
     // What is outside the view is not drawn; a caster outside the view still

@@ -64,6 +64,7 @@ bool PathEndsWith(const GameObject& object, std::string_view path) {
 
 UiModule::UiModule() {
     canvases_.reserve(16);
+    found_.reserve(16);
     static bool dumpExtraAdded = false;
     if (!dumpExtraAdded) {
         AddDumpExtra(WriteRectMember);
@@ -73,15 +74,22 @@ UiModule::UiModule() {
 
 void UiModule::CollectFrom(GameObject& object) {
     if (object.destroyed() || !object.activeInHierarchy()) return;
-    if (Canvas* c = object.GetComponent<Canvas>(); c && c->enabled()) canvases_.push_back(c);
+    if (Canvas* c = object.GetComponent<Canvas>(); c && c->enabled()) found_.push_back(c);
     for (Transform* child : object.transform().children()) CollectFrom(child->gameObject());
 }
 
 void UiModule::CollectCanvases(Engine& engine) {
-    canvases_.clear();
-    for (Scene* scene : {&engine.persistentScene(), &engine.scene()})
-        for (const auto& o : scene->objects())
-            if (!o->transform().parent()) CollectFrom(*o);
+    // A long level is a thousand objects and more, and hardly any frame
+    // changes which canvases there are.
+    if (foundAt_ != Scene::StructureVersion() || foundIn_ != &engine.scene()) {
+        found_.clear();
+        for (Scene* scene : {&engine.persistentScene(), &engine.scene()})
+            for (const auto& o : scene->objects())
+                if (!o->transform().parent()) CollectFrom(*o);
+        foundAt_ = Scene::StructureVersion();
+        foundIn_ = &engine.scene();
+    }
+    canvases_.assign(found_.begin(), found_.end());
     // Stable insertion sort by sortOrder: few canvases, and no allocation.
     for (size_t i = 1; i < canvases_.size(); ++i) {
         Canvas* c = canvases_[i];

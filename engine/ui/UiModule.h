@@ -56,6 +56,12 @@ class UiModule : public EngineModule {
     Ref<Button> pressed_;
     RendererSource rendererSource_;
     std::vector<Canvas*> canvases_;
+    // The canvases in hierarchy order as last found, and the scene and
+    // Scene::StructureVersion they were found at: the tree is walked again
+    // only when something in it came, went, moved or was switched.
+    std::vector<Canvas*> found_;
+    const Scene* foundIn_ = nullptr;
+    uint64_t foundAt_ = ~uint64_t{0};
 };
 
 // The screen-pixel centre of a UI object (one with a RectTransform) for a

@@ -136,6 +136,45 @@ TEST_F(RenderModuleTest, MeshesOutOfViewAreNotDrawnUntilTheyMoveIntoIt) {
     EXPECT_EQ(module->renderer()->stats().meshInstances, 2) << "moved out again";
 }
 
+// A box the fog covers whole, below the horizon, would be drawn in the
+// horizon colour over the horizon colour: it is left out, in either tier. One
+// within the fog's reach, or reaching above the camera (against the sky),
+// is drawn.
+class FogCullTest : public RenderModuleTest, public ::testing::WithParamInterface<RenderQuality> {
+  protected:
+    void SetUp() override {
+        RenderModuleTest::SetUp();
+        if (module) module->SetQuality(GetParam());
+    }
+};
+
+TEST_P(FogCullTest, MeshesTheFogHidesWholeBelowTheHorizonAreNotDrawn) {
+    const SkyStyle sky;
+    MeshRenderer* hidden = AddMesh("Hidden", {0, 0.5f, sky.fogEnd * 1.5f}, {0.9f, 0.2f, 0.2f, 1});
+    AddMesh("Near", {0, 0.5f, sky.fogEnd * 0.6f}, {0.9f, 0.2f, 0.2f, 1});
+    MeshRenderer* tall = AddMesh("Tall", {0, 0, sky.fogEnd * 1.5f}, {0.9f, 0.2f, 0.2f, 1});
+    tall->transform().SetLocalScale({1, 10, 1});
+    std::vector<unsigned char> rgba = DrawFrame();
+    ASSERT_EQ(module->renderer()->quality(), GetParam());
+    const Aabb box =
+        TransformAabb(MeshBounds(MeshKind::Box), hidden->transform().localToWorldMatrix());
+    ASSERT_TRUE(module->renderer()->InView(box)) << "the hidden box is in the view";
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 2) << "the near and the tall box";
+    EXPECT_EQ(module->renderer()->stats().culledMeshes, 1);
+    // Where it stands, the horizon colour, as it would have been drawn.
+    Vec3 s = camera->WorldToScreenPoint(hidden->transform().position());
+    size_t i = (static_cast<size_t>(s.y) * kW + static_cast<size_t>(s.x)) * 4;
+    const Color horizon = module->renderer()->sky().horizon;
+    EXPECT_NEAR(rgba[i], horizon.r * 255, 1);
+    EXPECT_NEAR(rgba[i + 2], horizon.b * 255, 1);
+    // Carried within the fog's reach, it is drawn again.
+    hidden->transform().SetPosition({2, 0.5f, sky.fogEnd * 0.7f});
+    DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 3);
+}
+INSTANTIATE_TEST_SUITE_P(Tiers, FogCullTest,
+                         ::testing::Values(RenderQuality::Low, RenderQuality::High));
+
 // A caster out of the camera's view still throws its shadow into it.
 TEST_F(RenderModuleTest, ACasterOutOfViewStillCastsItsShadow) {
     MeshRenderer* ground = AddMesh("Ground", {0, 0, 0}, {0.9f, 0.9f, 0.9f, 1});

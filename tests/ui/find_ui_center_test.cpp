@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "engine/core/Runtime.h"
 
 namespace haul {
 namespace {
@@ -52,6 +53,41 @@ TEST(FindUiCenterTest, CentreFollowsTheScreenSize) {
     GameObject* canvas = ui.MakeCanvas("Canvas");
     ui.MakeRect("Go", canvas, {100, 200}, {300, 100});
     EXPECT_EQ(FindUiCenter(*ui.engine, "Go"), std::optional<Vec2>(Vec2(125, 125)));
+}
+
+// The canvases the UI walks, in drawing order, follow every change of the
+// tree, though the tree is walked again only after one: a canvas made, its
+// component added to an object that was there, switched off, its object
+// hidden, moved under another, destroyed; a sort order changed on its own.
+TEST(UiCanvasOrderTest, TheCanvasesFollowEveryChangeOfTheTree) {
+    UiEngine ui;
+    auto order = [&] {
+        std::string names;
+        ui.ui->ForEachUiObject(*ui.engine, [&](GameObject& o, const UiFrame&, bool) {
+            if (o.GetComponent<Canvas>()) names += o.name();
+        });
+        return names;
+    };
+    GameObject* a = ui.MakeCanvas("A");
+    GameObject* b = ui.MakeCanvas("B");
+    GameObject* d = ui.engine->scene().CreateObject("D");
+    EXPECT_EQ(order(), "AB");
+    GameObject* c = ui.MakeCanvas("C", -1);
+    EXPECT_EQ(order(), "CAB");
+    c->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(order(), "AB");
+    d->AddComponent<Canvas>();
+    EXPECT_EQ(order(), "ABD");
+    a->SetActive(false);
+    EXPECT_EQ(order(), "BD");
+    a->SetActive(true);
+    d->transform().SetParent(&a->transform());
+    EXPECT_EQ(order(), "ADB");
+    a->GetComponent<Canvas>()->sortOrder = 5;
+    EXPECT_EQ(order(), "DBA");
+    Destroy(b);
+    ui.Frames(1);
+    EXPECT_EQ(order(), "DA");
 }
 
 }  // namespace
