@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace haul {
 
@@ -21,6 +22,14 @@ Vec3 FromBt(const btVector3& v) {
 }
 btTransform MakeTransform(const Vec3& p, const Quat& q) {
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(p));
+}
+
+// Where a body is now: a kinematic body's motion state leads its world
+// transform, which the next step takes from it.
+btTransform PoseOf(const btRigidBody& b) {
+    btTransform pose = b.getWorldTransform();
+    if (b.isKinematicObject()) b.getMotionState()->getWorldTransform(pose);
+    return pose;
 }
 
 }  // namespace
@@ -90,17 +99,37 @@ RawBulletWorld::RawBulletWorld(const std::vector<BodyDesc>& bodies)
             impl_->shapes.push_back(compound);
             root = compound;
         }
+        // A kinematic body is Bullet's documented kind: mass 0, flagged
+        // kinematic, never put to sleep, and moved through its motion state,
+        // which each step reads (and turns the move into velocity).
+        const float mass = d.kinematic ? 0.0f : d.mass;
         btVector3 inertia(0, 0, 0);
-        if (d.mass > 0) root->calculateLocalInertia(d.mass, inertia);
+        if (mass > 0) root->calculateLocalInertia(mass, inertia);
         auto* motion = new btDefaultMotionState(MakeTransform(d.position, d.rotation));
-        btRigidBody::btRigidBodyConstructionInfo info(d.mass, motion, root, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, motion, root, inertia);
         info.m_friction = d.friction;
         info.m_restitution = d.restitution;
         info.m_linearDamping = d.linearDamping;
         info.m_angularDamping = d.angularDamping;
         auto* body = new btRigidBody(info);
+        if (d.kinematic) {
+            body->setCollisionFlags(body->getCollisionFlags() |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+        }
         impl_->world.addRigidBody(body);
         impl_->bodies.push_back(body);
+    }
+    // A reference that simulates the truck the game moves by hand measures
+    // other work: refuse to stand as one.
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const btRigidBody& b = *impl_->bodies[static_cast<int>(i)];
+        const bool kinematic = b.getInvMass() == 0 && b.isKinematicObject() &&
+                               b.getActivationState() == DISABLE_DEACTIVATION;
+        if (bodies[i].kinematic != kinematic)
+            throw std::logic_error("RawBulletWorld: body " + std::to_string(i) +
+                                   (kinematic ? " is kinematic, asked dynamic or static"
+                                              : " is not Bullet's kinematic form"));
     }
 }
 
@@ -118,8 +147,12 @@ void RawBulletWorld::AddForce(size_t body, const Vec3& force) {
 
 void RawBulletWorld::MoveBy(size_t body, const Vec3& delta) {
     btRigidBody* b = impl_->bodies[static_cast<int>(body)];
-    btTransform pose = b->getWorldTransform();
+    btTransform pose = PoseOf(*b);
     pose.setOrigin(pose.getOrigin() + ToBt(delta));
+    if (b->isKinematicObject()) {
+        b->getMotionState()->setWorldTransform(pose);
+        return;
+    }
     b->setWorldTransform(pose);
     b->getMotionState()->setWorldTransform(pose);
     b->setInterpolationWorldTransform(pose);
@@ -127,12 +160,11 @@ void RawBulletWorld::MoveBy(size_t body, const Vec3& delta) {
 }
 
 void RawBulletWorld::MoveTo(size_t body, const Vec3& position) {
-    btRigidBody* b = impl_->bodies[static_cast<int>(body)];
-    MoveBy(body, position - FromBt(b->getWorldTransform().getOrigin()));
+    MoveBy(body, position - Position(body));
 }
 
 Vec3 RawBulletWorld::Position(size_t body) const {
-    return FromBt(impl_->bodies[static_cast<int>(body)]->getWorldTransform().getOrigin());
+    return FromBt(PoseOf(*impl_->bodies[static_cast<int>(body)]).getOrigin());
 }
 
 Vec3 RawBulletWorld::LinearVelocity(size_t body) const {

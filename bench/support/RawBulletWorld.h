@@ -14,7 +14,8 @@ namespace haul {
 class RawBulletWorld {
   public:
     // Boxes, cylinders, spheres, planes and compounds of them; bodies keep
-    // their index in `bodies`.
+    // their index in `bodies`. A kinematic body is made as Bullet documents
+    // it (throws if one came out dynamic or static).
     explicit RawBulletWorld(const std::vector<BodyDesc>& bodies);
     ~RawBulletWorld();
     RawBulletWorld(const RawBulletWorld&) = delete;
@@ -22,7 +23,9 @@ class RawBulletWorld {
 
     void Step(float dt);
     void AddForce(size_t body, const Vec3& force);
-    // Teleports a body (as writing a transform does in the game), keeping its velocity.
+    // Teleports a body (as writing a transform does in the game), keeping its
+    // velocity; a kinematic body is moved through its motion state, as Bullet
+    // asks, and the next step makes the move its velocity.
     void MoveBy(size_t body, const Vec3& delta);
     void MoveTo(size_t body, const Vec3& position);
     Vec3 Position(size_t body) const;
