@@ -5,6 +5,7 @@
 // (moved the same way on the drive), with the heap allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
@@ -105,6 +106,10 @@ void CargoFrame(benchmark::State& state) {
     const double rawSeconds = RawBulletFrameSeconds(bodies, frame, kDt, driving, kFramesPerLap);
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
+    // Kinematic in both worlds: the truck while loading; the drive makes it
+    // dynamic and moves it by its transform.
+    state.counters["kinematic_bodies"] = static_cast<double>(std::count_if(
+        bodies.bodies.begin(), bodies.bodies.end(), [](const BodyDesc& d) { return d.kinematic; }));
     Log::SetStderr(true);
 }
 BENCHMARK(CargoFrame)

@@ -5,6 +5,7 @@
 // scene has settled (the goal is nothing).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
@@ -95,6 +96,10 @@ void DrivingFrame(benchmark::State& state) {
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
     state.counters["bodies"] = static_cast<double>(bodies.bodies.size());
+    // Kinematic in both worlds: none here, as the drive makes the truck
+    // dynamic and moves it by its transform (moving obstacles would be).
+    state.counters["kinematic_bodies"] = static_cast<double>(std::count_if(
+        bodies.bodies.begin(), bodies.bodies.end(), [](const BodyDesc& d) { return d.kinematic; }));
     Log::SetStderr(true);
 }
 BENCHMARK(DrivingFrame)->Arg(0)->Arg(1)->ArgName("audio")->Unit(benchmark::kMicrosecond);
