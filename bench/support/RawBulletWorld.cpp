@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/BulletHeap.h"
+#include "engine/physics/ContactConfiguration.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -32,18 +33,40 @@ btTransform PoseOf(const btRigidBody& b) {
     return pose;
 }
 
+RawContacts& ContactsSetting() {
+    static RawContacts contacts = RawContacts::BulletDefaults;
+    return contacts;
+}
+
 }  // namespace
+
+void SetRawBulletContacts(RawContacts contacts) {
+    ContactsSetting() = contacts;
+}
+
+RawContacts RawBulletContacts() {
+    return ContactsSetting();
+}
 
 uint64_t BulletAllocationCount() {
     return BulletHeap().allocations;
 }
 
 struct RawBulletWorld::Impl {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    explicit Impl(RawContacts contacts)
+        : configuration(contacts == RawContacts::Game
+                            ? std::make_unique<ContactConfiguration>()
+                            : std::make_unique<btDefaultCollisionConfiguration>()),
+          dispatcher(configuration.get()),
+          world(&dispatcher, &broadphase, &solver, configuration.get()) {
+        // PhysicsWorld's choice: only awake bodies' bounds are made each step.
+        if (contacts == RawContacts::Game) world.setForceUpdateAllAabbs(false);
+    }
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btDiscreteDynamicsWorld world;
     btAlignedObjectArray<btCollisionShape*> shapes;
     btAlignedObjectArray<btRigidBody*> bodies;
 
@@ -79,10 +102,8 @@ struct RawBulletWorld::Impl {
     }
 };
 
-RawBulletWorld::RawBulletWorld(const std::vector<BodyDesc>& bodies)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->configuration.setPlaneConvexMultipointIterations();
-    impl_->configuration.setConvexConvexMultipointIterations();
+RawBulletWorld::RawBulletWorld(const std::vector<BodyDesc>& bodies, RawContacts contacts)
+    : impl_(std::make_unique<Impl>(contacts)) {
     impl_->world.setGravity(btVector3(0, -9.81f, 0));
     for (const BodyDesc& d : bodies) {
         btCollisionShape* root = nullptr;
