@@ -5,10 +5,12 @@
 // (moved the same way on the drive), with the heap allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
 #include "bench/support/GameScenes.h"
+#include "bench/support/RawBulletWorld.h"
 #include "bench/support/SceneBodies.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
@@ -102,9 +104,20 @@ void CargoFrame(benchmark::State& state) {
             ++sleeping;
     state.counters["asleep"] = sleeping;
 
+    // At Bullet's defaults, and with the game's own contact settings (the
+    // game's Bullet step without the wrapper).
     const double rawSeconds = RawBulletFrameSeconds(bodies, frame, kDt, driving, kFramesPerLap);
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
+    SetRawBulletContacts(RawContacts::Game);
+    const double ownSeconds = RawBulletFrameSeconds(bodies, frame, kDt, driving, kFramesPerLap);
+    SetRawBulletContacts(RawContacts::BulletDefaults);
+    state.counters["raw_own_settings_us"] = ownSeconds * 1e6;
+    state.counters["ratio_to_own_step"] = frameSeconds / ownSeconds;
+    // Kinematic in both worlds: the truck while loading; the drive makes it
+    // dynamic and moves it by its transform.
+    state.counters["kinematic_bodies"] = static_cast<double>(std::count_if(
+        bodies.bodies.begin(), bodies.bodies.end(), [](const BodyDesc& d) { return d.kinematic; }));
     Log::SetStderr(true);
 }
 BENCHMARK(CargoFrame)

@@ -5,10 +5,12 @@
 // scene has settled (the goal is nothing).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
 #include "bench/support/GameScenes.h"
+#include "bench/support/RawBulletWorld.h"
 #include "bench/support/SceneBodies.h"
 #include "driving/DriveManager.h"
 #include "engine/core/Engine.h"
@@ -91,10 +93,21 @@ void DrivingFrame(benchmark::State& state) {
 
     // The same bodies on bare Bullet, the truck and its cargo moved each step
     // as the drive moves them, for as many steps.
+    // At Bullet's defaults, and with the game's own contact settings (the
+    // game's Bullet step without the wrapper).
     const double rawSeconds = RawBulletFrameSeconds(bodies, frame, kDt, true, kFramesPerLap);
     state.counters["raw_bullet_us"] = rawSeconds * 1e6;
     state.counters["ratio_to_raw"] = frameSeconds / rawSeconds;
+    SetRawBulletContacts(RawContacts::Game);
+    const double ownSeconds = RawBulletFrameSeconds(bodies, frame, kDt, true, kFramesPerLap);
+    SetRawBulletContacts(RawContacts::BulletDefaults);
+    state.counters["raw_own_settings_us"] = ownSeconds * 1e6;
+    state.counters["ratio_to_own_step"] = frameSeconds / ownSeconds;
     state.counters["bodies"] = static_cast<double>(bodies.bodies.size());
+    // Kinematic in both worlds: none here, as the drive makes the truck
+    // dynamic and moves it by its transform (moving obstacles would be).
+    state.counters["kinematic_bodies"] = static_cast<double>(std::count_if(
+        bodies.bodies.begin(), bodies.bodies.end(), [](const BodyDesc& d) { return d.kinematic; }));
     Log::SetStderr(true);
 }
 BENCHMARK(DrivingFrame)->Arg(0)->Arg(1)->ArgName("audio")->Unit(benchmark::kMicrosecond);

@@ -111,9 +111,11 @@ void BM_PhysicsWorldStep(benchmark::State& state) {
     state.counters["truckZ"] = world.Position(ids[kTruck]).z;
 }
 
+// `contacts`: 0 at Bullet's defaults, 1 with the game's contact settings.
 void BM_RawBulletStep(benchmark::State& state) {
     bool driving = state.range(0) != 0;
-    RawBulletWorld world(Level());
+    RawBulletWorld world(Level(),
+                         state.range(1) != 0 ? RawContacts::Game : RawContacts::BulletDefaults);
     int step = 0;
     for (; step < kSettleSteps; ++step) world.Step(kDt);
     if (!BulletHookLive(state)) return;
@@ -176,7 +178,10 @@ void BM_PhysicsModuleStep(benchmark::State& state) {
 
 // 0: everything settled (and asleep); 1: the truck drives with its load.
 BENCHMARK(BM_PhysicsWorldStep)->ArgName("driving")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawBulletStep)->ArgName("driving")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletStep)
+    ->ArgNames({"driving", "contacts"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsModuleStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
