@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Sprite.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/FileWatcher.h"
@@ -22,12 +23,14 @@
 #include "engine/platform/headless/RecordingPlatform.h"
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/ScreenshotModule.h"
 #include "engine/ui/SaveNote.h"
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#include "game/SideTask.h"
 #ifndef HAUL_WITHOUT_TOOLS
 #include "game/LevelMap.h"
 #endif
@@ -78,10 +81,26 @@ std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
 
+// A window, or offscreen for pictures; headless otherwise.
+bool WantsGraphics(const CommandLine& cl) {
+    return !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
+}
+
+// What the first frame shows and no GL call makes: the font atlas read (or
+// baked) and the item icons the scenes name painted. Best effort: a font
+// that cannot be had fails as before, where the renderer asks for it.
+void PrepareFirstFramePixels() {
+    try {
+        FontAtlas::Default();
+    } catch (...) {
+    }
+    PaintWaitingSprites();
+}
+
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
                                        InputPlan plan) {
     bool replaces = !cl.script.empty() || !cl.replayPath.empty() || plan.live;
-    bool graphics = !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
+    bool graphics = WantsGraphics(cl);
     // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
     int w = plan.size ? plan.size->first : cl.sizeGiven ? cl.width : cl.headless ? 1080 : cl.width;
     int h = plan.size      ? plan.size->second
@@ -145,13 +164,20 @@ std::optional<int> App::Init() {
         EngineOptions options = ChooseEngineOptions();
         InputPlan plan = PlanInput(options);
         CheckScreenshotFrames();
+        // The build is read and checked (and the first frame's pixels that
+        // need no GL made) while the platform makes its window or context,
+        // which takes the driver tens of milliseconds. Without graphics
+        // there is nothing to wait for, and it runs here. The engine is made
+        // after it: the check copies the scenes with no engine running.
+        SideTask check = StartWholeBuildCheck(!platformFactory_ && WantsGraphics(options_));
         std::unique_ptr<Platform> platform = MakeRunPlatform(options, std::move(plan));
+        check.Wait();
         engine_ = std::make_unique<Engine>(options, std::move(platform));
         InstallModules(*engine_);
         BuildScenesWithTheCurrentLevel(options);
         CheckStartScene();
         ReportRecordingPastItsEnd();
-        CheckWholeBuild();
+        check.Rethrow();  // the build's problems, after the start scene's
         WatchFiles();
         StartFirstScene();
     } catch (...) {
@@ -357,14 +383,24 @@ void App::ReportRecordingPastItsEnd() {
                                std::to_string(replay_->frames));
 }
 
-void App::CheckWholeBuild() {
-    // The whole build is read and checked now, so that a bad shop scene
-    // stops the start, not the end of a drive. (Scene 0 with the level it starts on.)
-    PlaceCurrentLevel(*assets_);
-    if (std::vector<BuildProblem> problems =
-            CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
-        !problems.empty())
-        throw DataError(BuildProblemsMessage(problems));
+SideTask App::StartWholeBuildCheck(bool beside) {
+    // The whole build is read and checked before the first frame, so that a
+    // bad shop scene stops the start, not the end of a drive. (Scene 0 with
+    // the level it starts on, placed on this thread: making a road logs.)
+    try {
+        PlaceCurrentLevel(*assets_);
+    } catch (...) {
+        return SideTask(std::current_exception());
+    }
+    return SideTask(
+        [this, beside] {
+            if (std::vector<BuildProblem> problems =
+                    CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
+                !problems.empty())
+                throw DataError(BuildProblemsMessage(problems));
+            if (beside) PrepareFirstFramePixels();
+        },
+        beside);
 }
 
 void App::WatchFiles() {
