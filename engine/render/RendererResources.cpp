@@ -252,12 +252,12 @@ void Renderer::Impl::BuildUiObjects() {
 void Renderer::Impl::TouchFramebuffers() {
     // The driver makes a framebuffer's memory on its first use. Cleared and
     // flushed now, the screen and the shadow map are made while the scene
-    // loads rather than inside the first frame.
-    for (GLuint fbo : {shadowFbo, stillFbo}) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.DepthMask(GL_TRUE);
-        gl.Clear(GL_DEPTH_BUFFER_BIT);
-    }
+    // loads rather than inside the first frame. The still casters' map waits
+    // for its first use: the first frame draws every caster straight into
+    // the shadow map, and only a later one keeps the still casters apart.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
