@@ -268,10 +268,9 @@ TEST_P(BadDataTest, ExitsWithStatus2NamingTheFileAndField) {
 // no frame is drawn.
 TEST_P(BadDataTest, OffscreenTooTheStartStopsBeforeAFrame) {
     TempDir dir;
-    std::vector<std::string> args = {"--headless",   "--frames",   "5",     "--dt",
-                                     "0.02",         "--summary",  "--prefs", dir / "prefs.json",
-                                     "--screenshot", dir / "shots", "--size", "90",
-                                     "160"};
+    std::vector<std::string> args = {
+        "--headless",       "--frames",     "5",           "--dt",   "0.02", "--summary", "--prefs",
+        dir / "prefs.json", "--screenshot", dir / "shots", "--size", "90",   "160"};
     for (std::string& a : GetParam().args(dir)) args.push_back(std::move(a));
     Outcome run = RunHaul(args, dir);
     ASSERT_TRUE(run.exited) << "killed by signal " << -run.status << "\n" << run.err;
@@ -294,10 +293,15 @@ TEST(BadDataOrder, TheStartSceneIsSaidBeforeTheBuildsProblems) {
     for (bool offscreen : {false, true}) {
         SCOPED_TRACE(offscreen ? "offscreen" : "headless");
         TempDir dir;
-        std::vector<std::string> args = {"--headless", "--frames", "5",
-                                         "--prefs",    dir / "prefs.json",
-                                         "--assets",   HAUL_DATA_FIXTURES "/broken",
-                                         "--scene",    "9"};
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "5",
+                                         "--prefs",
+                                         dir / "prefs.json",
+                                         "--assets",
+                                         HAUL_DATA_FIXTURES "/broken",
+                                         "--scene",
+                                         "9"};
         if (offscreen)
             args.insert(args.end(), {"--screenshot", dir / "shots", "--size", "90", "160"});
         Outcome run = RunHaul(args, dir);
