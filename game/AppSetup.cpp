@@ -87,11 +87,12 @@ bool WantsGraphics(const CommandLine& cl) {
 }
 
 // What the first frame shows and no GL call makes: the font atlas read (or
-// baked) and the item icons the scenes name painted. Best effort: a font
-// that cannot be had fails as before, where the renderer asks for it.
+// baked) with its smaller levels, and the item icons the scenes name painted.
+// Best effort: a font that cannot be had fails as before, where the renderer
+// asks for it.
 void PrepareFirstFramePixels() {
     try {
-        FontAtlas::Default();
+        FontAtlas::DefaultSmallerLevels();
     } catch (...) {
     }
     PaintWaitingSprites();
