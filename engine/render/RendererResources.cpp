@@ -66,13 +66,15 @@ Renderer::Impl::~Impl() {
 }
 
 void Renderer::Impl::BuildGlObjects() {
+    // The framebuffers first: the driver's threads clear them while this
+    // one compiles the programs.
+    BuildShadowMap();
+    TouchFramebuffers();
     BuildPrograms();
     BuildMeshes();
     BuildUiObjects();
-    BuildShadowMap();
     for (TextureSlot& t : textures)
         if (t.used) t.name = MakeTexture(t.width, t.height, t.rgba());
-    TouchFramebuffers();
 }
 
 void Renderer::Impl::DeleteGlObjects() {
@@ -253,10 +255,11 @@ void Renderer::Impl::BuildUiObjects() {
 
 void Renderer::Impl::TouchFramebuffers() {
     // The driver makes a framebuffer's memory on its first use. Cleared and
-    // flushed now, the screen and the shadow map are made while the scene
-    // loads rather than inside the first frame. (The still casters' map is
-    // made on its first use: the first frame draws every caster straight
-    // into the shadow map, and only a later one keeps the still ones apart.)
+    // flushed now, the screen and the shadow map are made while the programs
+    // are compiled and the scene loads rather than inside the first frame.
+    // (The still casters' map is made on its first use: the first frame
+    // draws every caster straight into the shadow map, and only a later one
+    // keeps the still ones apart.)
     gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_DEPTH_BUFFER_BIT);
