@@ -90,8 +90,9 @@ class App {
     void CheckStartScene() const;
     void ReportRecordingPastItsEnd();
     // Every scene and file of the build, before the first frame: the level
-    // placed here, the rest read and checked beside this thread when
-    // `beside` (its problems thrown by the task's Rethrow).
+    // placed here, the rest read and checked (and the icons it names
+    // painted) beside this thread when `beside`; its problems are thrown by
+    // the task's Rethrow.
     SideTask StartWholeBuildCheck(bool beside);
     // --watch: build the scene again when its files are saved.
     void WatchFiles();

@@ -23,7 +23,6 @@
 #include "engine/platform/headless/RecordingPlatform.h"
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/render/Font.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/ScreenshotModule.h"
 #include "engine/ui/SaveNote.h"
@@ -84,18 +83,6 @@ std::optional<Vec2> TapTarget(const std::string& target) {
 // A window, or offscreen for pictures; headless otherwise.
 bool WantsGraphics(const CommandLine& cl) {
     return !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
-}
-
-// What the first frame shows and no GL call makes: the font atlas read (or
-// baked) with its smaller levels, and the item icons the scenes name painted.
-// Best effort: a font that cannot be had fails as before, where the renderer
-// asks for it.
-void PrepareFirstFramePixels() {
-    try {
-        FontAtlas::DefaultSmallerLevels();
-    } catch (...) {
-    }
-    PaintWaitingSprites();
 }
 
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
@@ -165,16 +152,15 @@ std::optional<int> App::Init() {
         EngineOptions options = ChooseEngineOptions();
         InputPlan plan = PlanInput(options);
         CheckScreenshotFrames();
-        // The build is read and checked (and the first frame's pixels that
-        // need no GL made) while the platform makes its window or context,
-        // which takes the driver tens of milliseconds. Without graphics
-        // there is nothing to wait for, and it runs here. The engine is made
-        // after it: the check copies the scenes with no engine running.
-        SideTask check = StartWholeBuildCheck(!platformFactory_ && WantsGraphics(options_));
         std::unique_ptr<Platform> platform = MakeRunPlatform(options, std::move(plan));
-        check.Wait();
         engine_ = std::make_unique<Engine>(options, std::move(platform));
+        // The build is read and checked (and the item icons the scenes name
+        // painted) while the renderer compiles its programs and the modules
+        // are installed. Without graphics there is nothing to wait for, and
+        // it runs here.
+        SideTask check = StartWholeBuildCheck(!platformFactory_ && WantsGraphics(options_));
         InstallModules(*engine_);
+        check.Wait();
         BuildScenesWithTheCurrentLevel(options);
         CheckStartScene();
         ReportRecordingPastItsEnd();
@@ -399,7 +385,7 @@ SideTask App::StartWholeBuildCheck(bool beside) {
                     CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
                 !problems.empty())
                 throw DataError(BuildProblemsMessage(problems));
-            if (beside) PrepareFirstFramePixels();
+            if (beside) PaintWaitingSprites();
         },
         beside);
 }

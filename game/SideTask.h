@@ -1,8 +1,7 @@
 #pragma once
 // One piece of start-up work done beside the main thread's: the build's
-// check while the platform makes its GL context (tens of milliseconds in the
-// driver's loading, none of it ours). Where the program has no threads (the
-// browser build) the work runs at once, in the caller. What the work throws
+// check while the renderer compiles its programs. Where the program has no
+// threads (the browser build) the work runs at once, in the caller. What the work throws
 // is kept and thrown again by Rethrow, so it reaches the caller at the step
 // where it would have been met had the work run there.
 #include <exception>

@@ -263,9 +263,9 @@ TEST_P(BadDataTest, ExitsWithStatus2NamingTheFileAndField) {
     EXPECT_EQ(run.out, "") << "no summary after a failed start";
 }
 
-// With graphics the build is checked beside the making of the GL context:
-// its problems still stop the start, with the same message and status, and
-// no frame is drawn.
+// With graphics the build is checked beside the renderer's making: its
+// problems still stop the start, with the same message and status, and no
+// frame is drawn.
 TEST_P(BadDataTest, OffscreenTooTheStartStopsBeforeAFrame) {
     TempDir dir;
     std::vector<std::string> args = {
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadDataTest, ::testing::ValuesIn(kBadData),
 
 // A start scene past the build is said before the build's own problems,
 // whether the build was checked on this thread (headless) or beside the
-// making of the GL context (offscreen).
+// renderer's making (offscreen).
 TEST(BadDataOrder, TheStartSceneIsSaidBeforeTheBuildsProblems) {
     for (bool offscreen : {false, true}) {
         SCOPED_TRACE(offscreen ? "offscreen" : "headless");
