@@ -26,6 +26,7 @@ struct InputPlan;
 class InputRecordingWriter;
 struct InputRecording;
 class Platform;
+class SideTask;
 
 class App {
   public:
@@ -88,8 +89,11 @@ class App {
     int StartScene() const;
     void CheckStartScene() const;
     void ReportRecordingPastItsEnd();
-    // Every scene and file of the build, before the first frame.
-    void CheckWholeBuild();
+    // Every scene and file of the build, before the first frame: the level
+    // placed here, the rest read and checked (and the icons it names
+    // painted) beside this thread when `beside`; its problems are thrown by
+    // the task's Rethrow.
+    SideTask StartWholeBuildCheck(bool beside);
     // --watch: build the scene again when its files are saved.
     void WatchFiles();
     // The start-up set, the start scene and the dump of frame 0.

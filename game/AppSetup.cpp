@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Prefs.h"
+#include "engine/data/Sprite.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/FileWatcher.h"
@@ -28,6 +29,7 @@
 #include "engine/ui/UiModule.h"
 #include "game/Autoplay.h"
 #include "game/Game.h"
+#include "game/SideTask.h"
 #ifndef HAUL_WITHOUT_TOOLS
 #include "game/LevelMap.h"
 #endif
@@ -78,10 +80,15 @@ std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
 }
 
+// A window, or offscreen for pictures; headless otherwise.
+bool WantsGraphics(const CommandLine& cl) {
+    return !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
+}
+
 std::unique_ptr<Platform> MakePlatform(const CommandLine& cl, std::function<double()> clock,
                                        InputPlan plan) {
     bool replaces = !cl.script.empty() || !cl.replayPath.empty() || plan.live;
-    bool graphics = !cl.headless || !cl.screenshotDir.empty() || !cl.mapPath.empty();
+    bool graphics = WantsGraphics(cl);
     // Scripts speak in pixels of a 1080x1920 phone unless --size says otherwise.
     int w = plan.size ? plan.size->first : cl.sizeGiven ? cl.width : cl.headless ? 1080 : cl.width;
     int h = plan.size      ? plan.size->second
@@ -147,11 +154,17 @@ std::optional<int> App::Init() {
         CheckScreenshotFrames();
         std::unique_ptr<Platform> platform = MakeRunPlatform(options, std::move(plan));
         engine_ = std::make_unique<Engine>(options, std::move(platform));
+        // The build is read and checked (and the item icons the scenes name
+        // painted) while the renderer compiles its programs and the modules
+        // are installed. Without graphics there is nothing to wait for, and
+        // it runs here.
+        SideTask check = StartWholeBuildCheck(!platformFactory_ && WantsGraphics(options_));
         InstallModules(*engine_);
+        check.Wait();
         BuildScenesWithTheCurrentLevel(options);
         CheckStartScene();
         ReportRecordingPastItsEnd();
-        CheckWholeBuild();
+        check.Rethrow();  // the build's problems, after the start scene's
         WatchFiles();
         StartFirstScene();
     } catch (...) {
@@ -357,14 +370,24 @@ void App::ReportRecordingPastItsEnd() {
                                std::to_string(replay_->frames));
 }
 
-void App::CheckWholeBuild() {
-    // The whole build is read and checked now, so that a bad shop scene
-    // stops the start, not the end of a drive. (Scene 0 with the level it starts on.)
-    PlaceCurrentLevel(*assets_);
-    if (std::vector<BuildProblem> problems =
-            CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
-        !problems.empty())
-        throw DataError(BuildProblemsMessage(problems));
+SideTask App::StartWholeBuildCheck(bool beside) {
+    // The whole build is read and checked before the first frame, so that a
+    // bad shop scene stops the start, not the end of a drive. (Scene 0 with
+    // the level it starts on, placed on this thread: making a road logs.)
+    try {
+        PlaceCurrentLevel(*assets_);
+    } catch (...) {
+        return SideTask(std::current_exception());
+    }
+    return SideTask(
+        [this, beside] {
+            if (std::vector<BuildProblem> problems =
+                    CheckBuild(*assets_, GameBuildNeeds({prefsPath_, options_.debug}));
+                !problems.empty())
+                throw DataError(BuildProblemsMessage(problems));
+            if (beside) PaintWaitingSprites();
+        },
+        beside);
 }
 
 void App::WatchFiles() {

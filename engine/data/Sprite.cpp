@@ -71,6 +71,10 @@ SpritePtr BuiltinSprite(const std::string& name) {
     return s;
 }
 
+void PaintWaitingSprites() {
+    for (const auto& [name, sprite] : Cache()) sprite->Pixels();
+}
+
 SpritePtr LoadSprite(const std::string& name, const std::string& fullPath) {
     if (name.rfind("builtin:", 0) == 0) {
         SpritePtr s = BuiltinSprite(name);

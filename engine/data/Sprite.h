@@ -30,5 +30,9 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 // Cached by name; throws DataError for a file that is missing or unreadable.
 SpritePtr LoadSprite(const std::string& name, const std::string& fullPath);
 SpritePtr BuiltinSprite(const std::string& name);  // null when unknown
+// Draws now the pixels of every sprite made so far that waits for its first
+// use (the item icons the scenes name), so that showing them later costs
+// nothing. Not while another thread makes or reads sprites.
+void PaintWaitingSprites();
 
 }  // namespace haul

@@ -474,4 +474,12 @@ const FontAtlas& FontAtlas::Default() {
     return atlas;
 }
 
+const std::vector<ImageLevel>& FontAtlas::DefaultSmallerLevels() {
+    static const std::vector<ImageLevel> levels = [] {
+        const FontAtlas& atlas = Default();
+        return SmallerLevels(atlas.pixels().data(), atlas.width(), atlas.height(), 1);
+    }();
+    return levels;
+}
+
 }  // namespace haul

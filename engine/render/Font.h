@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/Mipmaps.h"
 
 namespace haul {
 
@@ -91,6 +92,9 @@ class FontAtlas {
     // DejaVu Sans and DejaVu Sans Bold: the atlas the build baked (see Save)
     // when it is there and was baked from the same font files, else baked now.
     static const FontAtlas& Default();
+    // The default atlas's smaller levels for a mipmapped texture (Mipmaps.h),
+    // made on the first call, from whichever thread makes it.
+    static const std::vector<ImageLevel>& DefaultSmallerLevels();
 
     // Writes the atlas and every metric to a file that Load reads back, with
     // the sizes of the font files it was baked from; false when it cannot.

@@ -25,4 +25,15 @@ ImageLevel HalveImage(const uint8_t* pixels, int width, int height, int channels
     return out;
 }
 
+std::vector<ImageLevel> SmallerLevels(const uint8_t* pixels, int width, int height, int channels) {
+    std::vector<ImageLevel> levels;
+    while (width > 1 || height > 1) {
+        levels.push_back(HalveImage(pixels, width, height, channels));
+        pixels = levels.back().pixels.data();
+        width = levels.back().width;
+        height = levels.back().height;
+    }
+    return levels;
+}
+
 }  // namespace haul

@@ -15,5 +15,7 @@ struct ImageLevel {
 // The next smaller level: each side halved (odd sides round down, never below
 // 1), each pixel the mean of the up to four it covers, rounded.
 ImageLevel HalveImage(const uint8_t* pixels, int width, int height, int channels);
+// Every level below the picture's own, each halved from the one before, down to 1x1.
+std::vector<ImageLevel> SmallerLevels(const uint8_t* pixels, int width, int height, int channels);
 
 }  // namespace haul

@@ -249,6 +249,9 @@ void Renderer::EndFrame() {
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     r.MeshPass(lightViewProj);
+    // The first frame's UI programs meet the driver's compiler at their
+    // first draw: a software rasteriser shades the meshes meanwhile.
+    if (r.framesDrawn == 0) gl.Flush();
     r.LinePass();
     r.SkyPass();
     r.UiPass();

@@ -15,22 +15,21 @@ MeshData BuildDrawKind(int k) {
                      MeshDetail::Low);
 }
 
+// Uploads the picture and its smaller levels to the bound texture.
+void UploadLevels(GLint internalFormat, GLenum format, int w, int h, const unsigned char* pixels,
+                  const std::vector<ImageLevel>& smaller) {
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    for (size_t i = 0; i < smaller.size(); ++i)
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), internalFormat, smaller[i].width,
+                      smaller[i].height, 0, format, GL_UNSIGNED_BYTE, smaller[i].pixels.data());
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 // Uploads every level, made here (see Mipmaps.h), to the bound texture.
 void UploadMipmapped(GLint internalFormat, GLenum format, int channels, int w, int h,
                      const unsigned char* pixels) {
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
-    ImageLevel level;
-    const unsigned char* source = pixels;
-    for (int mip = 1; w > 1 || h > 1; ++mip) {
-        level = HalveImage(source, w, h, channels);
-        w = level.width;
-        h = level.height;
-        gl.TexImage2D(GL_TEXTURE_2D, mip, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE,
-                      level.pixels.data());
-        source = level.pixels.data();
-    }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    UploadLevels(internalFormat, format, w, h, pixels, SmallerLevels(pixels, w, h, channels));
 }
 
 }  // namespace
@@ -67,13 +66,15 @@ Renderer::Impl::~Impl() {
 }
 
 void Renderer::Impl::BuildGlObjects() {
+    // The framebuffers first: the driver's threads clear them while this
+    // one compiles the programs.
+    BuildShadowMap();
+    TouchFramebuffers();
     BuildPrograms();
     BuildMeshes();
     BuildUiObjects();
-    BuildShadowMap();
     for (TextureSlot& t : textures)
         if (t.used) t.name = MakeTexture(t.width, t.height, t.rgba());
-    TouchFramebuffers();
 }
 
 void Renderer::Impl::DeleteGlObjects() {
@@ -241,7 +242,10 @@ void Renderer::Impl::BuildUiObjects() {
 
     gl.GenTextures(1, &atlasTexture);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
-    UploadMipmapped(GL_R8, GL_RED, 1, fonts->width(), fonts->height(), fonts->pixels().data());
+    // The default atlas's levels are made once a run (on the start-up's side
+    // thread when there is one: game/AppSetup.cpp).
+    UploadLevels(GL_R8, GL_RED, fonts->width(), fonts->height(), fonts->pixels().data(),
+                 FontAtlas::DefaultSmallerLevels());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -251,13 +255,14 @@ void Renderer::Impl::BuildUiObjects() {
 
 void Renderer::Impl::TouchFramebuffers() {
     // The driver makes a framebuffer's memory on its first use. Cleared and
-    // flushed now, the screen and the shadow map are made while the scene
-    // loads rather than inside the first frame.
-    for (GLuint fbo : {shadowFbo, stillFbo}) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.DepthMask(GL_TRUE);
-        gl.Clear(GL_DEPTH_BUFFER_BIT);
-    }
+    // flushed now, the screen and the shadow map are made while the programs
+    // are compiled and the scene loads rather than inside the first frame.
+    // (The still casters' map is made on its first use: the first frame
+    // draws every caster straight into the shadow map, and only a later one
+    // keeps the still ones apart.)
+    gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -265,8 +270,8 @@ void Renderer::Impl::TouchFramebuffers() {
 }
 
 void Renderer::Impl::BuildShadowMap() {
+    // The still casters' map is made on its first use (ShadowPass).
     BuildDepthTarget(shadowTexture, shadowFbo);
-    BuildDepthTarget(stillTexture, stillFbo);
 }
 
 void Renderer::Impl::BuildDepthTarget(GLuint& texture, GLuint& fbo) {

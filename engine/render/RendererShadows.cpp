@@ -125,6 +125,7 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
     }
+    if (!stillFbo) BuildDepthTarget(stillTexture, stillFbo);
     if (stillChanged || !stillDepthValid) {
         stillDepthValid = true;
         stats.stillShadowsDrawn = true;

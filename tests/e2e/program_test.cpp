@@ -263,8 +263,56 @@ TEST_P(BadDataTest, ExitsWithStatus2NamingTheFileAndField) {
     EXPECT_EQ(run.out, "") << "no summary after a failed start";
 }
 
+// With graphics the build is checked beside the renderer's making: its
+// problems still stop the start, with the same message and status, and no
+// frame is drawn.
+TEST_P(BadDataTest, OffscreenTooTheStartStopsBeforeAFrame) {
+    TempDir dir;
+    std::vector<std::string> args = {
+        "--headless",       "--frames",     "5",           "--dt",   "0.02", "--summary", "--prefs",
+        dir / "prefs.json", "--screenshot", dir / "shots", "--size", "90",   "160"};
+    for (std::string& a : GetParam().args(dir)) args.push_back(std::move(a));
+    Outcome run = RunHaul(args, dir);
+    ASSERT_TRUE(run.exited) << "killed by signal " << -run.status << "\n" << run.err;
+    if (run.status == 1 && run.err.find("GL") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL context here: " << run.err;
+    EXPECT_EQ(run.status, 2);
+    for (const std::string& part : GetParam().message)
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << " not in: " << run.err;
+    EXPECT_EQ(run.out, "") << "no summary after a failed start";
+    EXPECT_FALSE(fs::exists(dir / "shots/frame-000000.png"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BadDataTest, ::testing::ValuesIn(kBadData),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A start scene past the build is said before the build's own problems,
+// whether the build was checked on this thread (headless) or beside the
+// renderer's making (offscreen).
+TEST(BadDataOrder, TheStartSceneIsSaidBeforeTheBuildsProblems) {
+    for (bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "offscreen" : "headless");
+        TempDir dir;
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "5",
+                                         "--prefs",
+                                         dir / "prefs.json",
+                                         "--assets",
+                                         HAUL_DATA_FIXTURES "/broken",
+                                         "--scene",
+                                         "9"};
+        if (offscreen)
+            args.insert(args.end(), {"--screenshot", dir / "shots", "--size", "90", "160"});
+        Outcome run = RunHaul(args, dir);
+        ASSERT_TRUE(run.exited) << run.err;
+        if (offscreen && run.status == 1 && run.err.find("GL") != std::string::npos)
+            GTEST_SKIP() << "no offscreen GL context here: " << run.err;
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("--scene 9"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Truck/Wheel"), std::string::npos) << run.err;
+    }
+}
 
 TEST(CommandLineParse, ReadsEveryFlag) {
     CommandLineError error;

@@ -121,5 +121,20 @@ TEST(Mipmaps, EachLevelAveragesTheFourPixelsItCovers) {
     EXPECT_EQ(same.pixels, (std::vector<uint8_t>{7}));
 }
 
+TEST(Mipmaps, TheSmallerLevelsHalveEachFromTheOneBeforeDownToOnePixel) {
+    // 5 x 3: 2 x 1, then 1 x 1; each level the halving of the one before.
+    const uint8_t picture[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+    std::vector<ImageLevel> levels = SmallerLevels(picture, 5, 3, 1);
+    ASSERT_EQ(levels.size(), 2u);
+    ImageLevel first = HalveImage(picture, 5, 3, 1);
+    EXPECT_EQ(levels[0].width, 2);
+    EXPECT_EQ(levels[0].height, 1);
+    EXPECT_EQ(levels[0].pixels, first.pixels);
+    EXPECT_EQ(levels[1].width, 1);
+    EXPECT_EQ(levels[1].height, 1);
+    EXPECT_EQ(levels[1].pixels, HalveImage(first.pixels.data(), 2, 1, 1).pixels);
+    EXPECT_TRUE(SmallerLevels(picture, 1, 1, 1).empty()) << "a single pixel has no smaller level";
+}
+
 }  // namespace
 }  // namespace haul
