@@ -9,6 +9,12 @@ namespace {
 // One-pole smoothing towards a target with a time constant of about 8 ms.
 constexpr float kRamp = 0.00283f;
 constexpr int kBlock = 256;
+
+// One sample's step of a ramp; Render and Skip share it so that a voice
+// skipped and a voice sounded reach the same state bit for bit.
+inline float Ramped(float value, float target) {
+    return value + (target - value) * kRamp;
+}
 }  // namespace
 
 Mixer::Mixer() = default;
@@ -163,8 +169,8 @@ bool Mixer::Render(Voice& v, float* acc, int count) {
         }
         acc[i] += sample * v.volume * edge;
 
-        v.volume += (v.targetVolume - v.volume) * kRamp;
-        v.pitch += (v.targetPitch - v.pitch) * kRamp;
+        v.volume = Ramped(v.volume, v.targetVolume);
+        v.pitch = Ramped(v.pitch, v.targetPitch);
         v.position += v.pitch;
         if (loop && v.position >= length) v.position = std::fmod(v.position, length);
         ++v.age;
@@ -181,14 +187,30 @@ bool Mixer::Skip(Voice& v, int count) {
         i = std::min(v.delay, count);
         v.delay -= i;
     }
+    // A ramp whose next step leaves it where it is stays there, as its target
+    // does not move within the block: such a voice only walks its clip.
+    // (Mostly a looping voice held steady, the engine's hum on a straight.)
+    if (Ramped(v.volume, v.targetVolume) == v.volume && Ramped(v.pitch, v.targetPitch) == v.pitch &&
+        v.stopLeft < 0) {
+        const double step = v.pitch;
+        double position = v.position;
+        for (int j = i; j < count; ++j) {
+            if (!loop && position >= length) return false;
+            position += step;
+            if (loop && position >= length) position = std::fmod(position, length);
+        }
+        v.position = position;
+        v.age += count - i;
+        return true;
+    }
     for (; i < count; ++i) {
         if (!loop && v.position >= length) return false;
         if (v.stopLeft >= 0) {
             if (v.stopLeft == 0) return false;
             --v.stopLeft;
         }
-        v.volume += (v.targetVolume - v.volume) * kRamp;
-        v.pitch += (v.targetPitch - v.pitch) * kRamp;
+        v.volume = Ramped(v.volume, v.targetVolume);
+        v.pitch = Ramped(v.pitch, v.targetPitch);
         v.position += v.pitch;
         if (loop && v.position >= length) v.position = std::fmod(v.position, length);
         ++v.age;
