@@ -11,10 +11,16 @@ void DetachBelow::Update() {
     Transform& self = transform();
     if (!watched_) {
         Transform* parent = self.parent();
-        if (!parent || parent->position().y >= height) return;
+        if (!parent) return;
         // It watches what the parent rides on: the vehicle, not the mount.
         Transform* root = parent;
         while (root->parent()) root = root->parent();
+        // The mount's height as if the vehicle stood upright: a vehicle that
+        // pitches over a bump swings a mount far behind it down by metres
+        // without falling anywhere, and the camera must stay with it.
+        const Vec3 offset =
+            glm::inverse(root->rotation()) * (parent->position() - root->position());
+        if (root->position().y + offset.y >= height) return;
         watched_ = Ref<Transform>(root);
         self.SetParent(nullptr, true);
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Lets go of its parent once the parent drops below a height, then keeps
+// Lets go of its parent once the parent drops below a height (measured with
+// the vehicle's tilt taken out, so only a fall counts), then keeps
 // looking at the object the parent belongs to (the root of its hierarchy): a
 // camera riding behind a vehicle watches it fall off the world from where it
 // let go, instead of tumbling and sinking with it.
@@ -14,7 +15,7 @@ class Transform;
 class DetachBelow final : public Component {
     HAUL_COMPONENT(DetachBelow)
   public:
-    float height = 0;  // of the parent's world position
+    float height = 0;  // of the parent's world position, the vehicle upright
 
     void Update() override;
 

@@ -107,6 +107,14 @@ TEST_F(RenderComponentsTest, DetachBelowLetsGoOfAFallingMountAndWatchesTheVehicl
     EXPECT_EQ(camera->transform().parent(), &mount->transform()) << "a mount at 7 is above 5";
     ExpectNearVec(camera->transform().position(), {3, 7, 10});
 
+    // Pitched over a bump, nose up, the mount swings down to about 4.2 while
+    // the vehicle falls nowhere: the camera rides on.
+    vehicle->transform().SetRotation(glm::angleAxis(glm::radians(-15.0f), Vec3(1, 0, 0)));
+    ASSERT_LT(mount->transform().position().y, 5.0f);
+    engine.RunFrame();
+    EXPECT_EQ(camera->transform().parent(), &mount->transform()) << "a tilt is not a fall";
+    vehicle->transform().SetRotation(Quat{1, 0, 0, 0});
+
     vehicle->transform().SetPosition({3, -3, 22});  // the mount drops to 4
     engine.RunFrame();
     EXPECT_EQ(camera->transform().parent(), nullptr);
