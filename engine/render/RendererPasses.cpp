@@ -106,7 +106,22 @@ void Renderer::Impl::UpdateVolumes() {
 
 void Renderer::Impl::UploadInstances() {
     instanceScratch.clear();
+    // Opaque meshes front to back: a software rasteriser tests depth before
+    // it shades, so a pixel hidden behind one drawn already costs little,
+    // and the big surfaces behind everything (ground, water, road) come last.
+    std::sort(opaqueOrder.begin(), opaqueOrder.end(),
+              [](const OpaqueEntry& a, const OpaqueEntry& b) {
+                  return a.reach < b.reach || (a.reach == b.reach && a.order < b.order);
+              });
+    opaqueRuns.clear();
+    for (const OpaqueEntry& e : opaqueOrder) {
+        if (opaqueRuns.empty() || opaqueRuns.back().kind != e.kind)
+            opaqueRuns.push_back({e.kind, instanceScratch.size(), 0});
+        ++opaqueRuns.back().count;
+        instanceScratch.push_back(lists[e.list][e.kind][e.index]);
+    }
     for (int l = 0; l < kListCount; ++l) {
+        if (l == kCasters || l == kNonCasters) continue;  // drawn in the order above
         for (int k = 0; k < kDrawKindCount; ++k) {
             listOffsets[l][k] = instanceScratch.size();
             instanceScratch.insert(instanceScratch.end(), lists[l][k].begin(), lists[l][k].end());
@@ -156,8 +171,6 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     Vec3 ground = ambient * Vec3(0.78f, 0.74f, 0.7f);
     gl.Uniform3f(meshU.groundAmbient, ground.x, ground.y, ground.z);
     gl.Uniform3f(meshU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
-    Vec3 forward = glm::normalize(camera.rotation) * Vec3(0, 0, 1);
-    gl.Uniform3f(meshU.cameraForward, forward.x, forward.y, forward.z);
     gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
     gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
     gl.Uniform4f(meshU.shadowedRect, shadowedRect.x, shadowedRect.y, shadowedRect.z,
@@ -176,9 +189,7 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     // on-screen winding of outward faces.
     gl.FrontFace(GL_CW);
     gl.Disable(GL_BLEND);
-    for (int l : {kCasters, kNonCasters})
-        for (int k = 0; k < kDrawKindCount; ++k)
-            DrawInstances(k, listOffsets[l][k], lists[l][k].size());
+    for (const DrawRun& run : opaqueRuns) DrawInstances(run.kind, run.first, run.count);
     DrawInstances(static_cast<int>(MeshKind::Box), particleOffset, particleList.size());
 
     bool anyTransparent = false;
@@ -312,6 +323,9 @@ void Renderer::Impl::ClearSubmissions() {
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.clear();
     particleList.clear();
+    opaqueOrder.clear();
+    movingBox = Aabb::Empty();
+    anyMoving = false;
     lineVertices.clear();
     uiVertices.clear();
     uiBatches.clear();
