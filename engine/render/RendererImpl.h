@@ -36,11 +36,13 @@ struct UiVertex {
 enum class UiMode { Picture = 0, Text = 1, Plain = 2 };
 constexpr int kUiModeCount = 3;
 
-// Quads in submission order that share a program (the mode) and, for
-// pictures, a texture.
+// Quads in submission order that share a program (the mode), for pictures a
+// texture, and whether they blend: a plain quad of an opaque colour covers
+// what is under it whole, and is written without reading the screen.
 struct UiBatch {
     UiMode mode;
     TextureId texture;  // 0 but for pictures
+    bool blend;
     uint32_t firstQuad;
     uint32_t quadCount;
 };

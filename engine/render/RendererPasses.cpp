@@ -75,11 +75,12 @@ void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode m
 void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const uint8_t color[4],
                                   UiMode mode, TextureId texture) {
     if (mode != UiMode::Picture) texture = 0;
-    bool fits =
-        !uiBatches.empty() && uiBatches.back().mode == mode && uiBatches.back().texture == texture;
+    const bool blend = mode != UiMode::Plain || color[3] != 255;
+    bool fits = !uiBatches.empty() && uiBatches.back().mode == mode &&
+                uiBatches.back().texture == texture && uiBatches.back().blend == blend;
     if (!fits) {
         auto first = static_cast<uint32_t>(uiVertices.size() / 4);
-        uiBatches.push_back({mode, texture, first, 0});
+        uiBatches.push_back({mode, texture, blend, first, 0});
     }
     ++uiBatches.back().quadCount;
     auto vertex = [&](float x, float y, float u, float v) {
@@ -292,10 +293,18 @@ void Renderer::Impl::UiPass() {
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
     gl.ActiveTexture(GL_TEXTURE0);
     int bound = -1;
+    bool blending = true;
     for (const UiBatch& b : uiBatches) {
         if (static_cast<int>(b.mode) != bound) {
             bound = static_cast<int>(b.mode);
             uiPrograms[bound].Use();
+        }
+        if (b.blend != blending) {
+            blending = b.blend;
+            if (blending)
+                gl.Enable(GL_BLEND);
+            else
+                gl.Disable(GL_BLEND);
         }
         if (b.mode == UiMode::Picture) gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
