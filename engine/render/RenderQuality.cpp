@@ -22,7 +22,11 @@ RenderQuality ChooseRenderQuality(std::optional<RenderQuality> asked) {
 }
 
 int ShadowMapSize(RenderQuality quality) {
-    return quality == RenderQuality::High ? 1024 : 512;
+    // The low tier's map had 512 texels: on scene 0's road a texel was four
+    // pixels of a 540-wide screen and the truck's shadow edge a staircase of
+    // dark teeth. The pixels pay the same for one tap into a finer map; only
+    // redrawing it costs more, and the drive redraws just the moving casters.
+    return quality == RenderQuality::High ? 1024 : 768;
 }
 
 const char* RenderQualityName(RenderQuality quality) {

@@ -1,7 +1,8 @@
 #pragma once
-// Two shading tiers of the same look. High: the full lighting (rim light) and
-// a 1024-texel shadow map. Low: no rim light and a 512-texel map, for
-// software rasterisers and small GPUs, where every pixel's cost shows.
+// Two shading tiers of the same look. High: the rim light and fog by the
+// distance to the camera and a 1024-texel shadow map. Low: by the depth along
+// the view and a 768-texel map, for software rasterisers and small GPUs,
+// where every pixel's cost shows.
 #include <optional>
 #include <string_view>
 

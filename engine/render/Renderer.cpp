@@ -127,9 +127,13 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     if (DrawsInView(box, opaque)) {
         int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
         int k = static_cast<int>(kind);
-        if (round) {
-            float distance = std::max(glm::length(box.centre() - r.camera.position), 1e-3f);
-            if (radius * r.viewPixelsPerUnit / distance < kLowDetailPixels) k = LowKind(kind);
+        const float distance = std::max(glm::length(box.centre() - r.camera.position), 1e-3f);
+        if (round && radius * r.viewPixelsPerUnit / distance < kLowDetailPixels) k = LowKind(kind);
+        if (opaque) {
+            const float reach = distance + glm::length(box.max - box.min) * 0.5f;
+            r.opaqueOrder.push_back({reach, static_cast<uint32_t>(r.opaqueOrder.size()),
+                                     static_cast<uint16_t>(list), static_cast<uint16_t>(k),
+                                     static_cast<uint32_t>(r.lists[list][k].size())});
         }
         r.AddInstance(r.lists[list][k], model, color);
         ++r.stats.meshInstances;
@@ -141,6 +145,10 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
         int k = round && radius * r.shadowTexelsPerUnit < kLowDetailPixels ? LowKind(kind)
                                                                            : static_cast<int>(kind);
         r.AddInstance(r.lists[standsStill ? kStillCasters : kMovingCasters][k], model, color);
+        if (!standsStill) {
+            r.movingBox.Add(box);
+            r.anyMoving = true;
+        }
         ++r.stats.shadowCasters;
     }
 }

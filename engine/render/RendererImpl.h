@@ -36,11 +36,13 @@ struct UiVertex {
 enum class UiMode { Picture = 0, Text = 1, Plain = 2 };
 constexpr int kUiModeCount = 3;
 
-// Quads in submission order that share a program (the mode) and, for
-// pictures, a texture.
+// Quads in submission order that share a program (the mode), for pictures a
+// texture, and whether they blend: a plain quad of an opaque colour covers
+// what is under it whole, and is written without reading the screen.
 struct UiBatch {
     UiMode mode;
     TextureId texture;  // 0 but for pictures
+    bool blend;
     uint32_t firstQuad;
     uint32_t quadCount;
 };
@@ -55,6 +57,23 @@ enum InstanceList {
     kStillCasters = 3,
     kMovingCasters = 4,
     kListCount = 5
+};
+
+// An opaque mesh in view, for drawing front to back: how far its box reaches
+// from the camera (its centre's distance and its half diagonal, so the ground,
+// the water and the long pieces of road come last), the order it came in
+// (ties keep it), its list, its draw kind and its place in that list.
+struct OpaqueEntry {
+    float reach;
+    uint32_t order;
+    uint16_t list, kind;
+    uint32_t index;
+};
+
+// Instances of one draw kind drawn together, from `first` in the frame's buffer.
+struct DrawRun {
+    int kind;
+    size_t first, count;
 };
 
 // The meshes the renderer keeps: each kind at full detail, then the round
@@ -210,8 +229,7 @@ struct Renderer::Impl {
         GlProgram program;
         struct {
             GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, skyAmbient,
-                groundAmbient, cameraPos, cameraForward, fogColor, fogRange, shadowedRect,
-                shadowedFar;
+                groundAmbient, cameraPos, fogColor, fogRange, shadowedRect, shadowedFar;
         } u{};
     };
     MeshVariant meshVariants[2];
@@ -253,6 +271,10 @@ struct Renderer::Impl {
     size_t listOffsets[kListCount][kDrawKindCount] = {};
     size_t particleOffset = 0;
     std::vector<Instance> instanceScratch;
+    // The frame's opaque meshes in view, sorted front to back as they are
+    // uploaded, and the runs of one kind they make in that order.
+    std::vector<OpaqueEntry> opaqueOrder;
+    std::vector<DrawRun> opaqueRuns;
     std::vector<LineVertex> lineVertices;
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
@@ -287,6 +309,18 @@ struct Renderer::Impl {
     Mat4 shadowLightViewProj{0};
     bool shadowMapValid = false;
     bool stillDepthValid = false;  // stillTexture holds the still casters' depth
+    // The world box of this frame's moving casters, and the texels of the map
+    // (x0, y0, x1, y1) the moving casters drawn into it last cover: outside
+    // them the map holds the still casters' depth, so only that part is
+    // copied back before the moving ones are drawn again.
+    Aabb movingBox = Aabb::Empty();
+    bool anyMoving = false;
+    int movingTexels[4] = {0, 0, 0, 0};
+    // The texels (x0, y0, x1, y1) a world box covers in the map, a texel of
+    // margin round them, clamped to the map.
+    void MapTexels(const Aabb& box, const Mat4& lightViewProj, int out[4]) const;
+    // Files the texels this frame's moving casters cover in the map.
+    void KeepMovingTexels(const Mat4& lightViewProj);
 
     DirectionalLight light;
     SkyStyle sky;

@@ -75,11 +75,12 @@ void Renderer::Impl::AddUiQuad(const UiQuad& q, const uint8_t color[4], UiMode m
 void Renderer::Impl::AddUiCorners(const Vec2 corners[4], const UiQuad& q, const uint8_t color[4],
                                   UiMode mode, TextureId texture) {
     if (mode != UiMode::Picture) texture = 0;
-    bool fits =
-        !uiBatches.empty() && uiBatches.back().mode == mode && uiBatches.back().texture == texture;
+    const bool blend = mode != UiMode::Plain || color[3] != 255;
+    bool fits = !uiBatches.empty() && uiBatches.back().mode == mode &&
+                uiBatches.back().texture == texture && uiBatches.back().blend == blend;
     if (!fits) {
         auto first = static_cast<uint32_t>(uiVertices.size() / 4);
-        uiBatches.push_back({mode, texture, first, 0});
+        uiBatches.push_back({mode, texture, blend, first, 0});
     }
     ++uiBatches.back().quadCount;
     auto vertex = [&](float x, float y, float u, float v) {
@@ -106,7 +107,22 @@ void Renderer::Impl::UpdateVolumes() {
 
 void Renderer::Impl::UploadInstances() {
     instanceScratch.clear();
+    // Opaque meshes front to back: a software rasteriser tests depth before
+    // it shades, so a pixel hidden behind one drawn already costs little,
+    // and the big surfaces behind everything (ground, water, road) come last.
+    std::sort(opaqueOrder.begin(), opaqueOrder.end(),
+              [](const OpaqueEntry& a, const OpaqueEntry& b) {
+                  return a.reach < b.reach || (a.reach == b.reach && a.order < b.order);
+              });
+    opaqueRuns.clear();
+    for (const OpaqueEntry& e : opaqueOrder) {
+        if (opaqueRuns.empty() || opaqueRuns.back().kind != e.kind)
+            opaqueRuns.push_back({e.kind, instanceScratch.size(), 0});
+        ++opaqueRuns.back().count;
+        instanceScratch.push_back(lists[e.list][e.kind][e.index]);
+    }
     for (int l = 0; l < kListCount; ++l) {
+        if (l == kCasters || l == kNonCasters) continue;  // drawn in the order above
         for (int k = 0; k < kDrawKindCount; ++k) {
             listOffsets[l][k] = instanceScratch.size();
             instanceScratch.insert(instanceScratch.end(), lists[l][k].begin(), lists[l][k].end());
@@ -156,8 +172,6 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     Vec3 ground = ambient * Vec3(0.78f, 0.74f, 0.7f);
     gl.Uniform3f(meshU.groundAmbient, ground.x, ground.y, ground.z);
     gl.Uniform3f(meshU.cameraPos, camera.position.x, camera.position.y, camera.position.z);
-    Vec3 forward = glm::normalize(camera.rotation) * Vec3(0, 0, 1);
-    gl.Uniform3f(meshU.cameraForward, forward.x, forward.y, forward.z);
     gl.Uniform3f(meshU.fogColor, sky.horizon.r, sky.horizon.g, sky.horizon.b);
     gl.Uniform2f(meshU.fogRange, sky.fogStart, std::max(sky.fogEnd, sky.fogStart + 0.01f));
     gl.Uniform4f(meshU.shadowedRect, shadowedRect.x, shadowedRect.y, shadowedRect.z,
@@ -176,9 +190,7 @@ void Renderer::Impl::MeshPass(const Mat4& lightViewProj) {
     // on-screen winding of outward faces.
     gl.FrontFace(GL_CW);
     gl.Disable(GL_BLEND);
-    for (int l : {kCasters, kNonCasters})
-        for (int k = 0; k < kDrawKindCount; ++k)
-            DrawInstances(k, listOffsets[l][k], lists[l][k].size());
+    for (const DrawRun& run : opaqueRuns) DrawInstances(run.kind, run.first, run.count);
     DrawInstances(static_cast<int>(MeshKind::Box), particleOffset, particleList.size());
 
     bool anyTransparent = false;
@@ -281,10 +293,18 @@ void Renderer::Impl::UiPass() {
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
     gl.ActiveTexture(GL_TEXTURE0);
     int bound = -1;
+    bool blending = true;
     for (const UiBatch& b : uiBatches) {
         if (static_cast<int>(b.mode) != bound) {
             bound = static_cast<int>(b.mode);
             uiPrograms[bound].Use();
+        }
+        if (b.blend != blending) {
+            blending = b.blend;
+            if (blending)
+                gl.Enable(GL_BLEND);
+            else
+                gl.Disable(GL_BLEND);
         }
         if (b.mode == UiMode::Picture) gl.BindTexture(GL_TEXTURE_2D, TextureName(b.texture));
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
@@ -312,6 +332,9 @@ void Renderer::Impl::ClearSubmissions() {
     for (auto& kindLists : lists)
         for (auto& list : kindLists) list.clear();
     particleList.clear();
+    opaqueOrder.clear();
+    movingBox = Aabb::Empty();
+    anyMoving = false;
     lineVertices.clear();
     uiVertices.clear();
     uiBatches.clear();

@@ -54,6 +54,8 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
         for (auto& list : kinds) list.reserve(256);
     particleList.reserve(1024);
     instanceScratch.reserve(4096);
+    opaqueOrder.reserve(1024);
+    opaqueRuns.reserve(1024);
     lineVertices.reserve(6 * 256);
     uiVertices.reserve(4 * 4096);
     uiBatches.reserve(256);
@@ -165,9 +167,8 @@ void Renderer::Impl::BuildMeshVariant(bool shadows) {
     const GlProgram& m = v.program;
     v.u = {m.Uniform("uViewProj"),      m.Uniform("uLightViewProj"), m.Uniform("uNormalOffset"),
            m.Uniform("uLightDir"),      m.Uniform("uLightColor"),    m.Uniform("uSkyAmbient"),
-           m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uCameraForward"),
-           m.Uniform("uFogColor"),      m.Uniform("uFogRange"),      m.Uniform("uShadowedRect"),
-           m.Uniform("uShadowedFar")};
+           m.Uniform("uGroundAmbient"), m.Uniform("uCameraPos"),     m.Uniform("uFogColor"),
+           m.Uniform("uFogRange"),      m.Uniform("uShadowedRect"),  m.Uniform("uShadowedFar")};
     v.program.Use();
     gl.Uniform1i(m.Uniform("uShadowMap"), 2);
 }

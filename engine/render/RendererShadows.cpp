@@ -69,6 +69,27 @@ Mat4 Renderer::Impl::LightViewProjection(Vec4& shadowed, float& shadowedDepth) c
     return proj * lightView;
 }
 
+void Renderer::Impl::MapTexels(const Aabb& box, const Mat4& lightViewProj, int out[4]) const {
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                          (i & 4) ? box.max.z : box.min.z);
+        // The light's projection is orthographic: w is 1.
+        const Vec4 clip = lightViewProj * Vec4(corner, 1);
+        lo = glm::min(lo, Vec2(clip));
+        hi = glm::max(hi, Vec2(clip));
+    }
+    const float size = static_cast<float>(shadowMapSize);
+    auto texel = [&](float clip, float round) {
+        const float t = std::clamp((clip * 0.5f + 0.5f) * size + round, 0.0f, size);
+        return static_cast<int>(t);
+    };
+    out[0] = texel(lo.x, -1.0f);
+    out[1] = texel(lo.y, -1.0f);
+    out[2] = std::min(texel(hi.x, 2.0f), shadowMapSize);
+    out[3] = std::min(texel(hi.y, 2.0f), shadowMapSize);
+}
+
 bool Renderer::Impl::CastersDiffer(int list, int kept) const {
     for (int k = 0; k < kDrawKindCount; ++k) {
         const std::vector<Instance>& now = lists[list][k];
@@ -123,9 +144,14 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
         DrawCasters(kStillCasters, lightViewProj);
         DrawCasters(kMovingCasters, lightViewProj);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        KeepMovingTexels(lightViewProj);
         return;
     }
     if (!stillFbo) BuildDepthTarget(stillTexture, stillFbo);
+    // The part of the map to take back from the still casters' depth: all of
+    // it when that depth was drawn again, else what the moving casters
+    // covered when last drawn (everywhere else it holds that depth already).
+    int copy[4] = {0, 0, shadowMapSize, shadowMapSize};
     if (stillChanged || !stillDepthValid) {
         stillDepthValid = true;
         stats.stillShadowsDrawn = true;
@@ -133,14 +159,27 @@ void Renderer::Impl::ShadowPass(const Mat4& lightViewProj) {
         gl.DepthMask(GL_TRUE);
         gl.Clear(GL_DEPTH_BUFFER_BIT);
         DrawCasters(kStillCasters, lightViewProj);
+    } else {
+        std::copy(movingTexels, movingTexels + 4, copy);
     }
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
-    gl.BlitFramebuffer(0, 0, shadowMapSize, shadowMapSize, 0, 0, shadowMapSize, shadowMapSize,
-                       GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (copy[2] > copy[0] && copy[3] > copy[1]) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+        gl.BlitFramebuffer(copy[0], copy[1], copy[2], copy[3], copy[0], copy[1], copy[2], copy[3],
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     DrawCasters(kMovingCasters, lightViewProj);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    KeepMovingTexels(lightViewProj);
+}
+
+void Renderer::Impl::KeepMovingTexels(const Mat4& lightViewProj) {
+    if (anyMoving) {
+        MapTexels(movingBox, lightViewProj, movingTexels);
+    } else {
+        std::fill(movingTexels, movingTexels + 4, 0);
+    }
 }
 
 }  // namespace haul

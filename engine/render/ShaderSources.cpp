@@ -11,7 +11,8 @@ namespace haul::shaders {
 // map (frames without shadows use the one without, which interpolates less).
 // The high tier measures the rim light and the fog by the distance from the
 // camera; the low tier by the depth along the view (the same near the middle
-// of the screen, a little less at its sides), which interpolates as one number.
+// of the screen, a little less at its sides), which the fragment has already:
+// the projection's w is that depth, and gl_FragCoord.w its inverse.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -28,7 +29,6 @@ uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
-uniform vec3 uCameraForward;
 out vec4 vAmbientLit;  // colour under the ambient light; alpha
 #ifdef HAUL_SHADOWS
 out vec3 vSunLit;  // what the sun adds where it is not shadowed
@@ -37,8 +37,6 @@ out vec3 vShadowCoord;
 out float vFacing;  // the normal along the way to the camera, unnormalised
 #ifdef HAUL_QUALITY_HIGH
 out vec3 vToCamera;
-#else
-out float vDepth;
 #endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -67,8 +65,6 @@ void main() {
     vFacing = dot(n, toCamera);
 #ifdef HAUL_QUALITY_HIGH
     vToCamera = toCamera;
-#else
-    vDepth = dot(-toCamera, uCameraForward);
 #endif
     gl_Position = uViewProj * world;
 }
@@ -90,8 +86,6 @@ uniform float uShadowedFar;
 in float vFacing;
 #ifdef HAUL_QUALITY_HIGH
 in vec3 vToCamera;
-#else
-in float vDepth;
 #endif
 uniform vec3 uSkyAmbient;
 uniform vec3 uFogColor;
@@ -122,8 +116,9 @@ void main() {
     float inverseDistance = inversesqrt(distance2);
     float distance = distance2 * inverseDistance;
 #else
-    float distance = max(vDepth, 1e-4);
-    float inverseDistance = 1.0 / distance;
+    // A drawn fragment lies beyond the near plane, so w is positive.
+    float inverseDistance = gl_FragCoord.w;
+    float distance = 1.0 / inverseDistance;
 #endif
     float facing = clamp(vFacing * inverseDistance, 0.0, 1.0);
     float rim = (1.0 - facing) * (1.0 - facing) * (1.0 - facing);

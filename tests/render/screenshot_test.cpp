@@ -353,6 +353,16 @@ TEST_F(RendererFrames, CastersStandingStillKeepTheirShadowDepthWhileOthersMove) 
     Scene allFollowed = s;
     allFollowed.blueStandsStill = false;
     EXPECT_EQ(Frame(afresh, allFollowed), followed);
+    // A moving caster jumps clear of where it was: only the part of the map
+    // it covered is taken back from the kept depth, and that must be where
+    // it was drawn, not where it is now.
+    s.redBox.x -= 3;
+    std::vector<unsigned char> jumped = Frame(r, s);
+    EXPECT_FALSE(r.stats().stillShadowsDrawn) << "the box holds";
+    Renderer jumpedFresh;
+    Scene allJumped = s;
+    allJumped.blueStandsStill = false;
+    EXPECT_EQ(Frame(jumpedFresh, allJumped), jumped);
 
     s.camera.position.z -= 30;
     std::vector<unsigned char> away = Frame(r, s);
