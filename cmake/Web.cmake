@@ -82,7 +82,7 @@ set(HAUL_WEB_FONT_ATLAS ${CMAKE_BINARY_DIR}/generated/fonts.atlas)
 set(HAUL_WEB_FONT_ATLAS_PACKAGED /fonts.atlas)
 set(host_baker ${CMAKE_BINARY_DIR}/generated/host-bake-font-atlas)
 set(bake_sources ${PROJECT_SOURCE_DIR}/engine/render/bake/BakeFontAtlas.cpp
-  ${PROJECT_SOURCE_DIR}/engine/render/Font.cpp)
+  ${PROJECT_SOURCE_DIR}/engine/render/Font.cpp ${PROJECT_SOURCE_DIR}/engine/render/Mipmaps.cpp)
 add_custom_command(OUTPUT ${HAUL_WEB_FONT_ATLAS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND ${HAUL_HOST_CXX} -std=c++20 -O2 -DGLM_FORCE_RADIANS -DGLM_ENABLE_EXPERIMENTAL
