@@ -24,6 +24,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Renderer.h"
@@ -113,7 +114,7 @@ void BM_DriveWithEffects(benchmark::State& state) {
 
     std::vector<double> with, without, cpuWith, cpuWithout;
     for (auto* v : {&with, &without, &cpuWith, &cpuWithout}) v->reserve(1 << 16);
-    uint64_t allocations = 0;
+    uint64_t allocations = 0, mallocs = 0;
     int frame = 0;
     bool effects = false;
     for (auto _ : state) {
@@ -127,7 +128,10 @@ void BM_DriveWithEffects(benchmark::State& state) {
             }
         }
         if (effects && frame % kTurnDustEvery == 0) hardTurn();
-        const uint64_t before = bench::HeapAllocations();
+        // The engine's own (operator new, and Bullet's heap when it asks the
+        // system), and everything at malloc, the GL driver's own included.
+        const uint64_t before = bench::NewAllocations() + BulletHeap().fromSystem;
+        const uint64_t beforeAll = bench::HeapAllocations();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuMs();
         engine.RunFrame();
@@ -135,7 +139,10 @@ void BM_DriveWithEffects(benchmark::State& state) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (effects) allocations += bench::HeapAllocations() - before;
+        if (effects) {
+            allocations += bench::NewAllocations() + BulletHeap().fromSystem - before;
+            mallocs += bench::HeapAllocations() - beforeAll;
+        }
         (effects ? with : without).push_back(ms);
         (effects ? cpuWith : cpuWithout).push_back(ProcessCpuMs() - cpuStart);
         if (++frame % kFramesPerLap == 0) lapBack();
@@ -150,6 +157,8 @@ void BM_DriveWithEffects(benchmark::State& state) {
     state.counters["effects_cpu_ratio"] = cpuOff > 0 ? cpu / cpuOff : 0;
     state.counters["allocs_per_effect_frame"] =
         with.empty() ? 0 : static_cast<double>(allocations) / static_cast<double>(with.size());
+    state.counters["malloc_per_effect_frame"] =
+        with.empty() ? 0 : static_cast<double>(mallocs) / static_cast<double>(with.size());
     state.counters["puffs"] = dust.puffs();
     state.counters["driving"] = drive._driveEvents == DriveEvents::Driving ? 1 : 0;
     Log::SetStderr(true);
