@@ -36,8 +36,7 @@ MeshGrid::MeshGrid() {
     near_.reserve(1024);
 }
 
-void MeshGrid::Add(MeshRenderer& mesh) {
-    if (mesh.gridSlot_ >= 0) return;
+int MeshGrid::TakeSlot(Component& owner) {
     int slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -48,22 +47,55 @@ void MeshGrid::Add(MeshRenderer& mesh) {
     }
     Entry& e = entries_[static_cast<size_t>(slot)];
     e = Entry{};
-    e.mesh = &mesh;
+    e.owner = &owner;
     e.order = nextOrder_++;
-    mesh.gridSlot_ = slot;
     ++counts_.meshes;
     // Placed at the next Refresh: its pose and kind are often set just after it wakes.
     if (placedAll_) pending_.push_back(slot);
+    return slot;
 }
 
-void MeshGrid::Remove(MeshRenderer& mesh) {
-    int slot = mesh.gridSlot_;
-    if (slot < 0) return;
+void MeshGrid::FreeSlot(int slot) {
     Leave(slot);
     entries_[static_cast<size_t>(slot)] = Entry{};
     free_.push_back(slot);
-    mesh.gridSlot_ = -1;
     --counts_.meshes;
+}
+
+void MeshGrid::Add(MeshRenderer& mesh) {
+    if (mesh.gridSlot_ >= 0) return;
+    mesh.gridSlot_ = TakeSlot(mesh);
+    entries_[static_cast<size_t>(mesh.gridSlot_)].mesh = &mesh;
+}
+
+void MeshGrid::Remove(MeshRenderer& mesh) {
+    if (mesh.gridSlot_ < 0) return;
+    FreeSlot(mesh.gridSlot_);
+    mesh.gridSlot_ = -1;
+}
+
+void MeshGrid::Add(MeshParts& parts) {
+    if (parts.inGrid_) return;
+    parts.inGrid_ = true;
+    parts.gridSlots_.clear();
+    for (size_t i = 0; i < parts.parts.size(); ++i) {
+        const int slot = TakeSlot(parts);
+        Entry& e = entries_[static_cast<size_t>(slot)];
+        e.parts = &parts;
+        e.part = static_cast<int>(i);
+        parts.gridSlots_.push_back(slot);
+    }
+}
+
+void MeshGrid::Remove(MeshParts& parts) {
+    if (!parts.inGrid_) return;
+    for (int slot : parts.gridSlots_) FreeSlot(slot);
+    parts.gridSlots_.clear();
+    parts.inGrid_ = false;
+}
+
+bool MeshGrid::Holds(const MeshParts& parts) const {
+    return parts.inGrid_;
 }
 
 void MeshGrid::Refresh() {
@@ -75,19 +107,22 @@ void MeshGrid::Refresh() {
         placedAll_ = true;
         pending_.clear();
         for (size_t slot = 0; slot < entries_.size(); ++slot)
-            if (entries_[slot].mesh) Place(static_cast<int>(slot));
+            if (entries_[slot].owner) Place(static_cast<int>(slot));
     }
     TransformChanges::Take(changed_);
     for (Transform* t : changed_) PlaceBelow(*t);
     for (int slot : pending_)
-        if (entries_[static_cast<size_t>(slot)].mesh) Place(slot);
+        if (entries_[static_cast<size_t>(slot)].owner) Place(slot);
     pending_.clear();
 }
 
 void MeshGrid::PlaceBelow(Transform& t) {
-    for (const auto& c : t.gameObject().components())
+    for (const auto& c : t.gameObject().components()) {
         if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get()); mesh && mesh->gridSlot_ >= 0)
             Place(mesh->gridSlot_);
+        else if (auto* parts = dynamic_cast<MeshParts*>(c.get()))
+            for (int slot : parts->gridSlots_) Place(slot);
+    }
     for (Transform* child : t.children()) PlaceBelow(*child);
 }
 
@@ -95,9 +130,17 @@ void MeshGrid::Place(int slot) {
     Entry& e = entries_[static_cast<size_t>(slot)];
     ++counts_.meshesRefreshed;
     e.placedAt = refreshes_;
-    e.world = e.mesh->transform().localToWorldMatrix();
-    e.kind = static_cast<int>(e.mesh->mesh);
-    e.box = TransformAabb(MeshBounds(e.mesh->mesh), e.world);
+    e.world = e.owner->transform().localToWorldMatrix();
+    MeshKind kind;
+    if (e.mesh) {
+        kind = e.mesh->mesh;
+    } else {
+        const MeshPart& part = e.parts->parts[static_cast<size_t>(e.part)];
+        e.world *= part.LocalMatrix();
+        kind = part.mesh;
+    }
+    e.kind = static_cast<int>(kind);
+    e.box = TransformAabb(MeshBounds(kind), e.world);
     const int64_t key = CellKey(e.box.centre());
     if (e.cell >= 0 && cells_[static_cast<size_t>(e.cell)].key == key) {
         // Still in its cell: the cell's box grows to hold it where it is now.

@@ -5,6 +5,8 @@
 // by its box's centre; a cell's box holds its meshes'. A frame visits the
 // cells that meet the camera's view or the shadow map's box and the meshes
 // in those only, so what is off screen costs a cell test, not a mesh each.
+// A MeshParts has an entry for each of its parts, placed as a child at the
+// part's pose would be.
 // One grid for the process, like the lists of live components; a caller
 // keeps to its own engine's objects.
 #include <algorithm>
@@ -17,6 +19,8 @@
 
 namespace haul {
 
+class Component;
+class MeshParts;
 class MeshRenderer;
 class Renderer;
 class Transform;
@@ -28,13 +32,24 @@ class MeshGrid {
     // Meshes register as they wake and leave as they go.
     void Add(MeshRenderer& mesh);
     void Remove(MeshRenderer& mesh);
+    void Add(MeshParts& parts);
+    void Remove(MeshParts& parts);
+    bool Holds(const MeshParts& parts) const;
 
     // Brings the boxes of what moved since the last call up to date: meshes
     // added since, and those at or below a changed transform. The first call
     // starts the tracking of changes and places every mesh.
     void Refresh();
 
-    // Calls visit(mesh, world, standsStill) for each mesh in a cell that
+    // What one entry draws, read afresh each frame from its component.
+    struct Shape {
+        const Component& owner;
+        MeshKind kind;
+        const Color& color;
+        bool castShadows;
+    };
+
+    // Calls visit(shape, world, standsStill) for each mesh in a cell that
     // meets the view or the shadow map's box of the renderer's open frame, in
     // the order the meshes woke (the order draws were always submitted in,
     // which see-through meshes and equal depths depend on). `standsStill`:
@@ -56,9 +71,12 @@ class MeshGrid {
 
   private:
     struct Entry {
-        MeshRenderer* mesh = nullptr;  // null in a free slot
-        uint64_t order = 0;            // when it woke
-        uint64_t placedAt = 0;         // the Refresh that last read its pose
+        Component* owner = nullptr;    // null in a free slot
+        MeshRenderer* mesh = nullptr;  // the owner as one mesh, or
+        MeshParts* parts = nullptr;    // the owner of part `part`
+        int part = -1;
+        uint64_t order = 0;     // when it woke
+        uint64_t placedAt = 0;  // the Refresh that last read its pose
         Mat4 world{1};
         Aabb box;
         int kind = 0;  // the mesh kind the box was made for
@@ -74,6 +92,8 @@ class MeshGrid {
 
     // Reads the mesh's pose and moves it to the cell its box's centre is in.
     void Place(int slot);
+    int TakeSlot(Component& owner);
+    void FreeSlot(int slot);
     // Places every mesh at or below a changed transform.
     void PlaceBelow(Transform& t);
     void Leave(int slot);
@@ -98,6 +118,7 @@ class MeshGrid {
 
 }  // namespace haul
 
+#include "engine/render/MeshParts.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace haul {
@@ -118,8 +139,16 @@ void MeshGrid::ForEachNear(const Renderer& renderer, F&& visit) {
     counts_.meshesVisited = static_cast<int>(near_.size());
     for (const auto& [order, slot] : near_) {
         Entry& e = entries_[slot];
-        if (static_cast<int>(e.mesh->mesh) != e.kind) NoteKindChanged(slot);
-        visit(*e.mesh, e.world, e.placedAt != refreshes_);
+        const bool standsStill = e.placedAt != refreshes_;
+        if (e.mesh) {
+            const MeshRenderer& m = *e.mesh;
+            if (static_cast<int>(m.mesh) != e.kind) NoteKindChanged(slot);
+            visit(Shape{m, m.mesh, m.color, m.castShadows}, e.world, standsStill);
+        } else {
+            // A part's list is set whole, which makes its entries again.
+            const MeshPart& p = e.parts->parts[static_cast<size_t>(e.part)];
+            visit(Shape{*e.parts, p.mesh, p.color, p.castShadows}, e.world, standsStill);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/LiveComponents.h"
 #include "engine/render/MeshGrid.h"
+#include "engine/render/MeshParts.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 
@@ -110,9 +111,9 @@ void RenderModule::Render(Engine& engine) {
     frameOpen_ = true;
     MeshGrid& grid = MeshGrid::Get();
     grid.Refresh();
-    grid.ForEachNear(r, [&](const MeshRenderer& m, const Mat4& world, bool standsStill) {
-        if (m.isActiveAndEnabled() && InEngine(engine, m))
-            r.DrawMesh(m.mesh, world, m.color, m.castShadows, standsStill);
+    grid.ForEachNear(r, [&](const MeshGrid::Shape& s, const Mat4& world, bool standsStill) {
+        if (s.owner.isActiveAndEnabled() && InEngine(engine, s.owner))
+            r.DrawMesh(s.kind, world, s.color, s.castShadows, standsStill);
     });
     // Lines and particle bursts are few and move as they like: each is
     // offered, and the renderer skips those out of view.
@@ -132,6 +133,7 @@ void RenderModule::Gui(Engine&) {
 
 void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<MeshRenderer>();
+    registry.Add<MeshParts>();
     registry.Add<Camera>();
     registry.Add<Light>();
     registry.Add<LineRenderer>();

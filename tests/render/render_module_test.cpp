@@ -8,11 +8,14 @@
 
 #include "engine/core/DataError.h"
 #include "engine/core/Engine.h"
+#include "engine/data/LiveEdit.h"
+#include "engine/data/Registry.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshGrid.h"
+#include "engine/render/MeshParts.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
@@ -134,6 +137,81 @@ TEST_F(RenderModuleTest, MeshesOutOfViewAreNotDrawnUntilTheyMoveIntoIt) {
     far->transform().SetPosition(at);
     DrawFrame();
     EXPECT_EQ(module->renderer()->stats().meshInstances, 2) << "moved out again";
+}
+
+// Parts draw exactly as child objects with a MeshRenderer each at the same
+// local poses: placed, carried when their object moves, and made again when
+// the inspector sets the list.
+TEST_F(RenderModuleTest, PartsDrawAsChildMeshesAtTheirPosesWould) {
+    RegisterRenderComponents(ComponentRegistry::Instance());
+    AddMesh("Ground", {0, 0, 0}, {0.9f, 0.9f, 0.9f, 1})->mesh = MeshKind::Plane;
+    std::vector<MeshPart> shapes(2);
+    shapes[0].mesh = MeshKind::Box;
+    shapes[0].color = {0.9f, 0.2f, 0.2f, 1};
+    shapes[0].position = {1, 0.6f, 0};
+    shapes[0].rotation = {0, 30, 10};
+    shapes[0].scale = {1, 1.2f, 0.6f};
+    shapes[1].mesh = MeshKind::Sphere;
+    shapes[1].color = {0.2f, 0.3f, 0.9f, 1};
+    shapes[1].position = {-1, 0.5f, 0.5f};
+    shapes[1].scale = Vec3(0.8f);
+    shapes[1].castShadows = false;
+
+    auto place = [](GameObject& root) {
+        root.transform().SetPosition({0.3f, 0, 0.5f});
+        root.transform().SetEulerAngles({0, -20, 0});
+    };
+    auto carry = [](GameObject& root) { root.transform().SetPosition({-0.8f, 0.2f, 1.5f}); };
+
+    GameObject* whole = engine->scene().CreateObject("Whole");
+    place(*whole);
+    auto* parts = whole->AddComponent<MeshParts>();
+    parts->parts.Set(shapes);
+    const auto wholePlaced = DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 3);
+    carry(*whole);
+    const auto wholeCarried = DrawFrame();
+    whole->SetActive(false);
+
+    GameObject* split = engine->scene().CreateObject("Split");
+    place(*split);
+    for (const MeshPart& p : shapes) {
+        GameObject* child = engine->scene().CreateObject("Child");
+        child->transform().SetParent(&split->transform(), false);
+        child->transform().SetLocalPosition(p.position);
+        child->transform().SetLocalEulerAngles(p.rotation);
+        child->transform().SetLocalScale(p.scale);
+        auto* m = child->AddComponent<MeshRenderer>();
+        m->mesh = p.mesh;
+        m->color = p.color;
+        m->castShadows = p.castShadows;
+    }
+    const auto splitPlaced = DrawFrame();
+    carry(*split);
+    const auto splitCarried = DrawFrame();
+    EXPECT_TRUE(wholePlaced == splitPlaced) << "placed";
+    EXPECT_TRUE(wholeCarried == splitCarried) << "carried";
+    EXPECT_FALSE(wholePlaced == wholeCarried) << "the move shows";
+
+    // The inspector sets the list whole: one part, recoloured, is what is drawn.
+    split->SetActive(false);
+    whole->SetActive(true);
+    const ComponentType* type = ComponentRegistry::Instance().Find("MeshParts");
+    ASSERT_NE(type, nullptr);
+    std::string error;
+    ASSERT_TRUE(EditField(*parts, *type->FindField("parts"),
+                          R"([{"mesh": "Sphere", "color": "#00ff00", "position": [0, 0.5, 0]}])",
+                          error))
+        << error;
+    const int before = MeshGrid::Get().counts().meshes;
+    const auto edited = DrawFrame();
+    EXPECT_EQ(module->renderer()->stats().meshInstances, 2);
+    Vec3 s = camera->WorldToScreenPoint(whole->transform().position() + Vec3(0, 0.5f, -0.45f));
+    const size_t i = (static_cast<size_t>(s.y) * kW + static_cast<size_t>(s.x)) * 4;
+    EXPECT_GT(edited[i + 1], edited[i] + 60) << "green where the new part is";
+    engine->Destroy(whole);
+    engine->RunFrame();
+    EXPECT_EQ(MeshGrid::Get().counts().meshes, before - 1) << "its entry left with it";
 }
 
 // A box the fog covers whole, below the horizon, would be drawn in the

@@ -18,6 +18,7 @@
 #include "engine/render/DetachBelow.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MeshParts.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderModule.h"
@@ -252,6 +253,63 @@ TEST_F(RenderSceneFileTest, AnUnknownMeshNameStopsTheLoadNamingTheField) {
         EXPECT_NE(what.find("Pot"), std::string::npos) << what;
         EXPECT_NE(what.find("mesh"), std::string::npos) << what;
         EXPECT_NE(what.find("Teapot"), std::string::npos) << what;
+    }
+}
+
+// A part is read as a small object of its own; a wrong member stops the
+// load naming the object, the part's index and the member.
+TEST_F(RenderSceneFileTest, MeshPartsComeFromTheFileAndABadPartNamesItsPlace) {
+    Write("scenes/s.json", R"({"objects": [
+      {"name": "Kerb", "components": [{"type": "MeshParts", "parts": [
+        {"name": "Line", "mesh": "Box", "color": "#ff0000", "position": [1, 0, 0],
+         "scale": [0.2, 0.01, 4], "castShadows": false},
+        {"mesh": "Cylinder", "rotation": [0, 90, 0]}]}]}]})");
+    {
+        Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
+                      std::make_unique<HeadlessPlatform>(540, 960));
+        AssetDatabase assets(dir.path().string());
+        assets.Attach(engine);
+        engine.LoadSceneNow(0);
+        auto* kerb = engine.scene().Find("Kerb")->GetComponent<MeshParts>();
+        ASSERT_NE(kerb, nullptr);
+        ASSERT_EQ(kerb->parts.size(), 2u);
+        EXPECT_EQ(kerb->parts[0].name, "Line");
+        EXPECT_EQ(kerb->parts[0].color, (Color{1, 0, 0, 1}));
+        EXPECT_FALSE(kerb->parts[0].castShadows);
+        EXPECT_EQ(kerb->parts[0].scale, Vec3(0.2f, 0.01f, 4));
+        EXPECT_EQ(kerb->parts[1].mesh, MeshKind::Cylinder);
+        EXPECT_TRUE(kerb->parts[1].castShadows);  // the defaults of a MeshRenderer
+        EXPECT_EQ(kerb->parts[1].scale, Vec3(1));
+        EXPECT_EQ(kerb->parts[1].rotation, Vec3(0, 90, 0));
+    }
+
+    const struct {
+        const char* part;
+        const char* where;
+        const char* why;
+    } bad[] = {
+        {R"({"mesh": "Teapot"})", "parts[1].mesh", "Teapot"},
+        {R"({"mesh": "Box", "colour": "#ffffff"})", "parts[1]", "unknown member \"colour\""},
+        {R"("Box")", "parts[1]", "expected a mesh part"},
+        {R"({"scale": [1, 2]})", "parts[1].scale", "[x, y, z]"},
+    };
+    for (const auto& c : bad) {
+        Write("scenes/s.json", std::string(R"({"objects": [{"name": "Kerb", "components": [
+          {"type": "MeshParts", "parts": [{"mesh": "Box"}, )") +
+                                   c.part + "]}]}]}");
+        Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
+                      std::make_unique<HeadlessPlatform>(540, 960));
+        AssetDatabase assets(dir.path().string());
+        assets.Attach(engine);
+        try {
+            engine.LoadSceneNow(0);
+            ADD_FAILURE() << "loaded " << c.part;
+        } catch (const DataError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("Kerb"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.where), std::string::npos) << what;
+            EXPECT_NE(what.find(c.why), std::string::npos) << what;
+        }
     }
 }
 
