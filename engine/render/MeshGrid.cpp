@@ -78,6 +78,7 @@ void MeshGrid::Add(MeshParts& parts) {
     if (parts.inGrid_) return;
     parts.inGrid_ = true;
     parts.gridSlots_.clear();
+    parts.gridSlots_.reserve(parts.parts.size());
     for (size_t i = 0; i < parts.parts.size(); ++i) {
         const int slot = TakeSlot(parts);
         Entry& e = entries_[static_cast<size_t>(slot)];

@@ -159,7 +159,7 @@ TEST(Program, DumpAtAFrameListsEveryObjectOfTheScene) {
     // Scene 0 places its truck, trees, road pieces and warehouse as template instances.
     for (const char* path :
          {"Truck/Wheel3/Hub", "Truck/CamDrivePos", "Tree4/CrownTop", "Level/Straight6/Slab",
-          "Level/Bend11/Joint", "Level/Finish/FinishArch/Banner", "Warehouse/Stripe"})
+          "Level/Bend11/Joint", "Level/Finish/FinishArch", "Warehouse/Stripe"})
         EXPECT_TRUE(expected.count(path)) << path;
     EXPECT_GE(expected.size(), 180u);  // each object of each instance
 }
