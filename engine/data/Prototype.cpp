@@ -74,7 +74,7 @@ void Prototype::CopyInto(Scene& scene, Transform* parent, std::vector<GameObject
         Transform& t = obj->transform();
         t.SetLocalPosition(o.position);
         // A new transform is unturned already; most objects stay so.
-        if (o.rotation != Vec3(0)) t.SetLocalEulerAngles(o.rotation);
+        if (o.rotation != Vec3(0)) t.SetLocalRotation(o.turn);
         t.SetLocalScale(o.scale);
         firstComponent[i] = components.size();
         for (const ProtoComponent& c : o.components) {

@@ -51,7 +51,8 @@ struct ProtoObject {
     int layer = 0;
     bool active = true;
     Vec3 position{0};
-    Vec3 rotation{0};  // Euler degrees, in the engine's order
+    Vec3 rotation{0};       // Euler degrees, in the engine's order
+    Quat turn{1, 0, 0, 0};  // the same, worked out once as the file is read
     Vec3 scale{1};
     std::vector<ProtoComponent> components;
 };

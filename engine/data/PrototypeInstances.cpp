@@ -160,6 +160,7 @@ void Reader::ReadObjectOverride(const Json& j, int target) {
     ReadLayer(j, Obj(target).layer);
     ReadVec3(j, "position", Obj(target).position);
     ReadVec3(j, "rotation", Obj(target).rotation);
+    Obj(target).turn = QuatFromEuler(Obj(target).rotation);
     ReadScale(j, Obj(target).scale);
     ReadActive(j, Obj(target).active);
     // Components the instance adds to this object, after the template's.

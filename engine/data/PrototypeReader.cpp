@@ -122,7 +122,10 @@ void Reader::ReadPlacement(const Json& j, int object) {
     Try([&] { ReadTag(j, Obj(object).tag); });
     Try([&] { ReadLayer(j, Obj(object).layer); });
     Try([&] { ReadVec3(j, "position", Obj(object).position); });
-    Try([&] { ReadVec3(j, "rotation", Obj(object).rotation); });
+    Try([&] {
+        ReadVec3(j, "rotation", Obj(object).rotation);
+        Obj(object).turn = QuatFromEuler(Obj(object).rotation);
+    });
     Try([&] { ReadScale(j, Obj(object).scale); });
     Try([&] { ReadActive(j, Obj(object).active); });
 }

@@ -124,8 +124,11 @@ void PhysicsModule::Unregister(Rigidbody& rb) {
     DropBody(rb);
     for (Collider* c : rb.colliders_)
         if (c->owner_ == &rb) c->owner_ = nullptr;
-    rigidbodies_.erase(std::remove(rigidbodies_.begin(), rigidbodies_.end(), &rb),
-                       rigidbodies_.end());
+    // Found from the front and closed up with one move: a scene going drops
+    // its bodies in the order they came.
+    if (auto it = std::find(rigidbodies_.begin(), rigidbodies_.end(), &rb);
+        it != rigidbodies_.end())
+        rigidbodies_.erase(it);
     rb.module_ = nullptr;
     structureDirty_ = true;
 }

@@ -69,7 +69,12 @@ void FieldCodec<MeshPart>::Write(const MeshPart& v, std::string& out) {
     out += '}';
 }
 
-void MeshPartList::Set(std::vector<MeshPart> items) {
+const std::vector<MeshPart>& MeshPartList::Empty() {
+    static const std::vector<MeshPart> none;
+    return none;
+}
+
+void MeshPartList::Set(Items items) {
     items_ = std::move(items);
     // Placed again only once awake: a file's values are set before that.
     MeshGrid& grid = MeshGrid::Get();

@@ -4,6 +4,7 @@
 // without an object, a transform and a component for each shape. The parts
 // move with the object; each is culled, lit and casts its shadow as a
 // MeshRenderer child at the same local pose would.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,21 +31,28 @@ class MeshParts;
 
 // The list of parts. It is only ever set whole (read from a file or edited
 // in the inspector), and tells its component so, which places the parts
-// again when it is awake.
+// again when it is awake. The copies of one template share the list read
+// from its file: a road of a hundred straights holds one.
 class MeshPartList {
   public:
+    using Items = std::shared_ptr<const std::vector<MeshPart>>;
+
     explicit MeshPartList(MeshParts& owner) : owner_(owner) {}
     MeshPartList(const MeshPartList&) = delete;
     MeshPartList& operator=(const MeshPartList&) = delete;
 
-    const std::vector<MeshPart>& items() const { return items_; }
-    size_t size() const { return items_.size(); }
-    const MeshPart& operator[](size_t i) const { return items_[i]; }
-    void Set(std::vector<MeshPart> items);
+    const std::vector<MeshPart>& items() const { return items_ ? *items_ : Empty(); }
+    size_t size() const { return items().size(); }
+    const MeshPart& operator[](size_t i) const { return (*items_)[i]; }
+    void Set(Items items);
+    void Set(std::vector<MeshPart> items) {
+        Set(std::make_shared<const std::vector<MeshPart>>(std::move(items)));
+    }
 
   private:
+    static const std::vector<MeshPart>& Empty();
     MeshParts& owner_;
-    std::vector<MeshPart> items_;
+    Items items_;
 };
 
 template <>
@@ -58,12 +66,14 @@ struct FieldCodec<MeshPart> {
 
 template <>
 struct FieldCodec<MeshPartList> {
-    using Decoded = std::vector<MeshPart>;
+    using Decoded = MeshPartList::Items;
     static const char* TypeName() {
         return "list of mesh parts {name, mesh, color, castShadows, position, rotation, scale}";
     }
     static void Read(const DataValue& v, Decoded& out, LoadContext& ctx) {
-        FieldCodec<std::vector<MeshPart>>::Read(v, out, ctx);
+        std::vector<MeshPart> parts;
+        FieldCodec<std::vector<MeshPart>>::Read(v, parts, ctx);
+        out = std::make_shared<const std::vector<MeshPart>>(std::move(parts));
     }
     static void Apply(const Decoded& decoded, MeshPartList& out, const CopyScope&) {
         out.Set(decoded);
