@@ -572,7 +572,7 @@ LevelDifficulty DifficultyOf(int number) {
     d.gatePercent = Ramp(number, {{5, 0}, {6, 15}, {13, 18}, {kPlateauLevel, 30}});
     // Higher planks throw the truck higher: the load comes down harder and
     // is thrown further.
-    d.plankLift = Ramp(number, {{13, 200}, {kPlateauLevel, 220}});
+    d.plankLift = Ramp(number, {{13, 194}, {kPlateauLevel, 206}});
     return d;
 }
 
