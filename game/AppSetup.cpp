@@ -23,6 +23,7 @@
 #include "engine/platform/headless/RecordingPlatform.h"
 #include "engine/platform/headless/ScriptedPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/ScreenshotModule.h"
 #include "engine/ui/SaveNote.h"
@@ -78,6 +79,16 @@ std::string BuildProblemsMessage(const std::vector<BuildProblem>& problems) {
 
 std::optional<Vec2> TapTarget(const std::string& target) {
     return FindUiCenter(Engine::Current(), target);
+}
+
+// The font atlas and its smaller levels, read for the renderer, which takes
+// them only after compiling its programs. A failure is left to the renderer
+// to meet and report, as without this.
+void ReadFontAtlasAhead() {
+    try {
+        FontAtlas::DefaultSmallerLevels();
+    } catch (...) {
+    }
 }
 
 // A window, or offscreen for pictures; headless otherwise.
@@ -158,7 +169,12 @@ std::optional<int> App::Init() {
         // painted) while the renderer compiles its programs and the modules
         // are installed. Without graphics there is nothing to wait for, and
         // it runs here.
-        SideTask check = StartWholeBuildCheck(!platformFactory_ && WantsGraphics(options_));
+        const bool beside = !platformFactory_ && WantsGraphics(options_);
+        // And the font atlas read on a thread of its own (the renderer takes
+        // it last, after its programs).
+        std::optional<SideTask> atlas;
+        if (beside) atlas.emplace(ReadFontAtlasAhead, true);
+        SideTask check = StartWholeBuildCheck(beside);
         InstallModules(*engine_);
         check.Wait();
         BuildScenesWithTheCurrentLevel(options);

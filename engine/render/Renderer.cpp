@@ -256,6 +256,8 @@ void Renderer::EndFrame() {
     gl.ClearColor(r.sky.horizon.r, r.sky.horizon.g, r.sky.horizon.b, 1);
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    r.UploadUi();
+    r.OpaqueUiDepth();
     r.MeshPass(lightViewProj);
     // The first frame's UI programs meet the driver's compiler at their
     // first draw: a software rasteriser shades the meshes meanwhile.

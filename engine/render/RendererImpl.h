@@ -215,6 +215,10 @@ struct Renderer::Impl {
     void MeshPass(const Mat4& lightViewProj);
     void LinePass();
     void SkyPass();
+    // The frame's UI quads into their buffer, once the frame's are all in.
+    void UploadUi();
+    // The depth of the opaque UI quads, before the meshes are drawn.
+    void OpaqueUiDepth();
     void UiPass();
     // Waits until the frame before this one is drawn. Without it nothing
     // bounds the frames a driver queues where no swap waits for the screen
@@ -259,6 +263,7 @@ struct Renderer::Impl {
     GLuint lineVao = 0, uiVao = 0, emptyVao = 0;
     GLuint uiIndexBuffer = 0;
     size_t uiIndexQuads = 0;
+    bool uiUploaded = false;  // this frame's UI is in uiBuffer
     GLuint shadowFbo = 0, shadowTexture = 0;
     // The depth of the casters standing still, copied into the shadow map
     // before the moving ones are drawn over it.

@@ -255,7 +255,8 @@ void Renderer::Impl::SkyPass() {
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::UiPass() {
+void Renderer::Impl::UploadUi() {
+    uiUploaded = false;
     if (uiVertices.empty()) return;
     size_t quads = uiVertices.size() / 4;
     if (quads > uiIndexQuads) {
@@ -284,6 +285,36 @@ void Renderer::Impl::UiPass() {
     }
     gl.BindVertexArray(uiVao);
     uiBuffer.Upload(uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
+    uiUploaded = true;
+}
+
+void Renderer::Impl::OpaqueUiDepth() {
+    if (!uiUploaded) return;
+    const auto opaque = [](const UiBatch& b) { return !b.blend; };
+    if (std::none_of(uiBatches.begin(), uiBatches.end(), opaque)) return;
+    // An opaque plain quad hides whatever the 3D passes draw under it: its
+    // depth (the UI's, nearer than nearly all of the scene) written first,
+    // the rasteriser skips shading those pixels, and the UI pass covers
+    // them as before. The colour is left alone.
+    uiPrograms[static_cast<int>(UiMode::Plain)].Use();
+    gl.BindVertexArray(uiVao);
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_ALWAYS);
+    gl.DepthMask(GL_TRUE);
+    for (const UiBatch& b : uiBatches)
+        if (opaque(b))
+            gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+                            Offset(static_cast<size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+    gl.DepthFunc(GL_LESS);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Renderer::Impl::UiPass() {
+    if (!uiUploaded) return;
+    gl.BindVertexArray(uiVao);
     gl.Disable(GL_DEPTH_TEST);
     gl.DepthMask(GL_FALSE);
     gl.Disable(GL_CULL_FACE);

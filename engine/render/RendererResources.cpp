@@ -39,7 +39,6 @@ Renderer::Impl::Impl(std::optional<RenderQuality> asked) {
         throw RenderError("no GL context: create the renderer after the platform");
     quality = ChooseRenderQuality(asked);
     shadowMapSize = ShadowMapSize(quality) * 5 / 4;
-    fonts = &FontAtlas::Default();
     try {
         BuildGlObjects();
     } catch (...) {
@@ -241,10 +240,12 @@ void Renderer::Impl::BuildUiObjects() {
     const unsigned char white[4] = {255, 255, 255, 255};
     whiteTexture = MakeTexture(1, 1, white);
 
+    // Taken only now, after the programs: the program may be reading it on
+    // another thread meanwhile (the start-up's side thread: game/AppSetup.cpp).
+    fonts = &FontAtlas::Default();
     gl.GenTextures(1, &atlasTexture);
     gl.BindTexture(GL_TEXTURE_2D, atlasTexture);
-    // The default atlas's levels are made once a run (on the start-up's side
-    // thread when there is one: game/AppSetup.cpp).
+    // The default atlas's levels are made once a run.
     UploadLevels(GL_R8, GL_RED, fonts->width(), fonts->height(), fonts->pixels().data(),
                  FontAtlas::DefaultSmallerLevels());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

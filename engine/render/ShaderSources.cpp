@@ -237,6 +237,8 @@ in vec4 vColor;
 uniform sampler2D uImage;
 #elif HAUL_UI_MODE == 1
 uniform sampler2D uAtlas;
+#else
+uniform float uUvWeight;  // never set: 0
 #endif
 out vec4 fragColor;
 void main() {
@@ -248,7 +250,11 @@ void main() {
     float coverage = clamp((distance - 0.5) / width + 0.5, 0.0, 1.0);
     fragColor = vec4(vColor.rgb, vColor.a * coverage);
 #else
-    fragColor = vColor;
+    // The UV weighed by nothing, so as not to be left out: with the same
+    // inputs as the other two programs, a software rasteriser has one
+    // triangle set-up for all three, not a second one compiled at the
+    // first plain quad's draw.
+    fragColor = vColor + vec4(vUv * uUvWeight, 0.0, 0.0);
 #endif
 }
 )";
