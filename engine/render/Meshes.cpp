@@ -1,5 +1,6 @@
 #include "engine/render/Meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace haul {
@@ -7,6 +8,15 @@ namespace haul {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+
+// Slices stay a multiple of four and stacks even, so the shapes keep their
+// full extent on every axis at every detail.
+int Slices(MeshDetail detail) {
+    return detail == MeshDetail::Full ? 24 : detail == MeshDetail::Low ? 12 : 8;
+}
+int Stacks(MeshDetail detail) {
+    return detail == MeshDetail::Full ? 16 : detail == MeshDetail::Low ? 8 : 4;
+}
 
 class MeshBuilder {
   public:
@@ -116,10 +126,7 @@ MeshData Plane() {
 }  // namespace
 
 MeshData BuildMesh(MeshKind kind, MeshDetail detail) {
-    // Slices stay a multiple of four and stacks even, so the shapes keep
-    // their full extent on every axis at either detail.
-    const bool low = detail == MeshDetail::Low;
-    const int slices = low ? 12 : 24, stacks = low ? 8 : 16;
+    const int slices = Slices(detail), stacks = Stacks(detail);
     switch (kind) {
         case MeshKind::Box:
             return Box();
@@ -137,6 +144,21 @@ MeshData BuildMesh(MeshKind kind, MeshDetail detail) {
 
 bool HasLowDetail(MeshKind kind) {
     return kind == MeshKind::Sphere || kind == MeshKind::Cylinder || kind == MeshKind::Capsule;
+}
+
+float RoundStray(MeshKind kind, MeshDetail detail) {
+    if (!HasLowDetail(kind)) return 0;
+    const float around = std::cos(kPi / static_cast<float>(Slices(detail)));
+    if (kind == MeshKind::Cylinder) return 1 - around;
+    return 1 - around * std::cos(kPi / static_cast<float>(2 * Stacks(detail)));
+}
+
+float RoundRadius(MeshKind kind, const Mat4& model) {
+    if (!HasLowDetail(kind)) return 0;
+    auto axis2 = [&](int i) { return glm::dot(Vec3(model[i]), Vec3(model[i])); };
+    float widest = std::max(axis2(0), axis2(2));
+    if (kind != MeshKind::Cylinder) widest = std::max(widest, axis2(1));
+    return 0.5f * std::sqrt(widest);
 }
 
 const char* MeshKindName(MeshKind kind) {

@@ -27,12 +27,24 @@ struct MeshData {
 };
 
 // Round shapes also come with fewer triangles, for where they are small:
-// on screen (a few dozen pixels across) or in the shadow map.
-enum class MeshDetail { Full, Low };
+// on screen (a few dozen pixels across, or a few) or in the shadow map.
+enum class MeshDetail { Full, Low, Least };
 
 MeshData BuildMesh(MeshKind kind, MeshDetail detail = MeshDetail::Full);
-// True for the kinds whose low detail differs from the full one.
+// True for the kinds whose lower details differ from the full one.
 bool HasLowDetail(MeshKind kind);
+
+// How far inside the true shape a round kind's facets reach at a detail, as
+// a share of its radius: the middle of a facet spanning angles a around and
+// b along the shape lies r (1 - cos(a/2) cos(b/2)) from the centre's side of
+// the surface (a cylinder's sides are straight along it: only a counts).
+// 0 for the kinds that are exact.
+float RoundStray(MeshKind kind, MeshDetail detail);
+// The radius of the round part of a shape of this kind under `model` (a
+// rotation and scale, perhaps uneven, and a move), in world units: the
+// largest of its round axes' half lengths (a cylinder's x and z; every axis
+// of a sphere or capsule, whose ends are round too). 0 for the other kinds.
+float RoundRadius(MeshKind kind, const Mat4& model);
 
 const char* MeshKindName(MeshKind kind);
 // False for a name that is no mesh kind.

@@ -18,11 +18,24 @@ namespace {
 
 // Below this radius in pixels (on screen or in the shadow map) a round
 // shape is drawn at low detail: its outline then strays from the full
-// one's by under a pixel.
+// one's by under a pixel. The radius is taken as the box's half diagonal,
+// which errs large, so big shapes near the camera keep their full shading.
 constexpr float kLowDetailPixels = 24;
+// A round shape a few pixels across on screen is drawn at the least detail
+// when its facets stray from its true outline by no more than this: a sphere
+// under 5 pixels in radius, a cylinder under 10. It is measured by the
+// radius of its round part where it comes nearest, so a long thin pole is
+// taken for as thin as it is; nearly every triangle of the low detail would
+// cover less than a pixel there.
+constexpr float kLeastStrayPixels = 0.75f;
 
-int LowKind(MeshKind kind) {
-    return kFirstLowKind + static_cast<int>(kind) - static_cast<int>(MeshKind::Sphere);
+// The draw kind of a round shape in the view: `boxPixels` its box's half
+// diagonal and `radiusPixels` its round part's radius, in pixels.
+int RoundDrawKind(MeshKind kind, float boxPixels, float radiusPixels) {
+    const int round = static_cast<int>(kind) - static_cast<int>(MeshKind::Sphere);
+    if (RoundStray(kind, MeshDetail::Least) * radiusPixels <= kLeastStrayPixels)
+        return kFirstLeastKind + round;
+    return boxPixels < kLowDetailPixels ? kFirstLowKind + round : static_cast<int>(kind);
 }
 
 uint8_t ToByte(float v) {
@@ -123,12 +136,18 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     const bool opaque = color.a >= 0.999f;
     const bool round = HasLowDetail(kind);
     // The box's half diagonal: at least the shape's radius, however turned.
-    const float radius = round ? glm::length(box.max - box.min) * 0.5f : 0;
+    const float halfDiagonal = round ? glm::length(box.max - box.min) * 0.5f : 0;
     if (DrawsInView(box, opaque)) {
         int list = !opaque ? kTransparent : castShadows ? kCasters : kNonCasters;
         int k = static_cast<int>(kind);
         const float distance = std::max(glm::length(box.centre() - r.camera.position), 1e-3f);
-        if (round && radius * r.viewPixelsPerUnit / distance < kLowDetailPixels) k = LowKind(kind);
+        if (round) {
+            // A long shape's near end is larger on screen than its middle.
+            const Vec3 nearest = glm::clamp(r.camera.position, box.min, box.max);
+            const float nearestDistance = std::max(glm::length(nearest - r.camera.position), 1e-3f);
+            k = RoundDrawKind(kind, halfDiagonal * r.viewPixelsPerUnit / distance,
+                              RoundRadius(kind, model) * r.viewPixelsPerUnit / nearestDistance);
+        }
         if (opaque) {
             const float reach = distance + glm::length(box.max - box.min) * 0.5f;
             r.opaqueOrder.push_back({reach, static_cast<uint32_t>(r.opaqueOrder.size()),
@@ -142,8 +161,11 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, Color color, bool cast
     }
     // A caster out of sight may still throw its shadow into the view.
     if (opaque && castShadows && r.light.shadows && r.shadowFrustum.Intersects(box)) {
-        int k = round && radius * r.shadowTexelsPerUnit < kLowDetailPixels ? LowKind(kind)
-                                                                           : static_cast<int>(kind);
+        // The least detail is for the view only: a shadow's edge in the low
+        // tier's map spans a few pixels of the screen.
+        int k = static_cast<int>(kind);
+        if (round && halfDiagonal * r.shadowTexelsPerUnit < kLowDetailPixels)
+            k = kFirstLowKind + static_cast<int>(kind) - static_cast<int>(MeshKind::Sphere);
         r.AddInstance(r.lists[standsStill ? kStillCasters : kMovingCasters][k], model, color);
         if (!standsStill) {
             r.movingBox.Add(box);

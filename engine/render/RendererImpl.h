@@ -77,9 +77,11 @@ struct DrawRun {
 };
 
 // The meshes the renderer keeps: each kind at full detail, then the round
-// kinds (Sphere, Cylinder, Capsule) at low detail.
-constexpr int kDrawKindCount = kMeshKindCount + 3;
+// kinds (Sphere, Cylinder, Capsule) at low detail, then at the least.
+constexpr int kRoundKindCount = 3;
 constexpr int kFirstLowKind = kMeshKindCount;
+constexpr int kFirstLeastKind = kFirstLowKind + kRoundKindCount;
+constexpr int kDrawKindCount = kFirstLeastKind + kRoundKindCount;
 
 // A texture and what it is made from; its TextureId is its index plus one.
 struct TextureSlot {

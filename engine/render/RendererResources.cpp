@@ -11,8 +11,10 @@ namespace {
 
 MeshData BuildDrawKind(int k) {
     if (k < kFirstLowKind) return BuildMesh(static_cast<MeshKind>(k));
-    return BuildMesh(static_cast<MeshKind>(k - kFirstLowKind + static_cast<int>(MeshKind::Sphere)),
-                     MeshDetail::Low);
+    const bool least = k >= kFirstLeastKind;
+    const int round = k - (least ? kFirstLeastKind : kFirstLowKind);
+    return BuildMesh(static_cast<MeshKind>(round + static_cast<int>(MeshKind::Sphere)),
+                     least ? MeshDetail::Least : MeshDetail::Low);
 }
 
 // Uploads the picture and its smaller levels to the bound texture.
