@@ -26,6 +26,7 @@ struct Heap {
     FreeBlock* lists[kClasses] = {};
     uint64_t allocations = 0;
     uint64_t fromSystem = 0;
+    unsigned char* reserve = nullptr;  // the block the first kept blocks were carved from
 };
 
 // Never destroyed: Bullet's objects may be freed after the statics at exit.
@@ -76,9 +77,35 @@ void Free(void* p) {
     heap.lists[c] = b;
 }
 
+// Blocks kept from the start, by size class (32 B up): the first time two
+// bodies meet in a run, Bullet makes their pair's tables (a compound pair's
+// child algorithms and its pair cache, a manifold's array), and the solver's
+// arrays grow with the contacts; those come from these, not from the system
+// in the middle of a frame. About 72 KiB, carved from one block that is
+// never given back (no kept block is).
+constexpr int kReserved[kClasses] = {256, 128, 64, 32, 16, 8, 4, 2, 0, 0, 0, 0};
+
+void Reserve(Heap& heap) {
+    size_t bytes = 0;
+    for (int c = 0; c < kClasses; ++c) bytes += kReserved[c] * ((kSmallest << c) + kHeader);
+    auto* slab = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!slab) return;  // the heap still works, from the system
+    heap.reserve = slab;
+    for (int c = 0; c < kClasses; ++c) {
+        const size_t block = (kSmallest << c) + kHeader;
+        for (int i = 0; i < kReserved[c]; ++i, slab += block) {
+            *reinterpret_cast<int*>(slab) = c;
+            auto* b = reinterpret_cast<FreeBlock*>(slab + kHeader);
+            b->next = heap.lists[c];
+            heap.lists[c] = b;
+        }
+    }
+}
+
 // Installed as the program starts, before any Bullet object exists: a block
 // freed through other functions than the ones that made it would be lost.
 const bool kInstalled = [] {
+    Reserve(TheHeap());
     btAlignedAllocSetCustom(&Allocate, &Free);
     return true;
 }();

@@ -561,6 +561,25 @@ TEST_F(PhysicsWorldTest, CompoundBodyCollidesThroughEachOfItsChildShapes) {
     EXPECT_NEAR(hit.point.y, 0.5f, kRestTolerance);
 }
 
+// Two compound bodies that meet for the first time in a run (the truck and a
+// compound item, mid-drive): the pair's tables come from blocks kept from
+// the start, not from the system in the middle of a frame.
+TEST_F(PhysicsWorldTest, AFirstCompoundPairMidRunTakesNoMemoryFromTheSystem) {
+    AddGround();
+    BodyId truck = world.CreateBody(TruckDesc({0, 1, 0}));
+    BodyDesc item = TruckDesc({6, 1, 0});
+    item.mass = 1;
+    BodyId other = world.CreateBody(item);
+    StepFor(1.0f);
+    const BulletHeapCounts before = BulletHeap();
+    world.SetPose(other, {0, 3, 0}, Quat(1, 0, 0, 0));
+    std::vector<ContactPair> began = StepFor(1.0f);
+    ASSERT_EQ(std::count(began.begin(), began.end(), Pair(truck, other)), 1) << "they met";
+    const BulletHeapCounts after = BulletHeap();
+    EXPECT_GT(after.allocations, before.allocations) << "Bullet asked for memory";
+    EXPECT_EQ(after.fromSystem, before.fromSystem) << "and got it from its kept blocks";
+}
+
 TEST_F(PhysicsWorldTest, StaticTriangleMeshIsGroundForBodiesAndRays) {
     BodyDesc d;
     d.shapes.push_back(ShapeDesc::TriangleMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
