@@ -32,6 +32,7 @@ int SaturatedSum(int a, int b) {
 
 void DriveManager::Awake() {
     handle = this;
+    forceLine_.reserve(96);
 }
 
 void DriveManager::IncreaseOrDecreaseGearSpeed(bool increasing, float rotateSpeed) {
@@ -107,7 +108,9 @@ void DriveManager::StartHitBack() {
     _driveEvents = DriveEvents::HitBack;
     for (const haul::Ref<haul::Transform>& item : TransportManager::handle->allSpawnedObjectList) {
         const haul::Vec3 push = TravelDirection() * forceMultiply;
-        haul::Log::Info("ForceApplied+" + haul::FormatVector(push));
+        forceLine_ = "ForceApplied+";
+        haul::AppendVector(forceLine_, push);
+        haul::Log::Info(forceLine_);
         auto* body = item->gameObject().GetComponent<haul::Rigidbody>();
         if (!body)
             throw haul::NullReferenceError("cargo item '" + item->gameObject().Path() +

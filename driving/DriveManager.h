@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "driving/DriveEvents.h"
@@ -67,4 +68,7 @@ class DriveManager : public haul::Component {
 
     float rotSpeed = 0;
     float hitBackTimer = kHitBackSeconds;
+    // The knock-back's log line, built in room kept from the start: a knock
+    // mid-drive allocates nothing.
+    std::string forceLine_;
 };

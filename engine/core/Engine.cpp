@@ -22,6 +22,7 @@ Engine::Engine(EngineOptions options, std::unique_ptr<Platform> platform)
     routines_.reserve(256);
     destroys_.reserve(256);
     iteration_.reserve(2048);
+    destroyStack_.reserve(64);  // an object and its children, destroyed mid-run
     lastClock_ = platform_->Now();
 }
 

@@ -66,14 +66,19 @@ Quat Nlerp(const Quat& from, const Quat& to, float t) {
     return len > 0 ? q / len : to;
 }
 
+void AppendVector(std::string& out, const Vec3& v) {
+    out += '(';
+    AppendComponent(out, v.x);
+    out += ", ";
+    AppendComponent(out, v.y);
+    out += ", ";
+    AppendComponent(out, v.z);
+    out += ')';
+}
+
 std::string FormatVector(const Vec3& v) {
-    std::string s = "(";
-    AppendComponent(s, v.x);
-    s += ", ";
-    AppendComponent(s, v.y);
-    s += ", ";
-    AppendComponent(s, v.z);
-    s += ")";
+    std::string s;
+    AppendVector(s, v);
     return s;
 }
 

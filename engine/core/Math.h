@@ -37,6 +37,8 @@ Quat Nlerp(const Quat& from, const Quat& to, float t);
 // The engine's standard vector text: one decimal per component, "(2.9, 0.0, -1.4)".
 std::string FormatVector(const Vec3& v);
 std::string FormatVector(const Vec2& v);
+// The same text added to `out`: with room kept in `out`, nothing is allocated.
+void AppendVector(std::string& out, const Vec3& v);
 
 // a + b held at the int range's ends instead of wrapping (counters and money
 // totals that data or long play could push past them).

@@ -20,6 +20,7 @@ namespace haul {
 namespace physics_world {
 
 constexpr size_t kContactCapacity = 512;
+constexpr size_t kBodyRoom = 256;  // bodies a world holds before its lists grow
 
 inline btVector3 ToBt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -150,6 +151,9 @@ struct PhysicsWorld::Impl {
         live.reserve(kContactCapacity);
         nextLive.reserve(kContactCapacity);
         began.reserve(kContactCapacity);
+        // A body dropped mid-drive (cargo lost) leaves its slot here.
+        slots.reserve(kBodyRoom);
+        freeSlots.reserve(kBodyRoom);
     }
 
     ~Impl() {
