@@ -95,10 +95,6 @@ void MeshGrid::Remove(MeshParts& parts) {
     parts.inGrid_ = false;
 }
 
-bool MeshGrid::Holds(const MeshParts& parts) const {
-    return parts.inGrid_;
-}
-
 void MeshGrid::Refresh() {
     counts_.meshesRefreshed = 0;
     ++refreshes_;
@@ -137,7 +133,7 @@ void MeshGrid::Place(int slot) {
         kind = e.mesh->mesh;
     } else {
         const MeshPart& part = e.parts->parts[static_cast<size_t>(e.part)];
-        e.world *= part.LocalMatrix();
+        e.world *= part.local;
         kind = part.mesh;
     }
     e.kind = static_cast<int>(kind);

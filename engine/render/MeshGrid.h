@@ -34,7 +34,6 @@ class MeshGrid {
     void Remove(MeshRenderer& mesh);
     void Add(MeshParts& parts);
     void Remove(MeshParts& parts);
-    bool Holds(const MeshParts& parts) const;
 
     // Brings the boxes of what moved since the last call up to date: meshes
     // added since, and those at or below a changed transform. The first call

@@ -74,13 +74,17 @@ const std::vector<MeshPart>& MeshPartList::Empty() {
     return none;
 }
 
+MeshPartList::Items MeshPartList::Make(std::vector<MeshPart> items) {
+    for (MeshPart& part : items) part.local = part.LocalMatrix();
+    return std::make_shared<const std::vector<MeshPart>>(std::move(items));
+}
+
 void MeshPartList::Set(Items items) {
     items_ = std::move(items);
     // Placed again only once awake: a file's values are set before that.
-    MeshGrid& grid = MeshGrid::Get();
-    if (grid.Holds(owner_)) {
-        grid.Remove(owner_);
-        grid.Add(owner_);
+    if (owner_.inGrid_) {
+        MeshGrid::Get().Remove(owner_);
+        MeshGrid::Get().Add(owner_);
     }
 }
 

@@ -23,6 +23,8 @@ struct MeshPart {
     Vec3 position{0};
     Vec3 rotation{0};  // Euler degrees
     Vec3 scale{1};
+    // LocalMatrix(), worked out once as the list is set (MeshPartList::Make).
+    Mat4 local{1};
 
     Mat4 LocalMatrix() const;
 };
@@ -45,9 +47,9 @@ class MeshPartList {
     size_t size() const { return items().size(); }
     const MeshPart& operator[](size_t i) const { return (*items_)[i]; }
     void Set(Items items);
-    void Set(std::vector<MeshPart> items) {
-        Set(std::make_shared<const std::vector<MeshPart>>(std::move(items)));
-    }
+    void Set(std::vector<MeshPart> items) { Set(Make(std::move(items))); }
+    // The list as the copies share it, each part's `local` made.
+    static Items Make(std::vector<MeshPart> items);
 
   private:
     static const std::vector<MeshPart>& Empty();
@@ -73,7 +75,7 @@ struct FieldCodec<MeshPartList> {
     static void Read(const DataValue& v, Decoded& out, LoadContext& ctx) {
         std::vector<MeshPart> parts;
         FieldCodec<std::vector<MeshPart>>::Read(v, parts, ctx);
-        out = std::make_shared<const std::vector<MeshPart>>(std::move(parts));
+        out = MeshPartList::Make(std::move(parts));
     }
     static void Apply(const Decoded& decoded, MeshPartList& out, const CopyScope&) {
         out.Set(decoded);
