@@ -13,15 +13,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/GameScenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/gui/GuiModule.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Light.h"
@@ -52,18 +53,14 @@ struct SceneView {
 
 // The modules of the program's offscreen run; the light's shadows as asked.
 std::unique_ptr<Engine> SceneEngine(AssetDatabase& assets, int w, int h, int msaa, bool shadows) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SdlPlatformOptions options;
-    options.offscreen = true;
-    options.vsync = false;
-    options.width = w;
-    options.height = h;
-    options.msaaSamples = msaa;
+    std::string failure;
+    std::unique_ptr<Platform> platform = OffscreenPlatform(w, h, msaa, failure);
+    if (!platform) throw std::runtime_error(failure);
     EngineOptions engineOptions;
     engineOptions.fixedDeltaTime = 0.02f;
     engineOptions.seed = 1;
     engineOptions.seeded = true;
-    auto engine = std::make_unique<Engine>(engineOptions, CreateSdlPlatform(options));
+    auto engine = std::make_unique<Engine>(engineOptions, std::move(platform));
     PhysicsModule::Install(*engine);
     RenderModule* render = &RenderModule::Install(*engine);
     auto ui = std::make_unique<UiModule>();

@@ -191,6 +191,19 @@ class RenderSceneFileTest : public ::testing::Test {
         Write("scenes/build.json", R"({"scenes": ["scenes/s.json"]})");
     }
     void Write(const std::string& name, const std::string& text) { dir.Write(name, text); }
+    // What stopped scene 0's load, or "" when it loaded.
+    std::string LoadFailure() {
+        Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
+                      std::make_unique<HeadlessPlatform>(540, 960));
+        AssetDatabase assets(dir.path().string());
+        assets.Attach(engine);
+        try {
+            engine.LoadSceneNow(0);
+        } catch (const DataError& e) {
+            return e.what();
+        }
+        return "";
+    }
     testrun::TempDir dir{"haul-render"};
 };
 
@@ -241,19 +254,11 @@ TEST_F(RenderSceneFileTest, FieldsComeFromTheFile) {
 TEST_F(RenderSceneFileTest, AnUnknownMeshNameStopsTheLoadNamingTheField) {
     Write("scenes/s.json", R"({"objects": [
       {"name": "Pot", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
-    Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
-                  std::make_unique<HeadlessPlatform>(540, 960));
-    AssetDatabase assets(dir.path().string());
-    assets.Attach(engine);
-    try {
-        engine.LoadSceneNow(0);
-        FAIL() << "loaded a mesh called Teapot";
-    } catch (const DataError& e) {
-        std::string what = e.what();
-        EXPECT_NE(what.find("Pot"), std::string::npos) << what;
-        EXPECT_NE(what.find("mesh"), std::string::npos) << what;
-        EXPECT_NE(what.find("Teapot"), std::string::npos) << what;
-    }
+    const std::string what = LoadFailure();
+    ASSERT_FALSE(what.empty()) << "loaded a mesh called Teapot";
+    EXPECT_NE(what.find("Pot"), std::string::npos) << what;
+    EXPECT_NE(what.find("mesh"), std::string::npos) << what;
+    EXPECT_NE(what.find("Teapot"), std::string::npos) << what;
 }
 
 // A part is read as a small object of its own; a wrong member stops the
@@ -297,19 +302,14 @@ TEST_F(RenderSceneFileTest, MeshPartsComeFromTheFileAndABadPartNamesItsPlace) {
         Write("scenes/s.json", std::string(R"({"objects": [{"name": "Kerb", "components": [
           {"type": "MeshParts", "parts": [{"mesh": "Box"}, )") +
                                    c.part + "]}]}]}");
-        Engine engine(EngineOptions{.fixedDeltaTime = 0.02f},
-                      std::make_unique<HeadlessPlatform>(540, 960));
-        AssetDatabase assets(dir.path().string());
-        assets.Attach(engine);
-        try {
-            engine.LoadSceneNow(0);
+        const std::string what = LoadFailure();
+        if (what.empty()) {
             ADD_FAILURE() << "loaded " << c.part;
-        } catch (const DataError& e) {
-            const std::string what = e.what();
-            EXPECT_NE(what.find("Kerb"), std::string::npos) << what;
-            EXPECT_NE(what.find(c.where), std::string::npos) << what;
-            EXPECT_NE(what.find(c.why), std::string::npos) << what;
+            continue;
         }
+        EXPECT_NE(what.find("Kerb"), std::string::npos) << what;
+        EXPECT_NE(what.find(c.where), std::string::npos) << what;
+        EXPECT_NE(what.find(c.why), std::string::npos) << what;
     }
 }
 
